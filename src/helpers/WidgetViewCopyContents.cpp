@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WidgetViewCopyContents.h"
+
+#include "CopyBlock.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QMimeData>
+
+WidgetViewCopyContents::WidgetViewCopyContents(QWidget *parent)
+    : QTableView(parent)
+{
+    setSortingEnabled(true);
+}
+
+QMimeData *WidgetViewCopyContents::copyTableItems()
+{
+    if (!model() || !selectionModel())
+        return nullptr;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return nullptr;
+    const QAbstractItemModel *m = model();
+    const QString text = CopyBlock::text(
+        selected,
+        [m](int column) { return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(); },
+        [](const QModelIndex &index) { return CopyBlock::valueText(index.data(Qt::DisplayRole)); });
+    auto *data = new QMimeData;
+    // The view's copy ends with an empty line.
+    data->setText(text + QLatin1Char('\n'));
+    QApplication::clipboard()->setMimeData(data);
+    return data;
+}
+
+void WidgetViewCopyContents::selectAllCells()
+{
+    const QAbstractItemModel *m = model();
+    if (!m || !selectionModel() || m->rowCount() == 0 || m->columnCount() == 0)
+        return;
+    const QItemSelection all(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
+    selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+QList<QStringList> WidgetViewCopyContents::getContentsRows() const
+{
+    QList<QStringList> rows;
+    const QAbstractItemModel *m = model();
+    if (!m)
+        return rows;
+    const int columns = m->columnCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    rows << header;
+    for (int r = 0, n = m->rowCount(); r < n; ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << CopyBlock::valueText(m->index(r, c).data(Qt::DisplayRole));
+        rows << row;
+    }
+    return rows;
+}
+
+QString WidgetViewCopyContents::getContentsText() const
+{
+    QString text;
+    for (const QStringList &row : getContentsRows())
+        text += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    return text;
+}
+
+QVariant WidgetViewCopyContents::getContents(bool keep_rows) const
+{
+    if (keep_rows)
+        return QVariant::fromValue(getContentsRows());
+    return getContentsText();
+}
+
+void WidgetViewCopyContents::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copyTableItems();
+        event->accept();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAllCells();
+        event->accept();
+    } else {
+        QTableView::keyPressEvent(event);
+    }
+}

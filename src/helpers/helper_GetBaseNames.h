@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Resolves the resource folder: the development tree's "src/<res_path>" when
+// run from a build folder, or "<prefix>/share/lexoria/app_resources" when the
+// program was installed. Every returned path uses forward slashes.
+class GetBaseNames
+{
+public:
+    explicit GetBaseNames(const QString &res_path = QStringLiteral("to_include"));
+
+    QString get_resource_path(const QString &relative_path = QString()) const;
+    QString get_application_path(const QString &relative_path = QString()) const;
+    std::optional<QString> get_application_support_path(const QString &relative_path = QString()) const;
+    static QString get_uppath(const QString &path, int level);
+
+    QString sourceFolder() const { return m_sourceFolder; }
+    QString resourceFolder() const { return m_resourceFolder; }
+    QString applicationFolder() const { return m_applicationFolder; }
+    bool isPackaged() const { return m_packaged; }
+
+    // The folder that holds the running executable.
+    static QString executableFolder();
+
+private:
+    static QString join(const QString &folder, const QString &relative);
+
+    QString m_sourceFolder;
+    QString m_resourceFolder;
+    QString m_applicationFolder;
+    bool m_packaged = false;
+};

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "helper_TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+namespace TextFile {
+
+namespace {
+
+// Offset of the first byte that starts an ill-formed sequence (the codec only
+// says that there is one).
+int firstInvalidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const int n = bytes.size();
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        int extra = 0;
+        unsigned int cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + extra >= n)
+            return i;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += extra + 1;
+    }
+    return qMax(0, n - 1);
+}
+
+} // namespace
+
+bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
+{
+    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        const int offset = firstInvalidUtf8(bytes);
+        error = QStringLiteral("invalid UTF-8 byte 0x%1 at position %2")
+                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16, QLatin1Char('0'))
+                    .arg(offset);
+        text.clear();
+        return false;
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return true;
+}
+
+bool readUtf8File(const QString &path, QString &text, QString &error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("No such file: %1").arg(path);
+        return false;
+    }
+    if (info.isDir()) {
+        error = QStringLiteral("Is a directory: %1").arg(path);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString decodeError;
+    if (!decodeUtf8(bytes, text, decodeError)) {
+        error = QStringLiteral("%1 is not valid UTF-8: %2").arg(path, decodeError);
+        return false;
+    }
+    return true;
+}
+
+QString stem(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name;
+    // Leading dots do not start an extension.
+    for (int i = 0; i < dot; ++i) {
+        if (name.at(i) != QLatin1Char('.'))
+            return name.left(dot);
+    }
+    return name;
+}
+
+} // namespace TextFile

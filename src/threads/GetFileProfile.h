@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "EngineObject.h"
+#include "SqliteConnection.h"
+
+#include <QMetaType>
+#include <QVariant>
+
+Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(Rows)
+
+// The coloured rendering of one profiled text. Meant to run on a worker
+// thread: the caller moves it there and calls start() when the thread starts.
+class GetFileProfile : public EngineObject
+{
+    Q_OBJECT
+public:
+    explicit GetFileProfile(SqliteConnection &db, QObject *parent = nullptr);
+
+    static QString get_select_sql();
+    // Markup-special characters of the text are escaped so that the rich
+    // text shows exactly what the file holds.
+    static QString escapeHtml(const QChar *text, int length);
+
+    // The entries of one registered text.
+    Rows render(const QVariant &file_id);
+
+public slots:
+    // Emits signalResults with one record per row, each with the column
+    // `entry`, in text order; nothing for an unregistered path.
+    void start(const QString &file_path);
+
+signals:
+    void signalWarning(const QVariant &warning);
+    void signalResults(const QVariant &results);
+};

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SqliteConnection.h"
+
+#include <sqlite3.h>
+
+QVariant Row::value(const QString &name) const
+{
+    if (!m_names)
+        return {};
+    const int i = m_names->indexOf(name);
+    return i < 0 ? QVariant() : m_values.value(i);
+}
+
+SqliteConnection::SqliteConnection(const QString &path)
+    : m_path(path)
+{
+    // SQLite's allocation statistics take a global mutex on every malloc;
+    // nothing here reads them. Only possible before SQLite is first used.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(configured)
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw SqliteError(message);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        // Opening is lazy in SQLite: write once now so that a folder without
+        // write access is reported here and not at the first rebuild.
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS lexoria_probe (x); DROP TABLE lexoria_probe"));
+    } catch (const SqliteError &) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+QString SqliteConnection::lastError() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+void SqliteConnection::exec(const QString &sql)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw SqliteError(message);
+    }
+}
+
+Rows SqliteConnection::query(const QString &sql, const QVariantList &params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    Rows rows;
+    const auto names = st.columnNames();
+    while (st.step())
+        rows.append(row_factory(st, names));
+    return rows;
+}
+
+QVariant SqliteConnection::scalar(const QString &sql, const QVariantList &params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    if (!st.step())
+        return {};
+    return st.column(0);
+}
+
+bool SqliteConnection::tableExists(const QString &name)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                  {name})
+        .isValid();
+}
+
+Statement::Statement(SqliteConnection &db, const QString &sql)
+    : m_db(db)
+    , m_lock(db.mutex())
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr)
+        != SQLITE_OK) {
+        const QString message = db.lastError();
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw SqliteError(message);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bindText(int index, const QString &text)
+{
+    bindText(index, text.toUtf8());
+}
+
+void Statement::bindText(int index, const QByteArray &utf8)
+{
+    // An empty QByteArray has a null data pointer, which SQLite would store as NULL.
+    static const char empty[] = "";
+    const char *data = utf8.isEmpty() ? empty : utf8.constData();
+    if (sqlite3_bind_text(m_stmt, index, data, utf8.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+        throw SqliteError(m_db.lastError());
+}
+
+void Statement::bindInt64(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throw SqliteError(m_db.lastError());
+}
+
+void Statement::bindText16(int index, const QChar *data, int length)
+{
+    // The caller keeps the characters alive until the next step().
+    static const ushort empty[] = {0};
+    const void *p = length == 0 ? static_cast<const void *>(empty) : static_cast<const void *>(data);
+    if (sqlite3_bind_text16(m_stmt, index, p, length * 2, SQLITE_STATIC) != SQLITE_OK)
+        throw SqliteError(m_db.lastError());
+}
+
+void Statement::bindNull(int index)
+{
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+        throw SqliteError(m_db.lastError());
+}
+
+void Statement::bind(int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (static_cast<QMetaType::Type>(value.type())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        bindInt64(index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        if (sqlite3_bind_double(m_stmt, index, value.toDouble()) != SQLITE_OK)
+            throw SqliteError(m_db.lastError());
+        break;
+    default:
+        bindText(index, value.toString());
+        break;
+    }
+}
+
+void Statement::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = m_db.lastError();
+    sqlite3_reset(m_stmt);
+    throw SqliteError(message);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::column(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(columnText(i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)),
+                                   sqlite3_column_bytes(m_stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+
+QString Statement::columnText(int i) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, i));
+}
+
+const char *Statement::columnUtf8(int i) const
+{
+    return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+}
+
+int Statement::columnBytes(int i) const
+{
+    return sqlite3_column_bytes(m_stmt, i);
+}
+
+qint64 Statement::columnInt64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+bool Statement::columnIsNull(int i) const
+{
+    return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;
+}
+
+std::shared_ptr<const QStringList> Statement::columnNames() const
+{
+    auto names = std::make_shared<QStringList>();
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        names->append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+    return names;
+}
+
+Row row_factory(const Statement &statement, const std::shared_ptr<const QStringList> &names)
+{
+    QVector<QVariant> values;
+    const int n = statement.columnCount();
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        values.append(statement.column(i));
+    return Row(names, std::move(values));
+}
+
+Transaction::Transaction(SqliteConnection &db)
+    : m_db(db)
+    , m_lock(db.mutex())
+{
+    m_db.exec(QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const SqliteError &) {
+            // Nothing left to undo: SQLite already rolled back on the error.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One row of a query: the columns in the query's order, looked up by name.
+class Row
+{
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
+        : m_names(std::move(names))
+        , m_values(std::move(values))
+    {
+    }
+
+    QVariant value(const QString &name) const;
+    QVariant operator[](const QString &name) const { return value(name); }
+    QVariant at(int i) const { return m_values.value(i); }
+    int size() const { return m_values.size(); }
+    bool contains(const QString &name) const { return m_names && m_names->contains(name); }
+    QStringList keys() const { return m_names ? *m_names : QStringList(); }
+    const QVector<QVariant> &values() const { return m_values; }
+
+    bool operator==(const Row &other) const
+    {
+        return keys() == other.keys() && m_values == other.m_values;
+    }
+
+private:
+    std::shared_ptr<const QStringList> m_names;
+    QVector<QVariant> m_values;
+};
+
+// Rows are moved in memory as they are (a shared pointer and a vector).
+Q_DECLARE_TYPEINFO(Row, Q_MOVABLE_TYPE);
+
+using Rows = QVector<Row>;
+
+class SqliteError : public std::runtime_error
+{
+public:
+    explicit SqliteError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+class SqliteConnection;
+
+// A prepared statement; holds the connection's lock from prepare to destruction
+// so that statements of the GUI thread and of the rendering worker never interleave.
+class Statement
+{
+public:
+    Statement(SqliteConnection &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QVariant &value);
+    void bindText(int index, const QString &text);
+    void bindText(int index, const QByteArray &utf8);
+    void bindText16(int index, const QChar *data, int length);
+    void bindInt64(int index, qint64 value);
+    void bindNull(int index);
+    void bindAll(const QVariantList &values);
+
+    // Returns true while a row is available.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QVariant column(int i) const;
+    QString columnText(int i) const;
+    qint64 columnInt64(int i) const;
+    // Borrowed UTF-8 text, valid until the next step; pair with columnBytes.
+    const char *columnUtf8(int i) const;
+    int columnBytes(int i) const;
+    bool columnIsNull(int i) const;
+    std::shared_ptr<const QStringList> columnNames() const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    SqliteConnection &m_db;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Builds a row record from the statement's current row.
+Row row_factory(const Statement &statement, const std::shared_ptr<const QStringList> &names);
+
+// The one shared connection on the working database. Opened serialized, and
+// additionally locked per statement and per transaction.
+class SqliteConnection
+{
+public:
+    // Throws SqliteError when the file cannot be opened or created.
+    explicit SqliteConnection(const QString &path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    void exec(const QString &sql);
+    Rows query(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    bool tableExists(const QString &name);
+
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+    std::recursive_mutex &mutex() { return m_mutex; }
+    QString lastError() const;
+
+private:
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    std::recursive_mutex m_mutex;
+};
+
+// One write transaction: committed by commit(), rolled back whole if the
+// object goes away without it (an exception or an early return).
+class Transaction
+{
+public:
+    explicit Transaction(SqliteConnection &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    SqliteConnection &m_db;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    bool m_done = false;
+};

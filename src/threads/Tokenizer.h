@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QVector>
+
+// Splits a text into tokens with the user's token definition.
+//
+// The definition is used as written: its own groups do not shift the token
+// (the whole match is the token), and empty matches are skipped, so that
+// separators and tokens always alternate and joining them gives the text back.
+class Tokenizer
+{
+public:
+    struct Span
+    {
+        int start;
+        int length;
+    };
+
+    explicit Tokenizer(const QString &definition);
+
+    bool isValid() const { return m_error.isEmpty(); }
+    // A sentence quoting the definition and the engine's complaint.
+    QString errorText() const { return m_error; }
+
+    // The token spans of the text, in order, never empty, never overlapping.
+    QVector<Span> tokens(const QString &text) const;
+
+private:
+    QRegularExpression m_regex;
+    QString m_error;
+};

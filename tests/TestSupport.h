@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Settings.h"
+#include "SqliteConnection.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// A working database and list files in a temporary folder, with the settings
+// store back at its defaults; the developer's resource folder is never touched.
+class TestWorkspace
+{
+public:
+    TestWorkspace()
+    {
+        Settings::restoreDefaults();
+        Settings::DB_PATH = dir.filePath(QStringLiteral("database.db"));
+        Settings::LEVEL_LISTS.clear();
+        Settings::MASTER_LIST.clear();
+        Settings::IGNORE_LIST_PATH.clear();
+        db = std::make_unique<SqliteConnection>(Settings::DB_PATH);
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture %s", qPrintable(name));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QString writeText(const QString &name, const QString &text) const
+    {
+        return writeFile(name, text.toUtf8());
+    }
+
+    // Colours for the current lists, the ignore level and the off-list level.
+    static void setColorsForLists()
+    {
+        Settings::level_color_pairs.clear();
+        const int n = Settings::LEVEL_LISTS.size();
+        for (int i = 0; i < n; ++i)
+            Settings::level_color_pairs.append({i, QStringLiteral("#%1").arg(i + 1, 6, 10, QLatin1Char('0'))});
+        Settings::level_color_pairs.append({n, QStringLiteral("gray")});
+        Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteConnection> db;
+};

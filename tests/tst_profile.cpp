@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "DBManager.h"
+#include "FileHashTableManager.h"
+#include "GetFileProfile.h"
+#include "TestSupport.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+
+// Builds the level tables from lists given as text and an empty profile.
+void buildTables(TestWorkspace &ws, const QList<QByteArray> &lists, const QSet<QString> &ignore = {})
+{
+    Settings::LEVEL_LISTS.clear();
+    for (int i = 0; i < lists.size(); ++i)
+        Settings::LEVEL_LISTS << ws.writeFile(QStringLiteral("%1_list.txt").arg(i + 1), lists[i]);
+    Settings::IGNORE_LIST = ignore;
+    TestWorkspace::setColorsForLists();
+    CreateLevelColorsTable(*ws.db).start();
+    FileHashTableManager(*ws.db).start();
+    CreateLevelListTable(*ws.db).start();
+    CreateProfileTable(*ws.db).initialize_table();
+}
+
+struct ProfileRow
+{
+    QString token, token_lc, headword, ws;
+    QVariant level;
+};
+
+QList<ProfileRow> profileRows(SqliteConnection &db, const QVariant &id)
+{
+    QList<ProfileRow> out;
+    qint64 expected = 0;
+    for (const Row &r : db.query(QStringLiteral("SELECT * FROM profile WHERE file_id = ? "
+                                                "ORDER BY file_offset"),
+                                 {id})) {
+        if (r[QStringLiteral("file_offset")].toLongLong() != expected++)
+            qFatal("offsets are not 0, 1, 2 ...");
+        out.append({r[QStringLiteral("token")].toString(), r[QStringLiteral("token_lc")].toString(),
+                    r[QStringLiteral("headword")].toString(), r[QStringLiteral("token_ws")].toString(),
+                    r[QStringLiteral("level")]});
+    }
+    return out;
+}
+
+QString joined(const QList<ProfileRow> &rows)
+{
+    QString text;
+    for (const ProfileRow &r : rows)
+        text += r.token + r.ws;
+    return text;
+}
+
+QStringList tokens(const QList<ProfileRow> &rows)
+{
+    QStringList out;
+    for (const ProfileRow &r : rows.mid(1))
+        out << r.token;
+    return out;
+}
+
+QVariant profileText(TestWorkspace &ws, const QString &path, const QString &text)
+{
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
+    if (!manager.add_file_to_db_profile_table(id, text))
+        qFatal("profiling refused");
+    return id;
+}
+
+QString unescape(QString html)
+{
+    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return html.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+}
+
+} // namespace
+
+class TestProfile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { FileHashTableManager::setHashFunction(nullptr); }
+
+    void tokenisingGivesTheTextBack_data();
+    void tokenisingGivesTheTextBack();
+    void unusualTokenDefinitions_data();
+    void unusualTokenDefinitions();
+    void invalidTokenDefinitionLeavesTablesAlone();
+    void levelAssignment_data();
+    void levelAssignment();
+    void leadingRowTakesEmptyFormsHeadword();
+    void profilingTwiceKeepsOneSetOfRows();
+    void viewerInlineDataIsRemoved();
+    void collidingHashesGetDistinctIds();
+    void registryOperations();
+    void coverageAndItemStats();
+    void renderingShowsTheTextExactly();
+    void renderingOnAWorkerThread();
+    void renderingOfAnUnregisteredPath();
+};
+
+void TestProfile::tokenisingGivesTheTextBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("digits only") << QStringLiteral("1984 2001\n") << QStringList();
+    QTest::newRow("two blanks first") << QStringLiteral("  word") << QStringList{"word"};
+    QTest::newRow("apostrophe") << QStringLiteral("don't") << QStringList{"don", "t"};
+    QTest::newRow("CR LF and tabs") << QStringLiteral("One\ttwo\r\n\r\nthree.\r\n")
+                                    << QStringList{"One", "two", "three"};
+    QTest::newRow("digits inside") << QStringLiteral("abc123def 4x4") << QStringList{"abc", "def", "x"};
+    QTest::newRow("emoji") << QStringLiteral("I 😀 love 👍🏽 it") << QStringList{"I", "love", "it"};
+    // \p{L} leaves out combining marks: a decomposed é splits the word.
+    QTest::newRow("combining accent") << QStringLiteral("cafe\u0301 naïve") << QStringList{"cafe", "naïve"};
+    QTest::newRow("non-Latin scripts") << QStringLiteral("Привет, мир! 東京 ελληνικά עברית")
+                                       << QStringList{"Привет", "мир", "東京", "ελληνικά", "עברית"};
+    QTest::newRow("supplementary letters") << QStringLiteral("𝒜𝒷𝒸 x") << QStringList{"𝒜𝒷𝒸", "x"};
+    QTest::newRow("markup-like text") << QStringLiteral("<b>bold</b> &amp; more")
+                                      << QStringList{"b", "bold", "b", "amp", "more"};
+}
+
+void TestProfile::tokenisingGivesTheTextBack()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, tokens);
+    TestWorkspace ws;
+    buildTables(ws, {});
+    const QVariant id = profileText(ws, ws.path("t.txt"), text);
+    const auto rows = profileRows(*ws.db, id);
+    QCOMPARE(joined(rows), text);
+    QCOMPARE(::tokens(rows), tokens);
+    QCOMPARE(rows.first().token, QString());
+    QCOMPARE(rows.first().level.toInt(), -1);
+}
+
+void TestProfile::unusualTokenDefinitions_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("tokens");
+    QTest::newRow("can match empty text") << QStringLiteral("[a-z]*") << QStringLiteral("ab, c")
+                                          << QStringList{"ab", "c"};
+    QTest::newRow("own capturing groups") << QStringLiteral("(\\w)(\\w+)") << QStringLiteral("ab c def")
+                                          << QStringList{"ab", "def"};
+    QTest::newRow("back reference to its own group") << QStringLiteral("(\\w)\\1")
+                                                     << QStringLiteral("aab bb c") << QStringList{"aa", "bb"};
+    QTest::newRow("apostrophes inside words") << QStringLiteral("[\\p{L}']+") << QStringLiteral("don't 'x")
+                                              << QStringList{"don't", "'x"};
+    QTest::newRow("unicode word class") << QStringLiteral("\\w+") << QStringLiteral("été 42")
+                                        << QStringList{"été", "42"};
+}
+
+void TestProfile::unusualTokenDefinitions()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, text);
+    QFETCH(QStringList, tokens);
+    TestWorkspace ws;
+    buildTables(ws, {});
+    Settings::TOKEN_DEFINITION = definition;
+    const auto rows = profileRows(*ws.db, profileText(ws, ws.path("t.txt"), text));
+    QCOMPARE(joined(rows), text);
+    QCOMPARE(::tokens(rows), tokens);
+}
+
+void TestProfile::invalidTokenDefinitionLeavesTablesAlone()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString path = ws.path("t.txt");
+    const QVariant id = profileText(ws, path, QStringLiteral("a cat"));
+
+    Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}+");
+    CreateProfileTable profile(*ws.db);
+    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
+    QVERIFY(!profile.add_file_to_db_profile_table(id, QStringLiteral("other words here")));
+    QCOMPARE(warnings.count(), 1);
+    const QString text = warnings.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("\"[\\p{L}+\"")) && text.contains(QStringLiteral("missing")),
+             qPrintable(text));
+    QCOMPARE(joined(profileRows(*ws.db, id)), QStringLiteral("a cat"));
+}
+
+void TestProfile::levelAssignment_data()
+{
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QList<QByteArray>>("lists");
+    QTest::addColumn<QStringList>("ignore");
+    QTest::addColumn<QString>("text");
+    // token:level:headword per token; off-list is N+1 with the lower-cased token.
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("families and off-list")
+        << true << QList<QByteArray>{"run\truns\tran\n", "walk\twalked\n"} << QStringList()
+        << QStringLiteral("Ran, walked. Swam RUNS")
+        << QStringList{"Ran:0:run", "walked:1:walk", "Swam:3:swam", "RUNS:0:run"};
+    QTest::newRow("case kept: NOCASE folds ASCII only")
+        << false << QList<QByteArray>{"Run\nÉclair\n"} << QStringList()
+        << QStringLiteral("run Run Éclair éclair")
+        << QStringList{"run:0:Run", "Run:0:Run", "Éclair:2:éclair", "éclair:2:éclair"};
+    QTest::newRow("a later list wins")
+        << true << QList<QByteArray>{"set\tsets\n", "set\tsetting\n"} << QStringList()
+        << QStringLiteral("set sets")
+        << QStringList{"set:1:set", "sets:0:set"};
+    QTest::newRow("the ignore set wins over every list")
+        << true << QList<QByteArray>{"the\n", "um\n"} << QStringList{"the", "um"}
+        << QStringLiteral("The um")
+        << QStringList{"The:2:the", "um:2:um"};
+    QTest::newRow("ignore word in capitals still catches the token")
+        << false << QList<QByteArray>{"the\n"} << QStringList{"The"}
+        << QStringLiteral("the")
+        << QStringList{"the:1:The"};
+    QTest::newRow("no level lists") << true << QList<QByteArray>() << QStringList{"um"}
+                                    << QStringLiteral("um yes") << QStringList{"um:0:um", "yes:1:yes"};
+}
+
+void TestProfile::levelAssignment()
+{
+    QFETCH(bool, ignoreCase);
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QStringList, ignore);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    TestWorkspace ws;
+    Settings::IGNORE_CASE = ignoreCase;
+    buildTables(ws, lists, QSet<QString>(ignore.begin(), ignore.end()));
+    const auto rows = profileRows(*ws.db, profileText(ws, ws.path("t.txt"), text));
+    QStringList got;
+    for (const ProfileRow &r : rows.mid(1))
+        got << QStringLiteral("%1:%2:%3").arg(r.token, r.level.toString(), r.headword);
+    QCOMPARE(got, expected);
+    QCOMPARE(rows.first().level.toInt(), -1);
+    QCOMPARE(rows.at(1).token_lc, rows.at(1).token.toLower());
+}
+
+void TestProfile::leadingRowTakesEmptyFormsHeadword()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"\tgo\n"});
+    const auto rows = profileRows(*ws.db, profileText(ws, ws.path("t.txt"), QStringLiteral(" go")));
+    QCOMPARE(rows.first().level.toInt(), -1);
+    QCOMPARE(rows.first().headword, QString());
+    QCOMPARE(rows.at(1).level.toInt(), 0);
+}
+
+void TestProfile::profilingTwiceKeepsOneSetOfRows()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString path = ws.path("t.txt");
+    const QVariant first = profileText(ws, path, QStringLiteral("a cat sat"));
+    const QVariant second = profileText(ws, path, QStringLiteral("a cat"));
+    QCOMPARE(first, second);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile").toInt(), 3);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids").toInt(), 1);
+    QCOMPARE(ws.db->scalar("SELECT file_name FROM file_ids").toString(), QStringLiteral("t"));
+}
+
+void TestProfile::viewerInlineDataIsRemoved()
+{
+    TestWorkspace ws;
+    buildTables(ws, {});
+    const QString inlinePath = FileHashTableManager::viewerInlineData();
+    const QVariant id = profileText(ws, inlinePath, QStringLiteral("typed text"));
+    QCOMPARE(id.toString(), inlinePath);
+    QCOMPARE(ws.db->scalar("SELECT file_id FROM file_ids").toString(), inlinePath);
+    QCOMPARE(ws.db->scalar("SELECT file_name FROM file_ids").toString(), inlinePath);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(), 3);
+
+    DBManager manager(*ws.db);
+    manager.remove_viewer_inline_data();
+    profileText(ws, ws.path("t.txt"), QStringLiteral("from disk"));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids WHERE file_path = ?", {inlinePath}).toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile").toInt(), 3);
+}
+
+void TestProfile::collidingHashesGetDistinctIds()
+{
+    FileHashTableManager::setHashFunction([](const QString &) { return qint64(42); });
+    TestWorkspace ws;
+    buildTables(ws, {});
+    const QVariant a = profileText(ws, ws.path("a.txt"), QStringLiteral("alpha"));
+    const QVariant b = profileText(ws, ws.path("b.txt"), QStringLiteral("beta gamma"));
+    QVERIFY(a != b);
+    QCOMPARE(a.toLongLong(), qint64(42));
+    QCOMPARE(FileHashTableManager::idForPath(ws.path("a.txt")), a);
+    QCOMPARE(joined(profileRows(*ws.db, a)), QStringLiteral("alpha"));
+    QCOMPARE(joined(profileRows(*ws.db, b)), QStringLiteral("beta gamma"));
+    FileHashTableManager::setHashFunction([](const QString &) {
+        return std::numeric_limits<qint64>::max();
+    });
+    const QVariant x = FileHashTableManager::idForPath(QStringLiteral("/x"));
+    const QVariant y = FileHashTableManager::idForPath(QStringLiteral("/y"));
+    QVERIFY(x != y);
+}
+
+void TestProfile::registryOperations()
+{
+    TestWorkspace ws;
+    FileHashTableManager registry(*ws.db);
+    // A lookup on a missing table is no value, not an error.
+    QCOMPARE(registry.get_existing_file_id(QStringLiteral("/a.txt")), std::nullopt);
+
+    Settings::TARGET_FILES_PATHS = QStringList{QStringLiteral("/texts/a.b.txt"), QStringLiteral("/texts/.hidden")};
+    registry.start();
+    const Rows pairs = registry.get_file_file_id_pairs();
+    QCOMPARE(pairs.size(), 2);
+    QCOMPARE(pairs[0].keys(), (QStringList{"file_path", "file_id"}));
+    QCOMPARE(pairs[0][QStringLiteral("file_path")].toString(), QStringLiteral("/texts/a.b.txt"));
+    QCOMPARE(ws.db->query("SELECT file_name FROM file_ids")[0][QStringLiteral("file_name")].toString(),
+             QStringLiteral("a.b"));
+    QCOMPARE(ws.db->query("SELECT file_name FROM file_ids")[1][QStringLiteral("file_name")].toString(),
+             QStringLiteral(".hidden"));
+    QCOMPARE(*registry.get_file_id(QStringLiteral("/texts/a.b.txt")),
+             FileHashTableManager::idForPath(QStringLiteral("/texts/a.b.txt")));
+
+    registry.delete_entries({QStringLiteral("/texts/a.b.txt"), QStringLiteral("/never/seen")});
+    QCOMPARE(registry.get_file_file_id_pairs().size(), 1);
+    registry.initialize_table();
+    QCOMPARE(registry.get_file_file_id_pairs().size(), 0);
+}
+
+void TestProfile::coverageAndItemStats()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n", "dog\n"}, {QStringLiteral("um")});
+    const QString path = ws.path("t.txt");
+    profileText(ws, path, QStringLiteral("Cat cats um dog zebra Zebra"));
+    CreateProfileTable profile(*ws.db);
+
+    const CoverageStats stats = profile.get_coverage_stats(path);
+    QCOMPARE(stats.coverage.keys(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(stats.coverage.value(0), 2.0 / 6 * 100);
+    QCOMPARE(stats.coverage.value(3), 2.0 / 6 * 100);
+    QStringList rows;
+    for (const Row &r : stats.rows)
+        rows << QStringLiteral("%1 %2 %3").arg(r[QStringLiteral("level")].toString(),
+                                               r[QStringLiteral("token")].toString(),
+                                               r[QStringLiteral("token_count")].toString());
+    QCOMPARE(rows, (QStringList{"0 cat 1", "0 cats 1", "1 dog 1", "2 um 1", "3 zebra 2"}));
+
+    ItemStats item = profile.get_item_stats(path, QStringLiteral("zebra"));
+    QCOMPARE(item.total_tokens, qint64(6));
+    QCOMPARE(item.count, qint64(2));
+    QCOMPARE(item.level, std::optional<int>(3));
+    item = profile.get_item_stats(path, QStringLiteral("absent"));
+    QCOMPARE(item.count, qint64(0));
+    QCOMPARE(item.level, std::nullopt);
+    QCOMPARE(profile.get_item_level(QStringLiteral("um")), std::optional<int>(2));
+    QCOMPARE(profile.get_item_level(QStringLiteral("absent")), std::nullopt);
+
+    // The token column follows IGNORE_CASE.
+    Settings::IGNORE_CASE = false;
+    QCOMPARE(profile.get_item_stats(path, QStringLiteral("Zebra")).count, qint64(1));
+    Settings::IGNORE_CASE = true;
+
+    // Unregistered paths and empty texts give nothing.
+    QVERIFY(profile.get_coverage_stats(ws.path("other.txt")).coverage.isEmpty());
+    QCOMPARE(profile.get_item_stats(ws.path("other.txt"), "cat").total_tokens, qint64(0));
+    const QString empty = ws.path("empty.txt");
+    profileText(ws, empty, QString());
+    const CoverageStats none = profile.get_coverage_stats(empty);
+    QVERIFY(none.coverage.isEmpty());
+    QVERIFY(none.rows.isEmpty());
+
+    DBManager manager(*ws.db);
+    QCOMPARE(manager.get_out_list_id(), std::optional<int>(3));
+    QCOMPARE(manager.get_item_level(QStringLiteral("dog")), std::optional<int>(1));
+}
+
+void TestProfile::renderingShowsTheTextExactly()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"bold\n"});
+    const QString text = QStringLiteral("  <b>bold</b> &amp; Tom & Jerry > x\r\n\t42");
+    const QString path = ws.path("t.txt");
+    profileText(ws, path, text);
+
+    GetFileProfile renderer(*ws.db);
+    QSignalSpy results(&renderer, &GetFileProfile::signalResults);
+    renderer.start(path);
+    QCOMPARE(results.count(), 1);
+    const Rows rows = results.first().first().value<Rows>();
+    QString html;
+    for (const Row &r : rows) {
+        QCOMPARE(r.keys(), QStringList{"entry"});
+        html += r[QStringLiteral("entry")].toString();
+    }
+    QCOMPARE(unescape(html), text);
+    QVERIFY(!html.contains(QStringLiteral("<b>")));
+    QVERIFY(html.startsWith(QStringLiteral("  &lt;<span style=\"color:black\">b</span>&gt;")));
+    QVERIFY(html.contains(QStringLiteral("<span style=\"color:#000001\">bold</span>")));
+}
+
+void TestProfile::renderingOnAWorkerThread()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"one\n"});
+    const QString path = ws.path("t.txt");
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("one two, ");
+    profileText(ws, path, text);
+
+    QThread thread;
+    auto *renderer = new GetFileProfile(*ws.db);
+    renderer->moveToThread(&thread);
+    QString html;
+    QObject::connect(renderer, &GetFileProfile::signalResults, this, [&html](const QVariant &v) {
+        for (const Row &r : v.value<Rows>())
+            html += r[QStringLiteral("entry")].toString();
+    });
+    QObject::connect(&thread, &QThread::started, renderer, [renderer, path] { renderer->start(path); });
+    QObject::connect(renderer, &GetFileProfile::signalFinished, &thread, &QThread::quit);
+    QObject::connect(&thread, &QThread::finished, renderer, &QObject::deleteLater);
+    QSignalSpy done(&thread, &QThread::finished);
+    thread.start();
+    QVERIFY(done.wait(20000));
+    QTRY_COMPARE(unescape(html), text);
+}
+
+void TestProfile::renderingOfAnUnregisteredPath()
+{
+    TestWorkspace ws;
+    buildTables(ws, {});
+    GetFileProfile renderer(*ws.db);
+    QSignalSpy results(&renderer, &GetFileProfile::signalResults);
+    QSignalSpy progress(&renderer, &GetFileProfile::signalProgress);
+    QSignalSpy finished(&renderer, &GetFileProfile::signalFinished);
+    renderer.start(ws.path("nowhere.txt"));
+    QCOMPARE(results.count(), 0);
+    QCOMPARE(progress.last().first().toInt(), 100);
+    QCOMPARE(finished.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "tst_profile.moc"
