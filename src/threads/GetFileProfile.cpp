@@ -101,7 +101,7 @@ Rows GetFileProfile::render(const QVariant &file_id)
             appendEscaped(buffer, st.columnUtf8(2), st.columnBytes(2));
             buffer += tag->second;
             appendEscaped(buffer, st.columnUtf8(3), st.columnBytes(3));
-            rows.append(Row(names, {QVariant(QString::fromUtf8(buffer))}));
+            rows.append(Row(names, QVariant(QString::fromUtf8(buffer))));
         }
         if (inOrder)
             break;

@@ -7,8 +7,7 @@ QVariant Row::value(const QString &name) const
 {
     if (!m_names)
         return {};
-    const int i = m_names->indexOf(name);
-    return i < 0 ? QVariant() : m_values.value(i);
+    return at(m_names->indexOf(name));
 }
 
 SqliteConnection::SqliteConnection(const QString &path)
@@ -35,6 +34,9 @@ SqliteConnection::SqliteConnection(const QString &path)
         // Opening is lazy in SQLite: write once now so that a folder without
         // write access is reported here and not at the first rebuild.
         exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Reading a whole book's rows through the page cache costs a copy per
+        // page; mapping the file lets the rendering read them in place.
+        exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS lexoria_probe (x); DROP TABLE lexoria_probe"));
     } catch (const SqliteError &) {
         sqlite3_close_v2(m_db);

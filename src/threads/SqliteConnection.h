@@ -19,26 +19,48 @@ public:
     Row() = default;
     Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
         : m_names(std::move(names))
-        , m_values(std::move(values))
+        , m_size(values.size())
+    {
+        if (!values.isEmpty()) {
+            m_first = values.takeFirst();
+            m_rest = std::move(values);
+        }
+    }
+    // A one-column row costs no allocation besides its value: renderings
+    // of whole books are made of hundreds of thousands of them.
+    Row(std::shared_ptr<const QStringList> names, QVariant value)
+        : m_names(std::move(names))
+        , m_first(std::move(value))
+        , m_size(1)
     {
     }
 
     QVariant value(const QString &name) const;
     QVariant operator[](const QString &name) const { return value(name); }
-    QVariant at(int i) const { return m_values.value(i); }
-    int size() const { return m_values.size(); }
+    QVariant at(int i) const
+    {
+        if (i < 0 || i >= m_size)
+            return {};
+        return i == 0 ? m_first : m_rest.at(i - 1);
+    }
+    int size() const { return m_size; }
     bool contains(const QString &name) const { return m_names && m_names->contains(name); }
     QStringList keys() const { return m_names ? *m_names : QStringList(); }
-    const QVector<QVariant> &values() const { return m_values; }
-
-    bool operator==(const Row &other) const
+    QVariantList values() const
     {
-        return keys() == other.keys() && m_values == other.m_values;
+        QVariantList all;
+        for (int i = 0; i < m_size; ++i)
+            all << at(i);
+        return all;
     }
+
+    bool operator==(const Row &other) const { return keys() == other.keys() && values() == other.values(); }
 
 private:
     std::shared_ptr<const QStringList> m_names;
-    QVector<QVariant> m_values;
+    QVariant m_first;
+    QVector<QVariant> m_rest;
+    int m_size = 0;
 };
 
 // Rows are moved in memory as they are (a shared pointer and a vector).
