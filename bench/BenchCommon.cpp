@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchCommon.h"
 
+#include "ListFileReader.h"
+#include "Settings.h"
+#include "helper_TextFile.h"
+
 #include <QFile>
+#include <QSet>
 #include <QJsonDocument>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +18,10 @@ void usage(const QString &why)
     std::fprintf(stderr,
                  "%s\nusage:\n"
                  "  lexoria-bench profile --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-                 "                        [--case-sensitive] [--runs N] [--db PATH]\n",
+                 "                        [--case-sensitive] [--runs N] [--db PATH]\n"
+                 "  lexoria-bench editor --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+                 "                       [--case-sensitive] [--runs N]\n"
+                 "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n",
                  qPrintable(why));
     std::exit(2);
 }
@@ -35,5 +43,70 @@ void printJson(const QJsonObject &object)
     std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
 }
+
+Options parse(const QStringList &args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const auto next = [&]() -> QString {
+            if (i + 1 >= args.size())
+                usage(QStringLiteral("%1 needs a value").arg(a));
+            return args[++i];
+        };
+        if (a == QLatin1String("--text")) {
+            o.text = next();
+        } else if (a == QLatin1String("--lists")) {
+            QStringList lists;
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+                lists << args[++i];
+            o.lists = lists;
+        } else if (a == QLatin1String("--master")) {
+            o.master = next();
+        } else if (a == QLatin1String("--ignore")) {
+            o.ignore = next();
+        } else if (a == QLatin1String("--case-sensitive")) {
+            o.caseSensitive = true;
+        } else if (a == QLatin1String("--runs")) {
+            o.runs = qMax(1, next().toInt());
+        } else if (a == QLatin1String("--db")) {
+            o.db = next();
+        } else {
+            usage(QStringLiteral("unknown option %1").arg(a));
+        }
+    }
+    if (o.text.isEmpty())
+        usage(QStringLiteral("--text is required"));
+    return o;
+}
+
+
+void applyListOptions(const Options &o)
+{
+    Settings::restoreDefaults();
+    Settings::IGNORE_CASE = !o.caseSensitive;
+    if (o.lists)
+        Settings::LEVEL_LISTS = *o.lists;
+    if (o.master)
+        Settings::MASTER_LIST = *o.master;
+    if (o.ignore)
+        Settings::IGNORE_LIST_PATH = *o.ignore;
+    Settings::IGNORE_LIST.clear();
+    if (!Settings::IGNORE_LIST_PATH.isEmpty()) {
+        QString text, error;
+        if (!TextFile::readUtf8File(Settings::IGNORE_LIST_PATH, text, error))
+            usage(error);
+        const QStringList words = ListFileReader::ignoreWords(text, Settings::IGNORE_CASE);
+        Settings::IGNORE_LIST = QSet<QString>(words.begin(), words.end());
+    }
+    const int n = Settings::LEVEL_LISTS.size();
+    const QStringList palette{"red", "blue", "green", "orange", "purple", "teal"};
+    Settings::level_color_pairs.clear();
+    for (int i = 0; i < n; ++i)
+        Settings::level_color_pairs.append({i, palette.value(i % palette.size())});
+    Settings::level_color_pairs.append({n, QStringLiteral("gray")});
+    Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
+}
+
 
 } // namespace Bench

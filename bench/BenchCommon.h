@@ -4,8 +4,28 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace Bench {
+
+// The options every scenario on a text takes.
+struct Options
+{
+    QString text;
+    std::optional<QStringList> lists;
+    std::optional<QString> master;
+    std::optional<QString> ignore;
+    bool caseSensitive = false;
+    int runs = 1;
+    QString db;
+};
+
+
+// Reads --text FILE [--lists L1 ...] [--master M] [--ignore I] [--case-sensitive] [--runs N] [--db PATH].
+Options parse(const QStringList &args);
+// Puts the lists of the options (or the defaults) into the settings store,
+// builds the ignore set and gives every level a colour.
+void applyListOptions(const Options &options);
 
 // Prints the reason and the usage of every scenario, then exits with status 2.
 [[noreturn]] void usage(const QString &why);
@@ -16,5 +36,7 @@ void printJson(const QJsonObject &object);
 
 // The scenarios; each takes its own arguments and returns the exit status.
 int profileScenario(const QStringList &args);
+int editorScenario(const QStringList &args);
+int readScenario(const QStringList &args);
 
 } // namespace Bench

@@ -10,9 +10,10 @@
 #include "Settings.h"
 #include "SqliteConnection.h"
 #include "helper_TextFile.h"
+#include "helper_get_content.h"
 #include "BenchCommon.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -24,93 +25,12 @@
 
 using namespace Bench;
 
-namespace {
-
-struct Options
-{
-    QString text;
-    std::optional<QStringList> lists;
-    std::optional<QString> master;
-    std::optional<QString> ignore;
-    bool caseSensitive = false;
-    int runs = 1;
-    QString db;
-};
-
-
-Options parse(const QStringList &args)
-{
-    Options o;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const auto next = [&]() -> QString {
-            if (i + 1 >= args.size())
-                usage(QStringLiteral("%1 needs a value").arg(a));
-            return args[++i];
-        };
-        if (a == QLatin1String("--text")) {
-            o.text = next();
-        } else if (a == QLatin1String("--lists")) {
-            QStringList lists;
-            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
-                lists << args[++i];
-            o.lists = lists;
-        } else if (a == QLatin1String("--master")) {
-            o.master = next();
-        } else if (a == QLatin1String("--ignore")) {
-            o.ignore = next();
-        } else if (a == QLatin1String("--case-sensitive")) {
-            o.caseSensitive = true;
-        } else if (a == QLatin1String("--runs")) {
-            o.runs = qMax(1, next().toInt());
-        } else if (a == QLatin1String("--db")) {
-            o.db = next();
-        } else {
-            usage(QStringLiteral("unknown option %1").arg(a));
-        }
-    }
-    if (o.text.isEmpty())
-        usage(QStringLiteral("--text is required"));
-    return o;
-}
-
-
-void applyListOptions(const Options &o)
-{
-    Settings::restoreDefaults();
-    Settings::IGNORE_CASE = !o.caseSensitive;
-    if (o.lists)
-        Settings::LEVEL_LISTS = *o.lists;
-    if (o.master)
-        Settings::MASTER_LIST = *o.master;
-    if (o.ignore)
-        Settings::IGNORE_LIST_PATH = *o.ignore;
-    Settings::IGNORE_LIST.clear();
-    if (!Settings::IGNORE_LIST_PATH.isEmpty()) {
-        QString text, error;
-        if (!TextFile::readUtf8File(Settings::IGNORE_LIST_PATH, text, error))
-            usage(error);
-        const QStringList words = ListFileReader::ignoreWords(text, Settings::IGNORE_CASE);
-        Settings::IGNORE_LIST = QSet<QString>(words.begin(), words.end());
-    }
-    const int n = Settings::LEVEL_LISTS.size();
-    const QStringList palette{"red", "blue", "green", "orange", "purple", "teal"};
-    Settings::level_color_pairs.clear();
-    for (int i = 0; i < n; ++i)
-        Settings::level_color_pairs.append({i, palette.value(i % palette.size())});
-    Settings::level_color_pairs.append({n, QStringLiteral("gray")});
-    Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
-}
-
-
-} // namespace
-
 int Bench::profileScenario(const QStringList &args)
 {
     const Options o = parse(args);
     applyListOptions(o);
-    QString text, error;
-    if (!TextFile::readUtf8File(o.text, text, error))
+    const auto [text, error] = get_content(o.text);
+    if (!error.isEmpty())
         usage(error);
 
     for (int run = 0; run < o.runs; ++run) {
@@ -159,9 +79,14 @@ int Bench::profileScenario(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The editor scenario builds real widgets; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> scenarios{
         {QStringLiteral("profile"), Bench::profileScenario},
+        {QStringLiteral("editor"), Bench::editorScenario},
+        {QStringLiteral("read"), Bench::readScenario},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || scenarios.find(args.first()) == scenarios.end())

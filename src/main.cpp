@@ -1,62 +1,108 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CreateLevelColorsTable.h"
-#include "CreateLevelListTable.h"
-#include "CreateProfileTable.h"
-#include "FileHashTableManager.h"
+#include "MainWindow.h"
 #include "Settings.h"
-#include "SqliteConnection.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
 #include <QMessageBox>
+#include <QOperatingSystemVersion>
+#include <QStyle>
+#include <QStyleFactory>
+#include <exception>
+#include <iostream>
 #include <memory>
+#include <utility>
 
-int main(int argc, char *argv[])
+namespace {
+
+// The platform's preferred interface font; on Linux the desktop's own stays.
+QFont chooseDefaultFont()
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setOrganizationDomain(QStringLiteral("quillmark.org"));
-    QApplication::setApplicationName(QStringLiteral("Lexoria"));
-    QApplication::setApplicationVersion(QStringLiteral("2.2.1"));
+    QFont font = QApplication::font();
+#if defined(Q_OS_WIN)
+    const QStringList families = QFontDatabase().families();
+    for (const QString &family : {QStringLiteral("Segoe UI"), QStringLiteral("Calibri")}) {
+        if (families.contains(family)) {
+            font.setFamily(family);
+            break;
+        }
+    }
+    QApplication::setFont(font);
+#elif defined(Q_OS_MACOS)
+    if (QOperatingSystemVersion::current()
+        >= QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 9))
+        QFont::insertSubstitution(QStringLiteral(".Lucida Grande UI"),
+                                  QStringLiteral("Lucida Grande"));
+    if (QFontDatabase().families().contains(QStringLiteral("Lucida Grande")))
+        font.setFamily(QStringLiteral("Lucida Grande"));
+    QApplication::setFont(font);
+#endif
+    return font;
+}
 
-    std::unique_ptr<SqliteConnection> db;
+template <class Window>
+std::pair<std::unique_ptr<QApplication>, std::unique_ptr<Window>>
+setupMain(int &argc, char **argv, const QString &org_name, const QString &org_domain,
+          const QString &app_name, const QString &icon_resource, const QString &version,
+          const QString &releaseDate, const QString &releaseYear, const QString &description,
+          bool override_default_font = true)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setOrganizationName(org_name);
+    QApplication::setOrganizationDomain(org_domain);
+    QApplication::setApplicationName(app_name);
+    QApplication::setApplicationVersion(version);
+#if defined(Q_OS_LINUX)
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Cleanlooks")))
+        QApplication::setStyle(style);
+#endif
+    const QFont font = chooseDefaultFont();
+    if (override_default_font) {
+        app->setStyleSheet(QStringLiteral(" * {")
+                           + QStringLiteral("font-family: '%1';font-size: %2pt;")
+                                 .arg(font.family())
+                                 .arg(font.pointSize())
+                           + QStringLiteral("}"));
+    }
+
+    std::unique_ptr<Window> window;
     try {
-        db = std::make_unique<SqliteConnection>(Settings::DB_PATH);
+        window = std::make_unique<Window>();
     } catch (const SqliteError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Lexoria"),
+        // Nothing works without the shared connection: say where it failed.
+        QMessageBox::critical(nullptr, app_name,
                               QStringLiteral("The working database could not be opened or created:"
                                              "\n%1\n\n%2")
                                   .arg(Settings::DB_PATH, e.text()));
-        return 2;
+        return {std::move(app), nullptr};
     }
 
-    QMainWindow window;
-    const auto warn = [&window](const QString &text) {
-        QMessageBox::warning(&window, QStringLiteral("Warning"), text);
-    };
-    // The colours of the default highlight mode (non-list words) until the
-    // coverage panel supplies them.
-    const int lists = Settings::LEVEL_LISTS.size();
-    Settings::level_color_pairs.clear();
-    for (int i = 0; i < lists; ++i)
-        Settings::level_color_pairs.append({i, QStringLiteral("black")});
-    Settings::level_color_pairs.append({lists, QStringLiteral("green")});
-    Settings::level_color_pairs.append({lists + 1, QStringLiteral("orange")});
     try {
-        CreateLevelColorsTable(*db).start();
-        FileHashTableManager(*db).start();
-        CreateLevelListTable levelLists(*db);
-        QObject::connect(&levelLists, &CreateLevelListTable::signalWarning, warn);
-        levelLists.start();
-        CreateProfileTable(*db).initialize_table();
-    } catch (const SqliteError &e) {
-        warn(QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
+        window->setCopyright(releaseYear);
+        window->setReleaseDate(QStringLiteral("%1, %2").arg(releaseDate, releaseYear));
+        window->setInitialDescription(description);
+        window->setWindowIcon(QIcon(window->getBaseNames.get_resource_path(icon_resource)));
+        window->setWindowTitle(app_name);
+        window->show();
+    } catch (const std::exception &e) {
+        std::cout << e.what() << std::endl;
     }
+    return {std::move(app), std::move(window)};
+}
 
-    window.setWindowTitle(QStringLiteral("Lexoria"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Lexoria"), &window));
-    window.resize(1344, 756);
-    window.show();
-    return app.exec();
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    auto [app, window] = setupMain<App::MainWindow>(
+        argc, argv, QStringLiteral("Quillmark"), QStringLiteral("quillmark.org"),
+        QStringLiteral("Lexoria"), QStringLiteral("icons/Lexoria.png"), QStringLiteral("2.2.1"),
+        QStringLiteral("June 2"), QStringLiteral("2024"),
+        QStringLiteral("This application generates a lexical profile of target texts."));
+    if (!window)
+        return 2;
+    QApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
+    return app->exec();
 }

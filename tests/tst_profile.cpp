@@ -6,26 +6,13 @@
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "TestSupport.h"
+#include "TestTables.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
 namespace {
-
-// Builds the level tables from lists given as text and an empty profile.
-void buildTables(TestWorkspace &ws, const QList<QByteArray> &lists, const QSet<QString> &ignore = {})
-{
-    Settings::LEVEL_LISTS.clear();
-    for (int i = 0; i < lists.size(); ++i)
-        Settings::LEVEL_LISTS << ws.writeFile(QStringLiteral("%1_list.txt").arg(i + 1), lists[i]);
-    Settings::IGNORE_LIST = ignore;
-    TestWorkspace::setColorsForLists();
-    CreateLevelColorsTable(*ws.db).start();
-    FileHashTableManager(*ws.db).start();
-    CreateLevelListTable(*ws.db).start();
-    CreateProfileTable(*ws.db).initialize_table();
-}
 
 struct ProfileRow
 {

@@ -55,7 +55,8 @@ int firstInvalidUtf8(const QByteArray &bytes)
 bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
 {
     QTextCodec *codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
+    // The codec would drop a mark itself and the check below a second one.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0) {
         const int offset = firstInvalidUtf8(bytes);

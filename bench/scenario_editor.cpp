@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole book from a double-click to the coloured text in the editor.
+#include "BenchCommon.h"
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "FileHashTableManager.h"
+#include "Settings.h"
+#include "SqliteConnection.h"
+#include "widget_FileProfiler.h"
+#include "widget_TextEditor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+int Bench::editorScenario(const QStringList &args)
+{
+    const Options o = parse(args);
+    applyListOptions(o);
+    for (int run = 0; run < o.runs; ++run) {
+        QTemporaryDir dir;
+        SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
+        CreateLevelColorsTable(db).start();
+        FileHashTableManager(db).start();
+        CreateLevelListTable(db).start();
+        CreateProfileTable(db).initialize_table();
+
+        FileProfiler profiler(db);
+        profiler.resize(1000, 700);
+        profiler.show();
+        QEventLoop loop;
+        QObject::connect(&profiler, &FileProfiler::signalProgress, &loop, [&loop](int value) {
+            if (value == 100)
+                loop.quit();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        profiler.add_file_to_profile(0, o.text);
+        loop.exec();
+        // The rendering arrives through the event loop after the thread ends.
+        while (profiler.textEditor->textEdit->document()->isEmpty() && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double total = timer.nsecsElapsed() / 1e9;
+
+        timer.restart();
+        profiler.textEditor->change_text_edit_font_size(1);
+        const double fontStep = timer.nsecsElapsed() / 1e9;
+
+        const Rows stats = CreateProfileTable(db).get_coverage_stats(o.text).rows;
+        qint64 tokens = 0;
+        for (const Row &r : stats)
+            tokens += r.value(QStringLiteral("token_count")).toLongLong();
+
+        QJsonObject out;
+        out.insert("scenario", "editor");
+        out.insert("tokens", double(tokens));
+        out.insert("total_s", total);
+        out.insert("font_size_s", fontStep);
+        out.insert("peak_rss_mb", peakRssMb());
+        printJson(out);
+    }
+    return 0;
+}

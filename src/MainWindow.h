@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "helper_FileIOGUI.h"
+#include "helper_GetBaseNames.h"
+#include "widget_MainWindow.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace App {
+
+// The hub: every menu command, button and widget signal ends in one of its
+// handlers. It owns the working database connection for the whole run.
+class MainWindow : public View::MainWindow
+{
+    Q_OBJECT
+public:
+    // Throws SqliteError when the working database cannot be opened or created.
+    MainWindow();
+    ~MainWindow() override;
+
+    void init_interface();
+    void initialize_db();
+    void set_connections();
+    void center();
+
+    void open_files(const QString &labelType);
+    void open_dir(const QString &labelType);
+    void open_file(const QString &labelType);
+    void close_file(const QString &listType);
+    void close_files(const QString &listType);
+    void close_all_files(const QString &listType);
+
+    void reflect_user_file_list_changes();
+    void reflect_ref_file_list_changes();
+    void reflect_ignore_word_changes();
+    void set_progress_value(int value);
+    void clear_all();
+    void show_warning(const QString &message);
+    void show_information(const QString &message);
+
+    void edit_select_all();
+    void edit_copy();
+
+    void add_target_file_info_to_db(const QStringList &file_paths);
+    void remove_target_file_info_from_db(const QStringList &file_paths);
+    void add_level_list_info_to_db();
+    void add_colors_info_to_db();
+    void update_coverage_viewers(const QString &file_path);
+
+    void helpHelp();
+    void helpLicense();
+    void helpVersionHistory();
+    void helpAbout();
+    void setReleaseDate(const QString &text) { releaseDate = text; }
+    void setCopyright(const QString &text) { copyrightYear = text; }
+    void setInitialDescription(const QString &text) { description = text; }
+
+    FileIOGUI loadFileIOGUI;
+    FileIOGUI saveFileIOGUI;
+    FileIOGUI loadSettingsFileIOGUI;
+    FileIOGUI saveSettingsFileIOGUI;
+    GetBaseNames getBaseNames;
+    QString helpFile;
+    QString licenseFile;
+    QString versionHistoryFile;
+    QString default_config_file;
+    QString custom_config_file;
+    QString releaseDate;
+    QString copyrightYear;
+    QString description;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    static SqliteConnection &openConnection();
+    void open_document(const QString &path);
+    void not_available_yet();
+
+    // Declared last: destroyed after the body of the destructor has removed
+    // the widgets that read through the connection.
+    std::unique_ptr<SqliteConnection> m_connection;
+};
+
+} // namespace App

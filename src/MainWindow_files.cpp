@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "FileHashTableManager.h"
+#include "ListWidgetDragDrop.h"
+#include "Settings.h"
+#include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
+
+namespace App {
+
+void MainWindow::open_files(const QString &labelType)
+{
+    const QStringList paths
+        = loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType));
+    if (paths.isEmpty())
+        return;
+    if (labelType == QLatin1String("Target")) {
+        listWidgetTarCorpus->add_files(paths);
+        add_target_file_info_to_db(paths);
+    } else {
+        widgetCoverageViewers->append_files(paths);
+    }
+}
+
+void MainWindow::open_dir(const QString &labelType)
+{
+    const QStringList paths
+        = loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType));
+    if (paths.isEmpty())
+        return;
+    if (labelType == QLatin1String("Target")) {
+        listWidgetTarCorpus->add_files(paths);
+        add_target_file_info_to_db(paths);
+    } else {
+        widgetCoverageViewers->append_files(paths);
+    }
+}
+
+void MainWindow::open_file(const QString &labelType)
+{
+    const QString path
+        = loadFileIOGUI.open_file(this, QStringLiteral("Open %1 file(s)").arg(labelType));
+    if (path.isEmpty())
+        return;
+    if (labelType == QLatin1String("Ignore")) {
+        Settings::IGNORE_LIST_PATH = path;
+        reflect_ignore_word_changes();
+    } else {
+        Settings::MASTER_LIST = path;
+    }
+    show_information(
+        QStringLiteral("This %1 list will now be used during processing.").arg(labelType));
+    add_level_list_info_to_db();
+}
+
+void MainWindow::close_file(const QString &listType)
+{
+    if (listType == QLatin1String("Ignore")) {
+        Settings::IGNORE_LIST_PATH.clear();
+        reflect_ignore_word_changes();
+    } else {
+        Settings::MASTER_LIST.clear();
+    }
+    add_level_list_info_to_db();
+    widgetCoverageViewers->reset_all();
+    set_progress_value(0);
+    fileProfiler->clear_format();
+}
+
+void MainWindow::close_files(const QString &listType)
+{
+    if (listType == QLatin1String("Target")) {
+        const QStringList before = listWidgetTarCorpus->get_file_names();
+        listWidgetTarCorpus->removeFiles();
+        const QStringList after = listWidgetTarCorpus->get_file_names();
+        QStringList removed;
+        for (const QString &path : before) {
+            if (!after.contains(path))
+                removed << path;
+        }
+        remove_target_file_info_from_db(removed);
+        if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path)) {
+            listWidgetTarCorpus->setCurrentRow(-1);
+            set_progress_value(0);
+            widgetCoverageViewers->reset_all();
+        }
+        return;
+    }
+    widgetCoverageViewers->close_files();
+    widgetCoverageViewers->reset_all();
+    set_progress_value(0);
+    fileProfiler->clear_format();
+}
+
+void MainWindow::close_all_files(const QString &listType)
+{
+    if (listType == QLatin1String("Target")) {
+        listWidgetTarCorpus->remove_all_files();
+        try {
+            CreateProfileTable(con).initialize_table();
+            FileHashTableManager(con).initialize_table();
+        } catch (const SqliteError &e) {
+            show_warning(
+                QStringLiteral("The profile tables could not be emptied:\n%1").arg(e.text()));
+        }
+        fileProfiler->clear_all();
+        listWidgetTarCorpus->setCurrentRow(-1);
+        set_progress_value(0);
+        widgetCoverageViewers->reset_all();
+        return;
+    }
+    widgetCoverageViewers->close_all_files();
+    widgetCoverageViewers->reset_all();
+    set_progress_value(0);
+    fileProfiler->clear_format();
+}
+
+void MainWindow::add_target_file_info_to_db(const QStringList &file_paths)
+{
+    // Opening registers nothing: a file gets its id when first profiled.
+    try {
+        FileHashTableManager files(con);
+        for (const QString &path : file_paths)
+            files.get_file_id(path);
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The file registry could not be read:\n%1").arg(e.text()));
+    }
+}
+
+void MainWindow::remove_target_file_info_from_db(const QStringList &file_paths)
+{
+    if (file_paths.isEmpty())
+        return;
+    // The profile rows first: finding them needs the registry.
+    try {
+        CreateProfileTable(con).delete_entries(file_paths);
+        FileHashTableManager(con).delete_entries(file_paths);
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The closed files could not be removed from the database:\n%1")
+                         .arg(e.text()));
+    }
+}
+
+void MainWindow::add_level_list_info_to_db()
+{
+    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
+    Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    try {
+        CreateLevelListTable lists(con);
+        connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
+        lists.start();
+        CreateLevelColorsTable colors(con);
+        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
+        colors.start();
+        CreateProfileTable(con).initialize_table();
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The level tables could not be rebuilt:\n%1").arg(e.text()));
+    }
+}
+
+void MainWindow::add_colors_info_to_db()
+{
+    Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    try {
+        CreateLevelColorsTable colors(con);
+        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
+        colors.start();
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The level colours could not be rebuilt:\n%1").arg(e.text()));
+    }
+}
+
+void MainWindow::reflect_ignore_word_changes()
+{
+    fileProfiler->add_to_ignore_list_extras();
+}
+
+void MainWindow::update_coverage_viewers(const QString &file_path)
+{
+    ::update_coverage_viewers(*fileProfiler, *widgetCoverageViewers, file_path);
+}
+
+} // namespace App

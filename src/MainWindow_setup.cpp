@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "FileHashTableManager.h"
+#include "ListWidgetDragDrop.h"
+#include "Settings.h"
+#include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <cstdlib>
+
+namespace App {
+
+SqliteConnection &MainWindow::openConnection()
+{
+    return *new SqliteConnection(Settings::DB_PATH);
+}
+
+MainWindow::MainWindow()
+    : View::MainWindow(openConnection())
+    , loadFileIOGUI({QStringLiteral(".valid_documents"), QStringLiteral(".txt"),
+                     QStringLiteral(".pdf"), QStringLiteral(".docx")})
+    , saveFileIOGUI({QStringLiteral(".txt"), QStringLiteral(".docx")})
+    , loadSettingsFileIOGUI({QStringLiteral(".ini")})
+    , saveSettingsFileIOGUI({QStringLiteral(".ini")})
+    , helpFile(getBaseNames.get_resource_path(QStringLiteral("help.pdf")))
+    , licenseFile(getBaseNames.get_resource_path(QStringLiteral("license.pdf")))
+    , versionHistoryFile(getBaseNames.get_resource_path(QStringLiteral("version_history.pdf")))
+    , default_config_file(getBaseNames.get_resource_path(QStringLiteral("config_default.ini")))
+    , custom_config_file(getBaseNames.get_resource_path(QStringLiteral("custom.ini")))
+    , m_connection(&con)
+{
+    init_interface();
+    initialize_db();
+    set_connections();
+
+    QFont font = QApplication::font();
+    font.setFamily(Settings::SYSTEM_FONT_NAME);
+    font.setPointSize(Settings::SYSTEM_FONT_SIZE);
+    setFont(font);
+
+    resize(1344, 756);
+    center();
+}
+
+MainWindow::~MainWindow()
+{
+    // The profiler's worker must stop before the connection goes away.
+    delete takeCentralWidget();
+}
+
+void MainWindow::init_interface()
+{
+    listWidgetTarCorpus->add_files(Settings::TARGET_FILES_PATHS);
+    listWidgetTarCorpus->setValidExtensions(
+        {QStringLiteral(".txt"), QStringLiteral(".docx"), QStringLiteral(".pdf")});
+    listWidgetTarCorpus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reflect_user_file_list_changes();
+
+    widgetCoverageViewers->append_files(Settings::LEVEL_LISTS);
+    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
+    reflect_ref_file_list_changes();
+
+    reflect_ignore_word_changes();
+
+    radioButtonInLists->setChecked(Settings::SHOW_LEVELS);
+    radioButtonOutLists->setChecked(!Settings::SHOW_LEVELS);
+    // Made before set_connections: the viewers recolour before the text is profiled again.
+    connect(radioButtonInLists, &QRadioButton::toggled, widgetCoverageViewers,
+            &CoverageViewers::toggle_colors);
+    // Sets the panel's is_in and also recolours its viewers, so that a start in
+    // "List Words" mode builds the level colours of that mode.
+    widgetCoverageViewers->toggle_colors(radioButtonInLists->isChecked());
+
+    tabWidget->setCurrentIndex(Settings::DEFAULT_TAB);
+}
+
+void MainWindow::initialize_db()
+{
+    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
+    Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    try {
+        CreateLevelColorsTable colors(con);
+        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
+        colors.start();
+        FileHashTableManager files(con);
+        connect(&files, &FileHashTableManager::signalWarning, this, &MainWindow::show_warning);
+        files.start();
+        CreateLevelListTable lists(con);
+        connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
+        lists.start();
+        CreateProfileTable(con).initialize_table();
+    } catch (const SqliteError &e) {
+        show_warning(
+            QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
+    }
+}
+
+void MainWindow::set_connections()
+{
+    const auto on = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    on(actionOpen_TarFiles, [this] { open_files(QStringLiteral("Target")); });
+    on(actionOpen_TarDir, [this] { open_dir(QStringLiteral("Target")); });
+    on(actionClose_TarFiles, [this] { close_files(QStringLiteral("Target")); });
+    on(actionClose_All_TarFiles, [this] { close_all_files(QStringLiteral("Target")); });
+    on(actionOpen_RefFiles, [this] { open_files(QStringLiteral("Reference")); });
+    on(actionOpen_RefDir, [this] { open_dir(QStringLiteral("Reference")); });
+    on(actionClose_RefFiles, [this] { close_files(QStringLiteral("Reference")); });
+    on(actionClose_All_RefFiles, [this] { close_all_files(QStringLiteral("Reference")); });
+    on(actionOpen_IgnoreList, [this] { open_file(QStringLiteral("Ignore")); });
+    on(actionClose_IgnoreList, [this] { close_file(QStringLiteral("Ignore")); });
+    on(actionOpen_Master_List, [this] { open_file(QStringLiteral("Master")); });
+    on(actionClose_Master_List, [this] { close_file(QStringLiteral("Master")); });
+    for (QAction *later :
+         {actionValidate_Level_Lists, actionExport_Level_Lists, actionExport_Level_List_Trees,
+          actionSave_File_TXT, actionSave_File_DOCX, actionSave_Stats_Table_tsv,
+          actionSave_Stats_Tables_xlsx, actionLoad_Default_Settings, actionLoad_Settings,
+          actionSave_settings, actionGlobal_settings})
+        on(later, [this] { not_available_yet(); });
+    on(actionQuit, [this] { close(); });
+    on(actionCopy, [this] { edit_copy(); });
+    on(actionSelect_All, [this] { edit_select_all(); });
+    on(actionView_Help, [this] { helpHelp(); });
+    on(actionView_License, [this] { helpLicense(); });
+    on(actionView_Version_History, [this] { helpVersionHistory(); });
+    on(actionAbout, [this] { helpAbout(); });
+
+    actionOpen_TarFiles->setShortcut(QKeySequence::Open);
+    actionCopy->setShortcut(QKeySequence::Copy);
+    actionSelect_All->setShortcut(QKeySequence::SelectAll);
+
+    connect(pushButtonTarCorpusClear, &QPushButton::clicked, this,
+            [this] { close_files(QStringLiteral("Target")); });
+    connect(pushButtonRefCorpusClear, &QPushButton::clicked, this,
+            [this] { close_files(QStringLiteral("Reference")); });
+
+    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this,
+            &MainWindow::reflect_user_file_list_changes);
+    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalItemsRemoved, this,
+            &MainWindow::remove_target_file_info_from_db);
+    connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
+        const int row = listWidgetTarCorpus->currentRow();
+        fileProfiler->add_file_to_profile(row, listWidgetTarCorpus->get_file_names().value(row));
+        tabWidget->setCurrentIndex(0);
+    });
+    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalWarning, this,
+            &MainWindow::show_warning);
+
+    connect(radioButtonInLists, &QRadioButton::toggled, this,
+            [this] { fileProfiler->create_file_profile(); });
+    connect(widgetCoverageViewers, &CoverageViewers::viewerClicked, this,
+            [this] { fileProfiler->create_file_profile(); });
+    connect(widgetCoverageViewers, &CoverageViewers::viewerColorChanged, this,
+            &MainWindow::add_colors_info_to_db);
+    connect(widgetCoverageViewers, &CoverageViewers::signalFileListChanged, this, [this] {
+        add_level_list_info_to_db();
+        reflect_ref_file_list_changes();
+    });
+
+    connect(fileProfiler, &FileProfiler::signalOpenFile, this,
+            [this] { open_files(QStringLiteral("Target")); });
+    connect(fileProfiler, &FileProfiler::signalSaveFile, this, [this] { not_available_yet(); });
+    connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
+            &MainWindow::update_coverage_viewers);
+    connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);
+}
+
+void MainWindow::center()
+{
+    QRect frame = frameGeometry();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every change is already committed, so nothing is lost by ending at once.
+    event->accept();
+    QApplication::quit();
+    std::_Exit(1);
+}
+
+void MainWindow::set_progress_value(int value)
+{
+    if (value == -1) {
+        progressBar->setRange(0, 0);
+        return;
+    }
+    progressBar->setRange(0, 100);
+    progressBar->setValue(value);
+}
+
+void MainWindow::clear_all()
+{
+    listWidgetTarCorpus->setCurrentRow(-1);
+    widgetCoverageViewers->reset_all();
+    fileProfiler->clear_format();
+    set_progress_value(0);
+}
+
+void MainWindow::show_warning(const QString &message)
+{
+    QMessageBox::warning(this, QStringLiteral("Warning"), message);
+}
+
+void MainWindow::show_information(const QString &message)
+{
+    QMessageBox::information(this, QStringLiteral("Information"), message);
+}
+
+void MainWindow::reflect_user_file_list_changes()
+{
+    labelTarFileCount->setText(QString::number(listWidgetTarCorpus->count()));
+}
+
+void MainWindow::reflect_ref_file_list_changes()
+{
+    labelRefFileCount->setText(QString::number(widgetCoverageViewers->get_number_of_ref_lists()));
+}
+
+void MainWindow::not_available_yet()
+{
+    show_information(QStringLiteral("This command is not available yet."));
+}
+
+} // namespace App

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CreateIgnoreList.h"
+
+#include "ListFileReader.h"
+#include "Settings.h"
+#include "helper_get_content.h"
+
+void CreateIgnoreList::create_ignore_list()
+{
+    Settings::IGNORE_LIST.clear();
+    add_ignore_words_from_path(Settings::IGNORE_LIST_PATH);
+    add_extra_ignore_words();
+}
+
+void CreateIgnoreList::add_ignore_words_from_path(const QString &file_path)
+{
+    if (file_path.isEmpty())
+        return;
+    const DocumentText document = get_content(file_path);
+    if (!document.error.isEmpty()) {
+        emit signalWarning(unreadableMessage(), file_path + QLatin1Char('\n') + document.error);
+        return;
+    }
+    for (const QString &word : ListFileReader::ignoreWords(document.content, Settings::IGNORE_CASE))
+        Settings::IGNORE_LIST.insert(word);
+}
+
+void CreateIgnoreList::add_extra_ignore_words()
+{
+    Settings::IGNORE_LIST.unite(Settings::IGNORE_LIST_EXTRAS);
+}

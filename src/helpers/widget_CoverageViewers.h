@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Settings.h"
+#include "SqliteConnection.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// A name label that shortens its text with an ellipsis at the right end when
+// it does not fit, and then offers the full name as its tooltip.
+class ElideLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+    // Small, so that a long name cannot widen the row; it is elided instead.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The colour swatch of a row; a click opens the colour dialog when allowed.
+class MyColorLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit MyColorLabel(bool allowColorChange, QWidget *parent = nullptr);
+
+    // Stands in for the colour dialog when set: returns the chosen colour, or
+    // an invalid colour for a cancel. Tests answer the dialog through it.
+    static inline std::function<QColor()> colorDialogHook;
+
+signals:
+    void signalColorChanged(const QString &color);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_allowColorChange;
+};
+
+// One row of the coverage panel: a level's name, its share of the text's
+// tokens, its colour, and the word types behind the share.
+class CoverageViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    using Entry = QPair<QString, qint64>;
+
+    CoverageViewer(int id, const QString &file_path, bool allow_color_change = true,
+                   QWidget *parent = nullptr);
+
+    void setValue(double value);
+    double getValue() const;
+    bool isChecked() const;
+    void setChecked(bool checked = true);
+    // The checkbox only: the swatch and the information button stay usable.
+    void setEnabled(bool enabled = true);
+    QString get_current_state() const;
+    void set_current_state_by_name(const QString &state);
+    QString get_color() const;
+    void setColor();
+    void change_state_color(const QString &color);
+    void change_status(bool enabled);
+    void show_info_button(bool show);
+    void setColorLabelWidth(int width);
+    void set_label_font_size(std::optional<int> size, const QString &family);
+    void show_list();
+
+    QCheckBox *checkBox() const { return m_checkBox; }
+    ElideLabel *nameLabel() const { return m_nameLabel; }
+    QLabel *valueLabel() const { return m_valueLabel; }
+    MyColorLabel *colorLabel() const { return m_colorLabel; }
+    QProgressBar *bar() const { return m_bar; }
+    QPushButton *infoButton() const { return m_infoButton; }
+
+    int id;
+    QString file_path;
+    QString label;
+    bool allow_color_change;
+    QList<Entry> content;
+    QMap<QString, QString> stateColors;
+    bool is_in = true;
+    bool is_enabled = true;
+
+signals:
+    void colorChanged();
+    void viewerClicked();
+
+private:
+    QCheckBox *m_checkBox;
+    ElideLabel *m_nameLabel;
+    QLabel *m_valueLabel;
+    MyColorLabel *m_colorLabel;
+    QProgressBar *m_bar;
+    QPushButton *m_infoButton;
+};
+
+// The coverage panel: one row per level list in level order, a total row, an
+// ignore row and an off-list row. It owns the set of level lists and is the
+// source of the level colours.
+class CoverageViewers : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CoverageViewers(QWidget *parent = nullptr, const QStringList &paths = {},
+                             const QStringList &extensions = {QStringLiteral(".txt")});
+
+    void append_files(const QStringList &paths);
+    void close_files();
+    void close_all_files();
+    QStringList get_file_paths() const { return file_paths; }
+    int get_number_of_ref_lists() const { return file_paths.size(); }
+    int get_ignore_list_id() const { return file_paths.size(); }
+    int get_out_list_id() const { return file_paths.size() + 1; }
+    Settings::LevelColorPairs get_level_color_pairs() const;
+    void toggle_colors(bool is_in);
+    void add_values(const QMap<int, double> &values);
+    void show_total();
+    void reset_content();
+    void reset_values();
+    void reset_all();
+
+    // Shows one profiled text: resets every row, places the per-level shares
+    // and puts each word-type row (columns level, token, token_count) in the
+    // total row's content and in that of its level's row. Returns the text's
+    // token count.
+    qint64 fill_coverage(const QMap<int, double> &coverage, const Rows &rows);
+
+    QString neutralColor() const { return neutral_color; }
+    QStringList getValidExtensions() const { return validExtensions; }
+
+    // The desktop theme as "light" or "dark", from the lightness of the
+    // application palette's window colour; empty when it cannot be told.
+    static QString desktopTheme();
+    // "white" for a dark theme, "black" for a light or unknown one.
+    static QString neutralColorForTheme(const QString &theme);
+    // One colour per list, hues spread evenly around the circle.
+    static QStringList colorPalette(int count);
+
+    bool is_in = false;
+    QList<CoverageViewer *> reflist_viewers;
+    CoverageViewer *total_viewer;
+    CoverageViewer *ignore_viewer;
+    CoverageViewer *outlist_viewer;
+
+signals:
+    void viewerClicked();
+    void viewerColorChanged();
+    void signalFileListChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void create_reflist_viewers(const QStringList &paths);
+    void show_viewers();
+    void setStateColors(CoverageViewer *viewer, const QString &inEnabled, const QString &inDisabled,
+                        const QString &outEnabled, const QString &outDisabled);
+    QList<CoverageViewer *> allViewers() const;
+
+    QStringList file_paths;
+    QStringList validExtensions;
+    QString neutral_color;
+    QScrollArea *m_scrollArea;
+    QVBoxLayout *m_rowsLayout;
+};

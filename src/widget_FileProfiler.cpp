@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widget_FileProfiler.h"
+
+#include "CreateIgnoreList.h"
+#include "FileHashTableManager.h"
+#include "GetFileProfile.h"
+#include "MessageBoxScroll.h"
+#include "Settings.h"
+#include "Tokenizer.h"
+#include "WidgetListWidgetCopyAll.h"
+#include "widget_CoverageViewers.h"
+#include "helper_get_content.h"
+#include "widget_TextEditor.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPalette>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString unreadableMessage
+    = QStringLiteral("The following file could not be read.\nSee the error report below.");
+
+// Appends text whose markup characters were escaped for the rendering.
+void appendUnescaped(QString &out, QStringView text)
+{
+    int from = 0;
+    while (true) {
+        const int amp = text.indexOf(QLatin1Char('&'), from);
+        if (amp < 0) {
+            out.append(text.mid(from));
+            return;
+        }
+        out.append(text.mid(from, amp - from));
+        const QStringView rest = text.mid(amp);
+        if (rest.startsWith(QLatin1String("&lt;"))) {
+            out += QLatin1Char('<');
+            from = amp + 4;
+        } else if (rest.startsWith(QLatin1String("&gt;"))) {
+            out += QLatin1Char('>');
+            from = amp + 4;
+        } else if (rest.startsWith(QLatin1String("&amp;"))) {
+            out += QLatin1Char('&');
+            from = amp + 5;
+        } else {
+            out += QLatin1Char('&');
+            from = amp + 1;
+        }
+    }
+}
+
+// Puts the rendering into the document as formatted runs: the same text and
+// colours as the entries' markup would give, but without parsing HTML, which
+// takes many seconds and gigabytes for a whole book. Runs of one colour are
+// inserted together.
+void fillDocument(QTextDocument *document, const Rows &rendering)
+{
+    static const QString open = QStringLiteral("<span style=\"color:");
+    static const QString close = QStringLiteral("</span>");
+
+    // The size comes from the document's default font (see TextEditor).
+    const QTextCharFormat plain;
+    QHash<QString, QTextCharFormat> coloured;
+
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+
+    QString run;
+    QString runColor; // empty: no colour of its own
+    const auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        if (runColor.isEmpty()) {
+            cursor.insertText(run, plain);
+        } else {
+            auto format = coloured.find(runColor);
+            if (format == coloured.end()) {
+                QTextCharFormat f = plain;
+                f.setForeground(QColor(runColor));
+                format = coloured.insert(runColor, f);
+            }
+            cursor.insertText(run, format.value());
+        }
+        run.clear();
+    };
+    for (const Row &row : rendering) {
+        const QString entry = row.at(0).toString();
+        QStringView view(entry);
+        if (view.startsWith(open)) {
+            const int colorEnd = entry.indexOf(QLatin1String("\">"), open.size());
+            const int tokenEnd = entry.indexOf(close, colorEnd + 2);
+            if (colorEnd > 0 && tokenEnd >= 0) {
+                const QStringView color = view.mid(open.size(), colorEnd - open.size());
+                const QStringView token = view.mid(colorEnd + 2, tokenEnd - colorEnd - 2);
+                if (!token.isEmpty()) {
+                    if (color != QStringView(runColor)) {
+                        flush();
+                        runColor = color.toString();
+                    }
+                    appendUnescaped(run, token);
+                }
+                view = view.mid(tokenEnd + close.size());
+            }
+        }
+        if (!view.isEmpty()) {
+            if (!runColor.isEmpty()) {
+                flush();
+                runColor.clear();
+            }
+            appendUnescaped(run, view);
+        }
+    }
+    flush();
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(true);
+}
+
+} // namespace
+
+FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
+    : QWidget(parent)
+    , con(connection)
+    , dbManager(connection)
+    , objThread(new QThread(this))
+    , textEditor(new TextEditor(this))
+    , labelTextSelection(new QLabel(this))
+    , labelTextSelectionCount(new QLabel(this))
+    , labelTextSelectionLevel(new QLabel(this))
+    , pushButtonIgnore(new QPushButton(QStringLiteral("Add to list"), this))
+    , listWidgetIgnoreWords(new WidgetListWidgetCopyAll(this))
+    , pushButtonIgnoreClear(new QPushButton(QStringLiteral("Clear Selected"), this))
+    , pushButtonStart(new QPushButton(QStringLiteral("Start"), this))
+    , pushButtonClearFormat(new QPushButton(QStringLiteral("Clear Format"), this))
+{
+    labelTextSelection->setObjectName(QStringLiteral("labelTextSelection"));
+    labelTextSelectionCount->setObjectName(QStringLiteral("labelTextSelectionCount"));
+    labelTextSelectionLevel->setObjectName(QStringLiteral("labelTextSelectionLevel"));
+    pushButtonIgnore->setObjectName(QStringLiteral("pushButtonIgnore"));
+    listWidgetIgnoreWords->setObjectName(QStringLiteral("listWidgetIgnoreWords"));
+    pushButtonIgnoreClear->setObjectName(QStringLiteral("pushButtonIgnoreClear"));
+    pushButtonStart->setObjectName(QStringLiteral("pushButtonStart"));
+    pushButtonClearFormat->setObjectName(QStringLiteral("pushButtonClearFormat"));
+
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(textEditor);
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    const auto labelRow = [this, rightLayout](const QString &caption, QLabel *value) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(caption, this));
+        row->addWidget(value, 1);
+        rightLayout->addLayout(row);
+    };
+    labelRow(QStringLiteral("Text selection: "), labelTextSelection);
+    labelRow(QStringLiteral("Count: "), labelTextSelectionCount);
+    labelRow(QStringLiteral("Level: "), labelTextSelectionLevel);
+    rightLayout->addWidget(pushButtonIgnore);
+    rightLayout->addWidget(new QLabel(QStringLiteral("Extra Ignore Words"), this));
+    rightLayout->addWidget(listWidgetIgnoreWords);
+    rightLayout->addWidget(pushButtonIgnoreClear);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+
+    auto *bottom = new QWidget(this);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->addWidget(pushButtonStart);
+    bottomLayout->addWidget(pushButtonClearFormat);
+    bottomLayout->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(bottom, 0);
+
+    pushButtonIgnore->setEnabled(false);
+    textEditor->set_text_edit_font_size(Settings::SYSTEM_FONT_SIZE);
+
+    connect(textEditor, &TextEditor::signalUpdateFileStats, this, &FileProfiler::update_file_stats);
+    connect(textEditor, &TextEditor::signalCreateContextMenu, this, &FileProfiler::create_context_menu);
+    connect(textEditor, &TextEditor::signalOpenFile, this, &FileProfiler::signalOpenFile);
+    connect(textEditor, &TextEditor::signalSaveFile, this, &FileProfiler::signalSaveFile);
+    connect(listWidgetIgnoreWords, &WidgetListWidgetCopyAll::signalPasted, this,
+            &FileProfiler::addPastedIgnoreWords);
+    connect(pushButtonIgnoreClear, &QPushButton::clicked, this, &FileProfiler::clear_ignore_list_extras);
+    connect(pushButtonClearFormat, &QPushButton::clicked, this, &FileProfiler::clear_format);
+    connect(pushButtonStart, &QPushButton::clicked, this, [this] { create_file_profile(); });
+    connect(pushButtonIgnore, &QPushButton::clicked, this, [this] {
+        if (!m_ignoreCandidate.isEmpty())
+            add_to_ignore_list_extras(m_ignoreCandidate);
+    });
+    connect(&dbManager, &DBManager::signalWarning, this, &FileProfiler::show_warning);
+}
+
+FileProfiler::~FileProfiler()
+{
+    // A fetch still running would outlive the connection and the thread object.
+    if (objThread->isRunning()) {
+        objThread->quit();
+        objThread->wait();
+    }
+}
+
+bool FileProfiler::isBusy() const
+{
+    return objThread->isRunning();
+}
+
+bool FileProfiler::refuseWhileBusy()
+{
+    if (!isBusy())
+        return false;
+    show_warning(QStringLiteral("Wait for the previous action to finish."));
+    return true;
+}
+
+void FileProfiler::show_warning(const QString &text)
+{
+    QMessageBox::warning(this, QStringLiteral("Warning"), text);
+}
+
+QString FileProfiler::neutralColor()
+{
+    return CoverageViewers::neutralColorForTheme(CoverageViewers::desktopTheme());
+}
+
+void FileProfiler::add_file_to_profile(int row, const QString &path)
+{
+    if (refuseWhileBusy() || row == -1)
+        return;
+    const DocumentText document = get_content(path);
+    if (!document.error.isEmpty()) {
+        MessageBoxScroll(this, QStringLiteral("Warning"), unreadableMessage,
+                         path + QLatin1Char('\n') + document.error);
+        return;
+    }
+    emit signalUpdateCoverage(QString());
+    set_file(path, document.content);
+    create_file_profile(path, document.content, true);
+}
+
+void FileProfiler::add_files_to_profile(const QStringList &paths)
+{
+    if (refuseWhileBusy())
+        return;
+    emit signalUpdateCoverage(QString());
+    const std::optional<QString> shown = file_path;
+    QStringList errors;
+    for (const QString &path : paths) {
+        const DocumentText document = get_content(path);
+        if (!document.error.isEmpty()) {
+            errors << path + QLatin1Char('\n') + document.error;
+            continue;
+        }
+        file_path = path;
+        create_file_profile(path, document.content, false);
+    }
+    // Selection statistics go on describing the text on screen.
+    file_path = shown;
+    if (!errors.isEmpty())
+        MessageBoxScroll(this, QStringLiteral("Warning"), unreadableMessage,
+                         errors.join(QLatin1Char('\n')));
+}
+
+void FileProfiler::create_file_profile(const std::optional<QString> &path,
+                                       const std::optional<QString> &contents, bool show)
+{
+    if (refuseWhileBusy())
+        return;
+    QString text;
+    QString target;
+    if (!contents) {
+        text = textEditor->textEdit->toPlainText();
+        target = FileHashTableManager::viewerInlineData();
+        set_file(target, text);
+    } else {
+        text = *contents;
+        dbManager.remove_viewer_inline_data();
+        target = file_path.value_or(path.value_or(QString()));
+    }
+    try {
+        const QVariant id = dbManager.get_user_file_id(target);
+        if (!dbManager.add_file_to_db_profile_table(id, text))
+            return;
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
+        return;
+    }
+    if (show)
+        get_profile();
+}
+
+void FileProfiler::get_profile()
+{
+    if (refuseWhileBusy())
+        return;
+    emit signalProgress(-1);
+    // The previous thread has finished (the guard above); its worker went with it.
+    objThread->deleteLater();
+    objThread = new QThread(this);
+    obj = new GetFileProfile(con);
+    connect(objThread, &QThread::finished, obj, &QObject::deleteLater);
+    connect(obj, &QObject::destroyed, this, [this](QObject *gone) {
+        if (obj == gone)
+            obj = nullptr;
+    });
+    const QString path = file_path.value_or(QString());
+    connect(obj, &GetFileProfile::signalFinished, objThread, &QThread::quit);
+    connect(obj, &GetFileProfile::signalResults, this,
+            [this](const QVariant &results) { show_profile(results.value<Rows>()); },
+            Qt::QueuedConnection);
+    connect(obj, &GetFileProfile::signalWarning, this,
+            [this](const QVariant &warning) { show_warning(warning.toString()); },
+            Qt::QueuedConnection);
+    obj->moveToThread(objThread);
+    GetFileProfile *worker = obj;
+    connect(objThread, &QThread::started, worker, [worker, path] { worker->start(path); });
+    connect(objThread, &QThread::finished, this, &FileProfiler::thread_finished);
+    objThread->start();
+}
+
+void FileProfiler::thread_finished()
+{
+    emit signalProgress(100);
+}
+
+void FileProfiler::show_profile(const Rows &rendering)
+{
+    emit signalUpdateCoverage(file_path.value_or(QString()));
+    QTextEdit *edit = textEditor->textEdit;
+    const int position = edit->textCursor().position();
+    // Filled while detached from the editor, so that it is laid out once,
+    // lazily, instead of after every insertion.
+    auto *document = new QTextDocument(edit);
+    document->setDefaultFont(edit->document()->defaultFont());
+    fillDocument(document, rendering);
+    edit->setDocument(document);
+    textEditor->set_text_edit_font_size(textEditor->point_size);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(qMin(position, edit->document()->characterCount() - 1));
+    edit->setTextCursor(cursor);
+}
+
+void FileProfiler::show_text_file_stats(const Rows &rows, qint64 token_total)
+{
+    const qsizetype types = rows.size();
+    textEditor->labelTargetFileTokens->setText(
+        QStringLiteral(" (%1 %2, %3 %4)")
+            .arg(types)
+            .arg(types == 1 ? QStringLiteral("type") : QStringLiteral("types"))
+            .arg(token_total)
+            .arg(token_total == 1 ? QStringLiteral("token") : QStringLiteral("tokens")));
+}
+
+void FileProfiler::update_file_stats()
+{
+    QTextEdit *edit = textEditor->textEdit;
+    if (edit->document()->isEmpty())
+        return;
+    const QString selected = edit->textCursor().selectedText();
+    int start = 0;
+    while (start < selected.size() && selected.at(start).isSpace())
+        ++start;
+    int end = start;
+    while (end < selected.size() && !selected.at(end).isSpace())
+        ++end;
+    QString word = selected.mid(start, end - start);
+    if (word.isEmpty())
+        return;
+    if (Settings::IGNORE_CASE)
+        word = word.toLower();
+
+    const ItemStats stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
+    const QString share = stats.total_tokens == 0
+        ? QStringLiteral("0")
+        : QString::number(double(stats.count) / double(stats.total_tokens) * 100.0, 'f', 2);
+    labelTextSelection->setText(word);
+    labelTextSelectionCount->setText(QStringLiteral("%1 (%2%)").arg(stats.count).arg(share));
+
+    const std::optional<int> outList = dbManager.get_out_list_id();
+    if (!outList)
+        return;
+    const int ignoreLevel = *outList - 1;
+    if (!stats.level || *stats.level == *outList)
+        labelTextSelectionLevel->setText(QStringLiteral("Out of lists"));
+    else if (*stats.level == ignoreLevel)
+        labelTextSelectionLevel->setText(QStringLiteral("Ignored"));
+    else
+        labelTextSelectionLevel->setText(QString::number(*stats.level + 1));
+
+    const bool offList = stats.level && *stats.level == *outList;
+    m_ignoreCandidate = offList ? word : QString();
+    pushButtonIgnore->setEnabled(offList);
+}
+
+void FileProfiler::create_context_menu()
+{
+    QTextEdit *edit = textEditor->textEdit;
+    QString item = edit->textCursor().selectedText();
+    if (Settings::IGNORE_CASE)
+        item = item.toLower();
+
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menuTextEditor"));
+    if (!item.isEmpty()) {
+        const std::optional<int> level = dbManager.get_item_level(item);
+        const std::optional<int> outList = dbManager.get_out_list_id();
+        if (!outList)
+            return;
+        const int ignoreLevel = *outList - 1;
+        if (!level || *level == *outList) {
+            menu.addAction(QStringLiteral("Add \"%1\" to ignore list").arg(item), this,
+                           [this, item] { add_to_ignore_list_extras(item); });
+        } else if (*level == ignoreLevel) {
+            menu.addAction(QStringLiteral("Word \"%1\" is in the ignore list").arg(item));
+        } else {
+            menu.addAction(QStringLiteral("Word \"%1\" is in level %2").arg(item).arg(*level + 1));
+        }
+        menu.addSeparator();
+    }
+    menu.addAction(QStringLiteral("Undo"), edit, &QTextEdit::undo);
+    menu.addAction(QStringLiteral("Redo"), edit, &QTextEdit::redo);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Cut"), edit, &QTextEdit::cut);
+    menu.addAction(QStringLiteral("Copy"), edit, &QTextEdit::copy);
+    menu.addAction(QStringLiteral("Paste"), edit, &QTextEdit::paste);
+    menu.addAction(QStringLiteral("Delete"), edit, &QTextEdit::cut);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Select All"), edit, &QTextEdit::selectAll);
+    menu.exec(QCursor::pos());
+}
+
+void FileProfiler::rebuildIgnoreTables()
+{
+    CreateIgnoreList builder;
+    connect(&builder, &CreateIgnoreList::signalWarning, this,
+            [](const QString &message, const QString &details) {
+                MessageBoxScroll(nullptr, QStringLiteral("Warning"), message, details);
+            });
+    builder.create_ignore_list();
+    try {
+        dbManager.create_level_lists_table();
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The level lists could not be rebuilt:\n%1").arg(e.text()));
+    }
+}
+
+void FileProfiler::add_to_ignore_list_extras(const std::optional<QString> &word)
+{
+    if (word)
+        Settings::IGNORE_LIST_EXTRAS.insert(*word);
+    QStringList words = Settings::IGNORE_LIST_EXTRAS.values();
+    std::sort(words.begin(), words.end());
+    listWidgetIgnoreWords->clear();
+    listWidgetIgnoreWords->addItems(words);
+    rebuildIgnoreTables();
+}
+
+void FileProfiler::clear_ignore_list_extras()
+{
+    for (QListWidgetItem *item : listWidgetIgnoreWords->selectedItems()) {
+        Settings::IGNORE_LIST_EXTRAS.remove(item->text());
+        delete listWidgetIgnoreWords->takeItem(listWidgetIgnoreWords->row(item));
+    }
+    rebuildIgnoreTables();
+}
+
+QStringList FileProfiler::convert_selection_to_list(const QString &text)
+{
+    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
+    QStringList words;
+    for (const Tokenizer::Span &span : tokenizer.tokens(text)) {
+        const QString token = text.mid(span.start, span.length);
+        words << (Settings::IGNORE_CASE ? token.toLower() : token);
+    }
+    words.removeDuplicates();
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+void FileProfiler::addPastedIgnoreWords(const QMimeData *data)
+{
+    if (!data || !data->hasText() || data->text().isEmpty())
+        return;
+    const QStringList words = convert_selection_to_list(data->text());
+    const QStringList known = dbManager.get_level_list_types();
+    const QSet<QString> inLists(known.begin(), known.end());
+    for (const QString &word : words) {
+        if (!inLists.contains(word))
+            Settings::IGNORE_LIST_EXTRAS.insert(word);
+    }
+    add_to_ignore_list_extras();
+}
+
+void FileProfiler::set_file(const QString &path, const QString &contents)
+{
+    Q_UNUSED(contents)
+    file_path = path;
+    textEditor->labelTargetFile->setText(QFileInfo(path).fileName());
+    textEditor->textEdit->setEnabled(true);
+    textEditor->textEdit->setFocus();
+}
+
+void FileProfiler::clear_format()
+{
+    neutral_color = neutralColor();
+    QTextEdit *edit = textEditor->textEdit;
+    const QString text = edit->toPlainText();
+    edit->setTextColor(QColor(neutral_color));
+    edit->setPlainText(text);
+    textEditor->set_text_edit_font_size(textEditor->point_size);
+}
+
+void FileProfiler::clear_all()
+{
+    file_path.reset();
+    labelTextSelection->clear();
+    labelTextSelectionCount->clear();
+    labelTextSelectionLevel->clear();
+    textEditor->textEdit->clear();
+    textEditor->labelTargetFile->clear();
+    textEditor->labelTargetFileTokens->clear();
+    pushButtonIgnore->setEnabled(false);
+}
+
+void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, const QString &file_path)
+{
+    CoverageStats stats;
+    try {
+        stats = CreateProfileTable(profiler.con).get_coverage_stats(file_path);
+    } catch (const SqliteError &e) {
+        profiler.show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
+    }
+    const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);
+    profiler.show_text_file_stats(stats.rows, tokens);
+}

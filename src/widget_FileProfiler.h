@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "DBManager.h"
+#include "SqliteConnection.h"
+
+#include <QWidget>
+#include <optional>
+
+class CoverageViewers;
+class GetFileProfile;
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QThread;
+class TextEditor;
+class WidgetListWidgetCopyAll;
+
+// The "File Profiler" tab: one text coloured by level, the statistics of the
+// selected word and the extra ignore words.
+class FileProfiler : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FileProfiler(SqliteConnection &con, QWidget *parent = nullptr);
+    ~FileProfiler() override;
+
+    void add_file_to_profile(int row, const QString &path);
+    void add_files_to_profile(const QStringList &paths);
+    void create_file_profile(const std::optional<QString> &path = std::nullopt,
+                             const std::optional<QString> &contents = std::nullopt,
+                             bool show = true);
+    void get_profile();
+    void show_profile(const Rows &rendering);
+    void show_text_file_stats(const Rows &rows, qint64 token_total);
+    void update_file_stats();
+    void create_context_menu();
+    void add_to_ignore_list_extras(const std::optional<QString> &word = std::nullopt);
+    void clear_ignore_list_extras();
+    void addPastedIgnoreWords(const QMimeData *data);
+    static QStringList convert_selection_to_list(const QString &text);
+    void set_file(const QString &path, const QString &contents);
+    void clear_format();
+    void clear_all();
+    void show_warning(const QString &text);
+
+    // Whether a rendering is still being fetched.
+    bool isBusy() const;
+    // "black" on a light desktop theme, "white" on a dark one.
+    static QString neutralColor();
+
+    SqliteConnection &con;
+    DBManager dbManager;
+    std::optional<QString> file_path;
+    QThread *objThread;
+    GetFileProfile *obj = nullptr;
+    QString neutral_color = QStringLiteral("black");
+    TextEditor *textEditor;
+    QLabel *labelTextSelection;
+    QLabel *labelTextSelectionCount;
+    QLabel *labelTextSelectionLevel;
+    QPushButton *pushButtonIgnore;
+    WidgetListWidgetCopyAll *listWidgetIgnoreWords;
+    QPushButton *pushButtonIgnoreClear;
+    QPushButton *pushButtonStart;
+    QPushButton *pushButtonClearFormat;
+
+signals:
+    void signalOpenFile();
+    void signalSaveFile();
+    void signalUpdateCoverage(const QString &path);
+    void signalProgress(int value);
+
+private:
+    bool refuseWhileBusy();
+    void thread_finished();
+    void rebuildIgnoreTables();
+    QString m_ignoreCandidate;
+};
+
+// Fills the coverage panel with the coverage of the text registered under
+// the path (nothing for an empty or unknown path) and the editor's header
+// with its type and token counts. The main window calls it on
+// signalUpdateCoverage.
+void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, const QString &file_path);

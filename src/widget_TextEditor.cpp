@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widget_TextEditor.h"
+
+#include "Settings.h"
+#include "widget_Toolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TextEditor::TextEditor(QWidget *parent)
+    : QWidget(parent)
+    , toolbar(new Toolbar(this))
+    , labelTargetFile(new QLabel(this))
+    , labelTargetFileTokens(new QLabel(this))
+    , textEdit(new QTextEdit(this))
+    , point_size(Settings::SYSTEM_FONT_SIZE)
+{
+    labelTargetFile->setObjectName(QStringLiteral("labelTargetFile"));
+    labelTargetFileTokens->setObjectName(QStringLiteral("labelTargetFileTokens"));
+    textEdit->setObjectName(QStringLiteral("textEdit"));
+    textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(new QLabel(QStringLiteral("File"), this));
+    header->addWidget(labelTargetFile);
+    header->addWidget(labelTargetFileTokens);
+    header->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addLayout(header);
+    layout->addWidget(textEdit, 1);
+
+    set_text_edit_font_size(point_size);
+
+    connect(toolbar->toolButtonLoad, &QToolButton::clicked, this, &TextEditor::signalOpenFile);
+    connect(toolbar->toolButtonSave, &QToolButton::clicked, this, &TextEditor::signalSaveFile);
+    connect(toolbar->toolButtonCut, &QToolButton::clicked, textEdit, &QTextEdit::cut);
+    connect(toolbar->toolButtonCopy, &QToolButton::clicked, textEdit, &QTextEdit::copy);
+    connect(toolbar->toolButtonPaste, &QToolButton::clicked, textEdit, &QTextEdit::paste);
+    connect(toolbar->toolButtonUndo, &QToolButton::clicked, textEdit, &QTextEdit::undo);
+    connect(toolbar->toolButtonRedo, &QToolButton::clicked, textEdit, &QTextEdit::redo);
+    connect(toolbar->toolButtonFontDec, &QToolButton::clicked, this,
+            [this] { change_text_edit_font_size(-1); });
+    connect(toolbar->toolButtonFontInc, &QToolButton::clicked, this,
+            [this] { change_text_edit_font_size(1); });
+    const auto forward = [this] { search_text_edit(QStringLiteral("forward")); };
+    const auto backward = [this] { search_text_edit(QStringLiteral("backward")); };
+    connect(toolbar->toolButtonFind, &QToolButton::clicked, this, forward);
+    connect(toolbar->toolButtonFindDown, &QToolButton::clicked, this, forward);
+    connect(toolbar->toolButtonFindUp, &QToolButton::clicked, this, backward);
+    connect(toolbar->lineEditSearch, &QLineEdit::returnPressed, this, forward);
+    auto *find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, forward);
+    auto *findUp = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")), this);
+    findUp->setContext(Qt::WindowShortcut);
+    connect(findUp, &QShortcut::activated, this, backward);
+
+    connect(textEdit, &QTextEdit::customContextMenuRequested, this,
+            &TextEditor::signalCreateContextMenu);
+    connect(textEdit, &QTextEdit::selectionChanged, this, &TextEditor::signalUpdateFileStats);
+}
+
+void TextEditor::search_text_edit(const QString &direction)
+{
+    QTextDocument::FindFlags flags = QTextDocument::FindWholeWords;
+    if (direction == QLatin1String("backward"))
+        flags |= QTextDocument::FindBackward;
+    textEdit->setFocus();
+    const QString typed = toolbar->lineEditSearch->text();
+    if (typed.isEmpty())
+        textEdit->find(QRegularExpression(Settings::TOKEN_DEFINITION,
+                                          QRegularExpression::UseUnicodePropertiesOption
+                                              | QRegularExpression::CaseInsensitiveOption),
+                       flags);
+    else
+        textEdit->find(typed, flags);
+}
+
+void TextEditor::change_text_edit_font_size(int step)
+{
+    point_size += step;
+    set_text_edit_font_size(point_size);
+}
+
+void TextEditor::set_text_edit_font_size(int size)
+{
+    point_size = qMax(1, size);
+    QTextDocument *document = textEdit->document();
+    QTextCursor cursor = textEdit->textCursor();
+    const int position = cursor.position();
+
+    // The whole text takes the size from the document's font: changing one
+    // value instead of the format of every coloured run keeps a whole book
+    // fast. Runs that name a size of their own (pasted rich text) are
+    // brought into line as well.
+    QFont font = document->defaultFont();
+    font.setPointSize(point_size);
+    document->setDefaultFont(font);
+    QTextCharFormat sized;
+    sized.setFontPointSize(point_size);
+    QVector<QPair<int, int>> ranges;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() != point_size)
+                ranges.append({fragment.position(), fragment.position() + fragment.length()});
+        }
+    }
+    QTextCursor range(document);
+    for (const auto &r : ranges) {
+        range.setPosition(r.first);
+        range.setPosition(r.second, QTextCursor::KeepAnchor);
+        range.mergeCharFormat(sized);
+    }
+    cursor.clearSelection();
+    cursor.setPosition(qMin(position, document->characterCount() - 1));
+    textEdit->setTextCursor(cursor);
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTextEdit;
+class Toolbar;
+
+// The profiled text with its toolbar and header line. It does no profiling:
+// requests and selection changes go to the owner through signals.
+class TextEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TextEditor(QWidget *parent = nullptr);
+
+    void search_text_edit(const QString &direction = QStringLiteral("forward"));
+    void change_text_edit_font_size(int step);
+    // Sizes never go below one point.
+    void set_text_edit_font_size(int size);
+
+    Toolbar *toolbar;
+    QLabel *labelTargetFile;
+    QLabel *labelTargetFileTokens;
+    QTextEdit *textEdit;
+    int point_size;
+
+signals:
+    void signalOpenFile();
+    void signalSaveFile();
+    void signalCreateContextMenu();
+    void signalUpdateFileStats();
+};

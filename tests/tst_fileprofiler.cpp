@@ -1,0 +1,526 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GetFileProfile.h"
+#include "TestTables.h"
+#include "WidgetListWidgetCopyAll.h"
+#include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
+#include "widget_TextEditor.h"
+#include "widget_Toolbar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QMap<int, QString> levelColors{{0, "#ff0000"}, {1, "#0000ff"}, {2, "#008000"}, {3, "#ffa500"}};
+
+// Two lists (cat family; dog), the ignore word "um", coloured distinctly.
+void prepare(TestWorkspace &ws)
+{
+    buildTables(ws, {"cat\tcats\n", "dog\n"}, {QStringLiteral("um")});
+    Settings::level_color_pairs.clear();
+    for (auto it = levelColors.begin(); it != levelColors.end(); ++it)
+        Settings::level_color_pairs.append({it.key(), it.value()});
+    CreateLevelColorsTable(*ws.db).start();
+    CreateProfileTable(*ws.db).initialize_table();
+}
+
+// Waits until the rendering of the latest fetch is on screen.
+bool waitForRendering(FileProfiler &profiler)
+{
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    return QTest::qWaitFor([&] {
+        return !profiler.isBusy() && !progress.isEmpty() && progress.last().first().toInt() == 100;
+    }, 20000);
+}
+
+// The colour of every character of the editor, as names ("" where unset).
+QStringList colorsOf(QTextEdit *edit, int from, int length)
+{
+    QStringList colors;
+    QTextCursor cursor(edit->document());
+    const QString text = edit->toPlainText();
+    for (int i = from; i < from + length; ++i) {
+        // A line break ends a block: it has no character format of its own.
+        if (text.at(i) == QLatin1Char('\n')) {
+            colors << QString();
+            continue;
+        }
+        cursor.setPosition(i + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        colors << (format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color().name()
+                                                                     : QString());
+    }
+    return colors;
+}
+
+void select(QTextEdit *edit, int from, int length)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+} // namespace
+
+class TestFileProfiler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Settings::restoreDefaults(); }
+
+    void editorSearch_data();
+    void editorSearch();
+    void editorUndoAndFontSize();
+    void openedFileShowsExactlyWithLevelColours_data();
+    void openedFileShowsExactlyWithLevelColours();
+    void selectionStatistics_data();
+    void selectionStatistics();
+    void contextMenuEntries_data();
+    void contextMenuEntries();
+    void pastedIgnoreWords();
+    void clearSelectedIgnoreWords();
+    void unreadableFileChangesNothing();
+    void guardWhileFetching();
+    void startProfilesTheEditorsText();
+    void batchKeepsTheShownText();
+    void clearFormatAndClearAll();
+    void coveragePanelAndHeaderFollowTheText();
+};
+
+void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
+    FileProfiler profiler(*ws.db);
+    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
+            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    const QString path = ws.writeText("t.txt", QStringLiteral("cat cats um zebra dog zebra"));
+    profiler.add_file_to_profile(0, path);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (5 types, 6 tokens)"));
+    QCOMPARE(viewers.reflist_viewers.at(0)->getValue(), 33.33);
+    QCOMPARE(viewers.reflist_viewers.at(1)->getValue(), 16.67);
+    QCOMPARE(viewers.ignore_viewer->getValue(), 16.67);
+    QCOMPARE(viewers.outlist_viewer->getValue(), 33.33);
+    QCOMPARE(viewers.outlist_viewer->content, (QList<CoverageViewer::Entry>{{"zebra", 2}}));
+    QCOMPARE(viewers.total_viewer->content.size(), 5);
+
+    // An unknown path empties the panel and the counts.
+    update_coverage_viewers(profiler, viewers, QString());
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (0 types, 0 tokens)"));
+    QCOMPARE(viewers.outlist_viewer->getValue(), 0.0);
+}
+
+void TestFileProfiler::editorSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("whole words only") << "other theme The the" << "the" << 0 << "forward" << "The";
+    QTest::newRow("backward") << "the cat the dog" << "the" << 15 << "backward" << "the";
+    QTest::newRow("empty box: next token") << "  12, abc def" << "" << 0 << "forward" << "abc";
+    QTest::newRow("empty box: previous token") << "abc 12 def!" << "" << 11 << "backward" << "def";
+    QTest::newRow("no wrap at the end") << "the end" << "the" << 3 << "forward" << "";
+}
+
+void TestFileProfiler::editorSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(int, start);
+    QFETCH(QString, direction);
+    QFETCH(QString, selected);
+    TextEditor editor;
+    editor.textEdit->setPlainText(text);
+    QTextCursor cursor = editor.textEdit->textCursor();
+    cursor.setPosition(start);
+    editor.textEdit->setTextCursor(cursor);
+    editor.toolbar->lineEditSearch->setText(search);
+    QToolButton *button = direction == "forward" ? editor.toolbar->toolButtonFind : editor.toolbar->toolButtonFindUp;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(editor.textEdit->textCursor().selectedText(), selected);
+}
+
+void TestFileProfiler::editorUndoAndFontSize()
+{
+    TextEditor editor;
+    QCOMPARE(editor.point_size, 12);
+    editor.textEdit->setPlainText(QStringLiteral("one two"));
+    QTextCursor cursor = editor.textEdit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor.textEdit->setTextCursor(cursor);
+    QTest::keyClicks(editor.textEdit, QStringLiteral(" three"));
+    QTest::keyClick(editor.textEdit, Qt::Key_Return);
+    QTest::keyClicks(editor.textEdit, QStringLiteral("four"));
+    QTest::mouseClick(editor.toolbar->toolButtonUndo, Qt::LeftButton);
+    QCOMPARE(editor.textEdit->toPlainText(), QStringLiteral("one two three\n"));
+    QTest::mouseClick(editor.toolbar->toolButtonRedo, Qt::LeftButton);
+    QCOMPARE(editor.textEdit->toPlainText(), QStringLiteral("one two three\nfour"));
+
+    select(editor.textEdit, 4, 3);
+    const int position = editor.textEdit->textCursor().position();
+    QTest::mouseClick(editor.toolbar->toolButtonFontInc, Qt::LeftButton);
+    QCOMPARE(editor.point_size, 13);
+    QCOMPARE(editor.textEdit->textCursor().position(), position);
+    QVERIFY(!editor.textEdit->textCursor().hasSelection());
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 13);
+    // Text that names a size of its own follows the steps too.
+    QTextCursor sized(editor.textEdit->document());
+    sized.movePosition(QTextCursor::End);
+    QTextCharFormat big;
+    big.setFontPointSize(30);
+    sized.insertText(QStringLiteral(" five"), big);
+    QTest::mouseClick(editor.toolbar->toolButtonFontInc, Qt::LeftButton);
+    sized.setPosition(editor.textEdit->document()->characterCount() - 2);
+    QCOMPARE(sized.charFormat().fontPointSize(), 14.0);
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 14);
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(editor.toolbar->toolButtonFontDec, Qt::LeftButton);
+    QCOMPARE(editor.point_size, 1);
+    for (const char *name : {"toolButtonLoad", "toolButtonFontDec", "toolButtonFontInc", "toolButtonFindDown"})
+        QVERIFY2(!editor.findChild<QToolButton *>(name)->icon().isNull(), name);
+}
+
+void TestFileProfiler::openedFileShowsExactlyWithLevelColours_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words") << QStringLiteral("Cat um, dog zebra cats.");
+    QTest::newRow("markup characters, tabs, CR LF")
+        << QStringLiteral("<b>cat</b> & dog\t&amp;\r\nzebra <i>um</i>\n\n");
+    QTest::newRow("no tokens") << QStringLiteral("123 456\n");
+    QTest::newRow("long line") << QString(QStringLiteral("cat dog zebra ")).repeated(3000);
+}
+
+void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
+{
+    QFETCH(QString, text);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText(QStringLiteral("story.txt"), text);
+    FileProfiler profiler(*ws.db);
+    QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
+    profiler.add_file_to_profile(0, path);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(coverage.count(), 2);
+    QCOMPARE(coverage.at(0).first().toString(), QString());
+    QCOMPARE(coverage.at(1).first().toString(), path);
+
+    QTextEdit *edit = profiler.textEditor->textEdit;
+    QString expected = text;
+    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("story.txt"));
+    QCOMPARE(*profiler.file_path, path);
+
+    // Every token has its level's colour; separators have none.
+    const QVariant id = FileHashTableManager(*ws.db).get_existing_file_id(path).value();
+    const Rows rows = ws.db->query(QStringLiteral("SELECT token, token_ws, level FROM profile "
+                                                  "WHERE file_id = ? ORDER BY file_offset"), {id});
+    int position = 0;
+    for (const Row &row : rows) {
+        const QString token = row["token"].toString();
+        const QString ws = row["token_ws"].toString();
+        const QString color = levelColors.value(row["level"].toInt());
+        QCOMPARE(colorsOf(edit, position, token.size()), QStringList(QVector<QString>(token.size(), color).toList()));
+        position += token.size();
+        QCOMPARE(colorsOf(edit, position, ws.size()), QStringList(QVector<QString>(ws.size(), QString()).toList()));
+        position += ws.size();
+    }
+    QVERIFY(edit->toHtml().contains(QStringLiteral("color:#ff0000")) || !text.contains("cat"));
+}
+
+void TestFileProfiler::selectionStatistics_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("canAdd");
+    // "  cat The um dog zebra zebra Cat": 7 tokens; the selection is given
+    QTest::newRow("two leading blanks, two words") << 0 << 9 << "cat" << "2 (28.57%)" << "1" << false;
+    QTest::newRow("second list") << 12 << 4 << "dog" << "1 (14.29%)" << "2" << false;
+    QTest::newRow("ignored") << 10 << 2 << "um" << "1 (14.29%)" << "Ignored" << false;
+    QTest::newRow("off-list") << 17 << 5 << "zebra" << "2 (28.57%)" << "Out of lists" << true;
+}
+
+void TestFileProfiler::selectionStatistics()
+{
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, word);
+    QFETCH(QString, count);
+    QFETCH(QString, level);
+    QFETCH(bool, canAdd);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("  cat The um dog zebra zebra Cat"));
+    FileProfiler profiler(*ws.db);
+    profiler.add_file_to_profile(0, path);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QString()); // filled by the main window
+    select(profiler.textEditor->textEdit, from, length);
+    QCOMPARE(profiler.labelTextSelection->text(), word);
+    QCOMPARE(profiler.labelTextSelectionCount->text(), count);
+    QCOMPARE(profiler.labelTextSelectionLevel->text(), level);
+    QCOMPARE(profiler.pushButtonIgnore->isEnabled(), canAdd);
+    if (canAdd) {
+        QTest::mouseClick(profiler.pushButtonIgnore, Qt::LeftButton);
+        QVERIFY(Settings::IGNORE_LIST_EXTRAS.contains(word));
+        QCOMPARE(profiler.listWidgetIgnoreWords->item(0)->text(), word);
+        QCOMPARE(ws.db->scalar("SELECT list_id FROM level_lists WHERE type = ?", {word}).toInt(), 2);
+        // The shown text keeps its old colours until it is profiled again.
+        QCOMPARE(colorsOf(profiler.textEditor->textEdit, from, 1), QStringList{"#ffa500"});
+    }
+
+    // A word absent from the text.
+    profiler.textEditor->textEdit->insertPlainText(QStringLiteral(" "));
+    QTextCursor end = profiler.textEditor->textEdit->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" absent"));
+    select(profiler.textEditor->textEdit, end.position() - 6, 6);
+    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("0 (0.00%)"));
+    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Out of lists"));
+    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+
+    profiler.show_text_file_stats(Rows(1), 1);
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (1 type, 1 token)"));
+    profiler.show_text_file_stats(Rows(), 0);
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (0 types, 0 tokens)"));
+}
+
+void TestFileProfiler::contextMenuEntries_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("nothing selected") << 0 << 0 << "Undo";
+    QTest::newRow("list word") << 0 << 3 << "Word \"cat\" is in level 1";
+    QTest::newRow("ignored") << 4 << 2 << "Word \"um\" is in the ignore list";
+    QTest::newRow("two words") << 7 << 9 << "Add \"zebra yak\" to ignore list";
+}
+
+void TestFileProfiler::contextMenuEntries()
+{
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, first);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("Cat um zebra yak"));
+    FileProfiler profiler(*ws.db);
+    profiler.add_file_to_profile(0, path);
+    QVERIFY(waitForRendering(profiler));
+    select(profiler.textEditor->textEdit, from, length);
+    QStringList entries;
+    QTimer::singleShot(0, [&entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (entries.first().startsWith(QLatin1String("Add")))
+            menu->actions().first()->trigger();
+        menu->close();
+    });
+    profiler.create_context_menu();
+    QStringList expected{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
+    if (first != QLatin1String("Undo"))
+        expected = QStringList{first, "-"} + expected;
+    QCOMPARE(entries, expected);
+    if (first.startsWith(QLatin1String("Add")))
+        QVERIFY(Settings::IGNORE_LIST_EXTRAS.contains(QStringLiteral("zebra yak")));
+}
+
+void TestFileProfiler::pastedIgnoreWords()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QApplication::clipboard()->setText(QStringLiteral("The cat, the dog. Um zebra"));
+    QTest::keyClick(profiler.listWidgetIgnoreWords, Qt::Key_V, Qt::ControlModifier);
+    // cat, dog and um stand in lists already.
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString>{"the", "zebra"}));
+    QStringList shown;
+    for (int i = 0; i < profiler.listWidgetIgnoreWords->count(); ++i)
+        shown << profiler.listWidgetIgnoreWords->item(i)->text();
+    QCOMPARE(shown, (QStringList{"the", "zebra"}));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2").toInt(), 2);
+
+    Settings::IGNORE_LIST_EXTRAS.clear();
+    QApplication::clipboard()->setText(QStringLiteral("The cat, the dog."));
+    buildTables(ws, {});
+    profiler.addPastedIgnoreWords(QApplication::clipboard()->mimeData());
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString>{"cat", "dog", "the"}));
+    QCOMPARE(FileProfiler::convert_selection_to_list(QStringLiteral("b a B a")), (QStringList{"a", "b"}));
+}
+
+void TestFileProfiler::clearSelectedIgnoreWords()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    for (const char *word : {"alpha", "beta", "gamma"})
+        profiler.add_to_ignore_list_extras(QString::fromLatin1(word));
+    profiler.listWidgetIgnoreWords->item(0)->setSelected(true);
+    profiler.listWidgetIgnoreWords->item(2)->setSelected(true);
+    QTest::mouseClick(profiler.pushButtonIgnoreClear, Qt::LeftButton);
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, QSet<QString>{"beta"});
+    QCOMPARE(profiler.listWidgetIgnoreWords->count(), 1);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2 AND type = 'alpha'").toInt(), 0);
+}
+
+void TestFileProfiler::unreadableFileChangesNothing()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString good = ws.writeText("good.txt", QStringLiteral("cat dog"));
+    FileProfiler profiler(*ws.db);
+    profiler.add_file_to_profile(0, good);
+    QVERIFY(waitForRendering(profiler));
+    const QString html = profiler.textEditor->textEdit->toHtml();
+
+    const QString gone = ws.path("gone.txt");
+    QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
+    QString box;
+    QTimer::singleShot(0, [&box] {
+        QWidget *modal = QApplication::activeModalWidget();
+        box = modal->windowTitle() + "|" + modal->findChild<QLabel *>("labelMessage")->text() + "|"
+            + modal->findChild<QTextEdit *>("textEditDetails")->toPlainText();
+        modal->close();
+    });
+    profiler.add_file_to_profile(1, gone);
+    QVERIFY2(box.startsWith("Warning|The following file could not be read.\nSee the error report below.|" + gone + "\nException: "),
+             qPrintable(box));
+    QCOMPARE(coverage.count(), 0);
+    QCOMPARE(profiler.textEditor->textEdit->toHtml(), html);
+    QCOMPARE(*profiler.file_path, good);
+
+    // No current row: nothing at all.
+    profiler.add_file_to_profile(-1, good);
+    QVERIFY(!profiler.isBusy());
+}
+
+void TestFileProfiler::guardWhileFetching()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("cat dog"));
+    FileProfiler profiler(*ws.db);
+    profiler.set_file(path, QString());
+    profiler.create_file_profile(path, QStringLiteral("cat dog"), false);
+    {
+        // Hold the connection so that the fetch cannot finish yet.
+        std::lock_guard<std::recursive_mutex> hold(ws.db->mutex());
+        profiler.get_profile();
+        QVERIFY(profiler.isBusy());
+        QString warning;
+        QTimer::singleShot(0, [&warning] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            warning = box->windowTitle() + "|" + box->text();
+            box->close();
+        });
+        profiler.add_file_to_profile(0, path);
+        QCOMPARE(warning, QStringLiteral("Warning|Wait for the previous action to finish."));
+    }
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
+}
+
+void TestFileProfiler::startProfilesTheEditorsText()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("viewer_inline_data"));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
+
+    profiler.textEditor->textEdit->setPlainText(QStringLiteral("zebra cat"));
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 6, 3), (QStringList{"#ff0000", "#ff0000", "#ff0000"}));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 3);
+
+    // A file from disk replaces the editor's own text in the tables.
+    profiler.add_file_to_profile(0, ws.writeText("f.txt", QStringLiteral("dog")));
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 0);
+
+    // An invalid token definition: a warning, and the shown text stays.
+    Settings::TOKEN_DEFINITION = QStringLiteral("(");
+    QString warning;
+    QTimer::singleShot(0, [&warning] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        warning = box->text();
+        box->close();
+    });
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY2(warning.contains(QStringLiteral("\"(\"")), qPrintable(warning));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("dog"));
+}
+
+void TestFileProfiler::batchKeepsTheShownText()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString shown = ws.writeText("shown.txt", QStringLiteral("cat"));
+    FileProfiler profiler(*ws.db);
+    profiler.add_file_to_profile(0, shown);
+    QVERIFY(waitForRendering(profiler));
+    QString details;
+    QTimer::singleShot(0, [&details] {
+        QWidget *modal = QApplication::activeModalWidget();
+        details = modal->findChild<QTextEdit *>("textEditDetails")->toPlainText();
+        modal->close();
+    });
+    profiler.add_files_to_profile({ws.writeText("a.txt", "dog dog"), ws.path("missing.txt"),
+                                   ws.writeFile("bad.txt", "caf\xE9")});
+    QCOMPARE(details.count(QStringLiteral("\n")), 3);
+    QVERIFY(details.contains(QStringLiteral("UnicodeDecodeError: ")));
+    QCOMPARE(*profiler.file_path, shown);
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat"));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids").toInt(), 2);
+}
+
+void TestFileProfiler::clearFormatAndClearAll()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    profiler.add_file_to_profile(0, ws.writeText("t.txt", QStringLiteral("cat zebra")));
+    QVERIFY(waitForRendering(profiler));
+    QTest::mouseClick(profiler.pushButtonClearFormat, Qt::LeftButton);
+    QCOMPARE(profiler.neutral_color, QStringLiteral("black"));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat zebra"));
+    const QStringList colors = colorsOf(profiler.textEditor->textEdit, 0, 9);
+    QVERIFY(!colors.contains(QStringLiteral("#ff0000")) && !colors.contains(QStringLiteral("#ffa500")));
+    QVERIFY(profiler.file_path.has_value());
+
+    profiler.clear_all();
+    QVERIFY(!profiler.file_path.has_value());
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
+    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QString());
+    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+}
+
+QTEST_MAIN(TestFileProfiler)
+#include "tst_fileprofiler.moc"

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ListWidgetDragDrop.h"
+#include "MainWindow.h"
+#include "TestSupport.h"
+#include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
+#include "widget_TextEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+// Closes every message box as soon as it is shown and keeps its text, so
+// that handlers which warn or inform run through without a user.
+class BoxCloser
+{
+public:
+    BoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        m_timer.start(10);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+qint64 count(TestWorkspace &ws, const QString &sql, const QVariantList &params = {})
+{
+    return ws.db->scalar(sql, params).toLongLong();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithDefaults();
+    void startsInListWordsMode();
+    void doubleClickProfilesTheFile();
+    void highlightModeRecoloursLevels();
+    void closingTheShownFileKeepsTheText();
+    void closeAllInputFilesEmptiesTables();
+    void referenceListsChangeTheCount();
+    void ignoreListOpenAndClose();
+    void progressBusyThenEmpty();
+    void missingHelpDocumentWarns();
+    void unusableDatabaseIsReported();
+    void editCommandsFollowTheTab();
+    void aboutBoxNamesTheRelease();
+
+private:
+    // Double-clicks the target at row and waits until its text is shown.
+    bool profileRow(int row);
+
+    std::unique_ptr<TestWorkspace> ws;
+    std::unique_ptr<BoxCloser> boxes;
+    std::unique_ptr<App::MainWindow> win;
+    QStringList targets;
+};
+
+void TestMainWindow::init()
+{
+    ws = std::make_unique<TestWorkspace>();
+    Settings::LEVEL_LISTS = QStringList {ws->writeText("2_second.txt", "dog\tdogs\n"),
+                                         ws->writeText("1_first.txt", "cat\tcats\nthe\n"),
+                                         ws->writeText("3_third.txt", "bird\n")};
+    targets = QStringList {ws->writeText("a.txt", "The cat saw dogs and a bird."),
+                           ws->writeText("b.txt", "Cats everywhere.")};
+    boxes = std::make_unique<BoxCloser>();
+    win = std::make_unique<App::MainWindow>();
+}
+
+void TestMainWindow::cleanup()
+{
+    win.reset();
+    boxes.reset();
+    ws.reset();
+}
+
+bool TestMainWindow::profileRow(int row)
+{
+    win->tabWidget->setCurrentIndex(1);
+    win->listWidgetTarCorpus->setCurrentRow(row);
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(row));
+    return QTest::qWaitFor(
+        [this] { return !win->fileProfiler->isBusy() && win->progressBar->value() == 100; }, 20000);
+}
+
+void TestMainWindow::startsWithDefaults()
+{
+    QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("0"));
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("3"));
+    QVERIFY(win->radioButtonOutLists->isChecked());
+    QVERIFY(!win->radioButtonInLists->isChecked());
+    QVERIFY(!win->widgetCoverageViewers->is_in);
+    QCOMPARE(win->tabWidget->currentIndex(), 0);
+    QCOMPARE(win->tabWidget->tabText(0), QStringLiteral("File Profiler"));
+    QCOMPARE(win->tabWidget->tabText(1), QStringLiteral("Statistics"));
+    QCOMPARE(win->size(), QSize(1344, 756));
+    QVERIFY(boxes->texts.isEmpty());
+
+    // The store follows the panel's natural order, and the tables follow the store.
+    QCOMPARE(Settings::LEVEL_LISTS, win->widgetCoverageViewers->get_file_paths());
+    QVERIFY(Settings::LEVEL_LISTS.first().endsWith(QLatin1String("1_first.txt")));
+    QCOMPARE(count(*ws, "SELECT list_id FROM level_lists WHERE type = 'cat'"), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_colors"), 6);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile"), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids"), 0);
+}
+
+void TestMainWindow::startsInListWordsMode()
+{
+    const QString outColor = win->widgetCoverageViewers->get_level_color_pairs().first().second;
+    Settings::SHOW_LEVELS = true;
+    Settings::DEFAULT_TAB = 1;
+    win.reset();
+    win = std::make_unique<App::MainWindow>();
+
+    QVERIFY(win->radioButtonInLists->isChecked());
+    QVERIFY(!win->radioButtonOutLists->isChecked());
+    QVERIFY(win->widgetCoverageViewers->is_in);
+    QCOMPARE(win->tabWidget->currentIndex(), 1);
+    const QString inColor = win->widgetCoverageViewers->get_level_color_pairs().first().second;
+    QVERIFY(inColor != outColor);
+    QCOMPARE(ws->db->scalar("SELECT pre_tag FROM level_colors WHERE level = 0").toString(),
+             QStringLiteral("<span style=\"color:%1\">").arg(inColor));
+}
+
+void TestMainWindow::doubleClickProfilesTheFile()
+{
+    // The list keeps only documents it accepts.
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        return request.caption == QLatin1String("Open Target file(s)")
+            ? targets + QStringList {ws->writeText("notes.csv", "x")}
+            : QStringList();
+    };
+    win->actionOpen_TarFiles->trigger();
+    QCOMPARE(win->listWidgetTarCorpus->get_file_names(), targets);
+    QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("2"));
+    // Opening registers nothing; profiling does.
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids"), 0);
+
+    QVERIFY(profileRow(0));
+    QCOMPARE(win->tabWidget->currentIndex(), 0);
+    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+             QStringLiteral("The cat saw dogs and a bird."));
+    QCOMPARE(win->fileProfiler->file_path.value_or(QString()), targets.at(0));
+
+    // 7 tokens: the, cat (level 0), dogs (1), bird (2), saw, and, a (off-list);
+    // the viewers show two decimals.
+    CoverageViewers *panel = win->widgetCoverageViewers;
+    QCOMPARE(panel->reflist_viewers.at(0)->getValue(), 28.57);
+    QCOMPARE(panel->reflist_viewers.at(1)->getValue(), 14.29);
+    QCOMPARE(panel->reflist_viewers.at(2)->getValue(), 14.29);
+    QCOMPARE(panel->outlist_viewer->getValue(), 42.86);
+
+    QCOMPARE(count(*ws,
+                   "SELECT COUNT(*) FROM profile p JOIN file_ids f ON p.file_id = f.file_id "
+                   "WHERE f.file_path = ? AND p.level = 0",
+                   {targets.at(0)}),
+             2);
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void TestMainWindow::highlightModeRecoloursLevels()
+{
+    const auto tagOf = [this](int level) {
+        return ws->db->scalar("SELECT pre_tag FROM level_colors WHERE level = ?", {level})
+            .toString();
+    };
+    const QString before = tagOf(0);
+    win->radioButtonInLists->setChecked(true);
+    QVERIFY(win->widgetCoverageViewers->is_in);
+    QVERIFY(!win->radioButtonOutLists->isChecked());
+    const auto pairs = win->widgetCoverageViewers->get_level_color_pairs();
+    QCOMPARE(Settings::level_color_pairs, pairs);
+    for (const auto &pair : pairs)
+        QCOMPARE(tagOf(pair.first), QStringLiteral("<span style=\"color:%1\">").arg(pair.second));
+    QVERIFY(tagOf(0) != before);
+}
+
+void TestMainWindow::closingTheShownFileKeepsTheText()
+{
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    QVERIFY(win->widgetCoverageViewers->outlist_viewer->getValue() > 0);
+
+    win->listWidgetTarCorpus->setCurrentRow(0);
+    win->listWidgetTarCorpus->item(0)->setSelected(true);
+    win->pushButtonTarCorpusClear->click();
+
+    QCOMPARE(win->listWidgetTarCorpus->get_file_names(), QStringList {targets.at(1)});
+    QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("1"));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), -1);
+    QCOMPARE(win->progressBar->value(), 0);
+    QCOMPARE(win->widgetCoverageViewers->outlist_viewer->getValue(), 0.0);
+    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+             QStringLiteral("The cat saw dogs and a bird."));
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids WHERE file_path = ?", {targets.at(0)}), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile WHERE file_id <> 'viewer_inline_data'"), 0);
+}
+
+void TestMainWindow::closeAllInputFilesEmptiesTables()
+{
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(1));
+    QVERIFY(count(*ws, "SELECT COUNT(*) FROM profile") > 0);
+
+    win->actionClose_All_TarFiles->trigger();
+    QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("0"));
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile"), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids"), 0);
+    QVERIFY(win->fileProfiler->textEditor->textEdit->toPlainText().isEmpty());
+    QCOMPARE(win->progressBar->value(), 0);
+}
+
+void TestMainWindow::referenceListsChangeTheCount()
+{
+    const QString extra = ws->writeText("4_fourth.txt", "fish\n");
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        return request.caption == QLatin1String("Open Reference file(s)") ? QStringList {extra}
+                                                                          : QStringList();
+    };
+    win->actionOpen_RefFiles->trigger();
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("4"));
+    QCOMPARE(Settings::LEVEL_LISTS.last(), extra);
+    QCOMPARE(count(*ws, "SELECT list_id FROM level_lists WHERE type = 'fish'"), 3);
+
+    win->widgetCoverageViewers->reflist_viewers.at(1)->setChecked(false);
+    win->pushButtonRefCorpusClear->click();
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("3"));
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_lists WHERE type = 'dog'"), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_colors"), 6);
+}
+
+void TestMainWindow::ignoreListOpenAndClose()
+{
+    const QString ignore = ws->writeText("ignore.txt", "um\ner\n");
+    Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("zz")};
+
+    QStringList chosen;
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        return request.caption == QLatin1String("Open Ignore file(s)") ? chosen : QStringList();
+    };
+    // A cancelled dialog says nothing and changes nothing.
+    win->actionOpen_IgnoreList->trigger();
+    QVERIFY(boxes->texts.isEmpty());
+    QVERIFY(Settings::IGNORE_LIST_PATH.isEmpty());
+
+    chosen = QStringList {ignore};
+    win->actionOpen_IgnoreList->trigger();
+    QCOMPARE(boxes->texts, QStringList {"This Ignore list will now be used during processing."});
+    QCOMPARE(Settings::IGNORE_LIST_PATH, ignore);
+    QCOMPARE(Settings::IGNORE_LIST, (QSet<QString> {"um", "er", "zz"}));
+    QCOMPARE(count(*ws, "SELECT list_id FROM level_lists WHERE type = 'um'"), 3);
+
+    win->actionClose_IgnoreList->trigger();
+    QVERIFY(Settings::IGNORE_LIST_PATH.isEmpty());
+    QCOMPARE(Settings::IGNORE_LIST, QSet<QString> {"zz"});
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_lists WHERE type = 'um'"), 0);
+    QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_lists WHERE type = 'zz'"), 1);
+}
+
+void TestMainWindow::progressBusyThenEmpty()
+{
+    win->set_progress_value(-1);
+    QCOMPARE(win->progressBar->minimum(), 0);
+    QCOMPARE(win->progressBar->maximum(), 0);
+    win->set_progress_value(0);
+    QCOMPARE(win->progressBar->maximum(), 100);
+    QCOMPARE(win->progressBar->value(), 0);
+}
+
+void TestMainWindow::missingHelpDocumentWarns()
+{
+    win->helpFile = ws->path("absent/help.pdf");
+    win->actionView_Help->trigger();
+    QCOMPARE(boxes->texts.size(), 1);
+    QVERIFY(boxes->texts.first().contains(win->helpFile));
+}
+
+void TestMainWindow::unusableDatabaseIsReported()
+{
+    // Start-up turns this into a message naming the path and a failed exit.
+    Settings::DB_PATH = ws->path("no/such/folder/database.db");
+    QVERIFY_EXCEPTION_THROWN(App::MainWindow(), SqliteError);
+}
+
+void TestMainWindow::editCommandsFollowTheTab()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("some text"));
+    win->listWidgetTarCorpus->setFocus();
+
+    win->tabWidget->setCurrentIndex(1);
+    win->actionSelect_All->trigger();
+    win->actionCopy->trigger();
+    QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+    win->tabWidget->setCurrentIndex(0);
+    win->actionSelect_All->trigger();
+    win->actionCopy->trigger();
+    QCOMPARE(clipboard->text(), QStringLiteral("some text"));
+}
+
+void TestMainWindow::aboutBoxNamesTheRelease()
+{
+    QApplication::setApplicationName(QStringLiteral("Lexoria"));
+    QApplication::setApplicationVersion(QStringLiteral("2.2.1"));
+    win->setReleaseDate(QStringLiteral("June 2, 2024"));
+    win->setCopyright(QStringLiteral("2024"));
+    win->setInitialDescription(QStringLiteral("Profiles <texts>."));
+    win->actionAbout->trigger();
+    QCOMPARE(boxes->texts.size(), 1);
+    const QString text = boxes->texts.first();
+    QVERIFY(text.startsWith(QLatin1String("<b>Lexoria</b> version 2.2.1")));
+    QVERIFY(text.contains(QLatin1String("Released on June 2, 2024")));
+    QVERIFY(text.contains(QLatin1String("2024")));
+    // The description is shown as text, not read as markup.
+    QVERIFY(text.contains(QLatin1String("Profiles &lt;texts&gt;.")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
