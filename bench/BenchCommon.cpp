@@ -21,6 +21,8 @@ void usage(const QString &why)
                  "                        [--case-sensitive] [--runs N] [--db PATH]\n"
                  "  lexoria-bench editor --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
                  "                       [--case-sensitive] [--runs N]\n"
+                 "  lexoria-bench window [--text FILE] [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+                 "                       [--case-sensitive] [--runs N]\n"
                  "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n",
                  qPrintable(why));
     std::exit(2);
@@ -44,7 +46,7 @@ void printJson(const QJsonObject &object)
     std::fflush(stdout);
 }
 
-Options parse(const QStringList &args)
+Options parse(const QStringList &args, bool textRequired)
 {
     Options o;
     for (int i = 0; i < args.size(); ++i) {
@@ -75,7 +77,7 @@ Options parse(const QStringList &args)
             usage(QStringLiteral("unknown option %1").arg(a));
         }
     }
-    if (o.text.isEmpty())
+    if (textRequired && o.text.isEmpty())
         usage(QStringLiteral("--text is required"));
     return o;
 }

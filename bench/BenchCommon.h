@@ -22,7 +22,7 @@ struct Options
 
 
 // Reads --text FILE [--lists L1 ...] [--master M] [--ignore I] [--case-sensitive] [--runs N] [--db PATH].
-Options parse(const QStringList &args);
+Options parse(const QStringList &args, bool textRequired = true);
 // Puts the lists of the options (or the defaults) into the settings store,
 // builds the ignore set and gives every level a colour.
 void applyListOptions(const Options &options);
@@ -37,6 +37,7 @@ void printJson(const QJsonObject &object);
 // The scenarios; each takes its own arguments and returns the exit status.
 int profileScenario(const QStringList &args);
 int editorScenario(const QStringList &args);
+int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
 
 } // namespace Bench

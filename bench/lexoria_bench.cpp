@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
     const std::map<QString, std::function<int(const QStringList &)>> scenarios{
         {QStringLiteral("profile"), Bench::profileScenario},
         {QStringLiteral("editor"), Bench::editorScenario},
+        {QStringLiteral("window"), Bench::windowScenario},
         {QStringLiteral("read"), Bench::readScenario},
     };
     QStringList args = app.arguments().mid(1);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: start-up with the lists of the options, and, with a text,
+// one switch of the highlight mode while the whole text is shown.
+#include "BenchCommon.h"
+#include "ListWidgetDragDrop.h"
+#include "MainWindow.h"
+#include "Settings.h"
+#include "widget_FileProfiler.h"
+#include "widget_TextEditor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+// Runs the event loop until the file profiler reports the end of a fetch
+// and the rendering it brought is on screen.
+void waitForRendering(FileProfiler *profiler)
+{
+    QEventLoop loop;
+    QObject::connect(profiler, &FileProfiler::signalProgress, &loop, [&loop](int value) {
+        if (value == 100)
+            loop.quit();
+    });
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int Bench::windowScenario(const QStringList &args)
+{
+    const Options o = parse(args, false);
+    for (int run = 0; run < o.runs; ++run) {
+        applyListOptions(o);
+        QTemporaryDir dir;
+        Settings::DB_PATH = dir.filePath(QStringLiteral("bench.db"));
+
+        QElapsedTimer timer;
+        timer.start();
+        App::MainWindow window;
+        window.show();
+        QCoreApplication::processEvents();
+        const double startup = timer.nsecsElapsed() / 1e9;
+
+        QJsonObject out;
+        out.insert("scenario", "window");
+        out.insert("startup_s", startup);
+        if (!o.text.isEmpty()) {
+            window.listWidgetTarCorpus->add_files({o.text});
+            window.listWidgetTarCorpus->setCurrentRow(0);
+            window.fileProfiler->add_file_to_profile(0, o.text);
+            waitForRendering(window.fileProfiler);
+            timer.restart();
+            QRadioButton *other = window.radioButtonInLists->isChecked() ? window.radioButtonOutLists
+                                                                        : window.radioButtonInLists;
+            other->click();
+            waitForRendering(window.fileProfiler);
+            out.insert("toggle_s", timer.nsecsElapsed() / 1e9);
+            out.insert("chars", double(window.fileProfiler->textEditor->textEdit->document()->characterCount()));
+        }
+        out.insert("peak_rss_mb", peakRssMb());
+        printJson(out);
+    }
+    return 0;
+}
