@@ -354,10 +354,15 @@ void FileProfiler::show_profile(const Rows &rendering)
     const int position = edit->textCursor().position();
     // Filled while detached from the editor, so that it is laid out once,
     // lazily, instead of after every insertion.
+    QTextDocument *previous = edit->document();
+    // The editor deletes its own first document itself; ours it leaves alone.
+    const bool previousIsOurs = previous->parent() == edit;
     auto *document = new QTextDocument(edit);
-    document->setDefaultFont(edit->document()->defaultFont());
+    document->setDefaultFont(previous->defaultFont());
     fillDocument(document, rendering);
     edit->setDocument(document);
+    if (previousIsOurs)
+        previous->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(position, edit->document()->characterCount() - 1));

@@ -458,6 +458,9 @@ void TestFileProfiler::startProfilesTheEditorsText()
     QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(colorsOf(profiler.textEditor->textEdit, 6, 3), (QStringList{"#ff0000", "#ff0000", "#ff0000"}));
+    // Each rendering replaces the editor's document; the old ones go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(profiler.textEditor->textEdit->findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 3);
 
     // A file from disk replaces the editor's own text in the tables.

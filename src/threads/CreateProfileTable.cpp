@@ -6,6 +6,8 @@
 #include "Tokenizer.h"
 
 #include <QHash>
+#include <algorithm>
+#include <limits>
 #include <cstdio>
 
 namespace {
@@ -228,23 +230,64 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path);
     if (!id || !m_db.tableExists(QStringLiteral("profile")))
         return stats;
-    const double total = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM profile "
-                                                    "WHERE file_id = ? AND file_offset != 0"),
-                                     {*id})
-                             .toDouble();
-    if (total <= 0)
+
+    // One pass over the text's rows, counted in memory: the same figures as
+    // COUNT(*) ... GROUP BY level, token, without sorting a whole book's rows.
+    struct Type
+    {
+        QVariant level;
+        QString token;
+        qint64 count;
+    };
+    QVector<Type> types;
+    QHash<QPair<qint64, QString>, int> typeIndex;
+    QHash<qint64, qint64> perLevel;
+    qint64 total = 0;
+    {
+        Statement st(m_db, QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
+                                          "AND file_offset != 0")
+                               .arg(tokenColumn()));
+        st.bind(1, *id);
+        while (st.step()) {
+            ++total;
+            const bool levelIsNull = st.columnIsNull(0);
+            const qint64 level = st.columnInt64(0);
+            ++perLevel[level];
+            const auto key = qMakePair(levelIsNull ? std::numeric_limits<qint64>::min() : level,
+                                       st.columnText(1));
+            auto it = typeIndex.find(key);
+            if (it == typeIndex.end()) {
+                it = typeIndex.insert(key, types.size());
+                types.append({levelIsNull ? QVariant() : QVariant(level), key.second, 0});
+            }
+            ++types[it.value()].count;
+        }
+    }
+    if (total == 0)
         return stats;
-    const Rows levels = m_db.query(QStringLiteral("SELECT level, COUNT(*) AS n FROM profile "
-                                                  "WHERE file_id = ? AND file_offset != 0 "
-                                                  "GROUP BY level"),
-                                   {*id});
-    for (const Row &row : levels)
-        stats.coverage.insert(row.value(QStringLiteral("level")).toInt(),
-                              row.value(QStringLiteral("n")).toDouble() / total * 100.0);
-    stats.rows = m_db.query(QStringLiteral("SELECT level, %1 AS token, COUNT(*) AS token_count "
-                                           "FROM profile WHERE file_id = ? AND file_offset != 0 "
-                                           "GROUP BY level, %1 ORDER BY level, %1")
-                                .arg(tokenColumn()),
-                            {*id});
+    for (auto it = perLevel.constBegin(); it != perLevel.constEnd(); ++it)
+        stats.coverage.insert(static_cast<int>(it.key()), double(it.value()) / double(total) * 100.0);
+
+    // Ordered by level, then token in binary (UTF-8 byte) order, as SQLite sorts.
+    QVector<QPair<QByteArray, int>> order;
+    order.reserve(types.size());
+    for (int i = 0; i < types.size(); ++i)
+        order.append({types.at(i).token.toUtf8(), i});
+    std::sort(order.begin(), order.end(), [&types](const auto &a, const auto &b) {
+        const Type &x = types.at(a.second);
+        const Type &y = types.at(b.second);
+        if (x.level.isNull() != y.level.isNull())
+            return x.level.isNull();
+        if (x.level.toLongLong() != y.level.toLongLong())
+            return x.level.toLongLong() < y.level.toLongLong();
+        return a.first < b.first;
+    });
+    const auto names = std::make_shared<const QStringList>(
+        QStringList{QStringLiteral("level"), QStringLiteral("token"), QStringLiteral("token_count")});
+    stats.rows.reserve(types.size());
+    for (const auto &entry : order) {
+        const Type &t = types.at(entry.second);
+        stats.rows.append(Row(names, {t.level, t.token, QVariant(t.count)}));
+    }
     return stats;
 }
