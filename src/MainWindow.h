@@ -77,6 +77,11 @@ protected:
 private:
     static SqliteConnection &openConnection();
     void open_document(const QString &path);
+    // Rebuild one table from the settings store; warnings go to a box.
+    void rebuild_level_lists();
+    void rebuild_level_colors();
+    // Target files or reference lists chosen by a dialog; none when cancelled.
+    void add_chosen_files(const QString &labelType, const QStringList &paths);
     void not_available_yet();
 
     // Declared last: destroyed after the body of the destructor has removed

@@ -14,22 +14,18 @@ namespace App {
 
 void MainWindow::open_files(const QString &labelType)
 {
-    const QStringList paths
-        = loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType));
-    if (paths.isEmpty())
-        return;
-    if (labelType == QLatin1String("Target")) {
-        listWidgetTarCorpus->add_files(paths);
-        add_target_file_info_to_db(paths);
-    } else {
-        widgetCoverageViewers->append_files(paths);
-    }
+    add_chosen_files(labelType,
+                     loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType)));
 }
 
 void MainWindow::open_dir(const QString &labelType)
 {
-    const QStringList paths
-        = loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType));
+    add_chosen_files(labelType,
+                     loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType)));
+}
+
+void MainWindow::add_chosen_files(const QString &labelType, const QStringList &paths)
+{
     if (paths.isEmpty())
         return;
     if (labelType == QLatin1String("Target")) {
@@ -150,25 +146,33 @@ void MainWindow::add_level_list_info_to_db()
     Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     try {
-        CreateLevelListTable lists(con);
-        connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
-        lists.start();
-        CreateLevelColorsTable colors(con);
-        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
-        colors.start();
+        rebuild_level_lists();
+        rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level tables could not be rebuilt:\n%1").arg(e.text()));
     }
 }
 
+void MainWindow::rebuild_level_lists()
+{
+    CreateLevelListTable lists(con);
+    connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
+    lists.start();
+}
+
+void MainWindow::rebuild_level_colors()
+{
+    CreateLevelColorsTable colors(con);
+    connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
+    colors.start();
+}
+
 void MainWindow::add_colors_info_to_db()
 {
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     try {
-        CreateLevelColorsTable colors(con);
-        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
-        colors.start();
+        rebuild_level_colors();
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level colours could not be rebuilt:\n%1").arg(e.text()));
     }

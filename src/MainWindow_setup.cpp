@@ -95,15 +95,11 @@ void MainWindow::initialize_db()
     Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     try {
-        CreateLevelColorsTable colors(con);
-        connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
-        colors.start();
+        rebuild_level_colors();
         FileHashTableManager files(con);
         connect(&files, &FileHashTableManager::signalWarning, this, &MainWindow::show_warning);
         files.start();
-        CreateLevelListTable lists(con);
-        connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
-        lists.start();
+        rebuild_level_lists();
         CreateProfileTable(con).initialize_table();
     } catch (const SqliteError &e) {
         show_warning(
