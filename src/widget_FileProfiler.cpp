@@ -63,71 +63,124 @@ void appendUnescaped(QString &out, QStringView text)
     }
 }
 
-// Puts the rendering into the document as formatted runs: the same text and
-// colours as the entries' markup would give, but without parsing HTML, which
-// takes many seconds and gigabytes for a whole book. Runs of one colour are
-// inserted together.
+// Writes a rendering into a document as formatted runs: tokens in their
+// level's colour, separators with no colour of their own, consecutive text of
+// one colour inserted together. This gives the same text and colours as the
+// entries' markup would, without parsing HTML, which takes many seconds and
+// gigabytes for a whole book.
+class RunWriter
+{
+public:
+    explicit RunWriter(QTextDocument *document)
+        : m_document(document)
+        , m_cursor(document)
+    {
+        m_document->setUndoRedoEnabled(false);
+        m_cursor.beginEditBlock();
+    }
+
+    // Switches to the colour (empty: none) and returns the run to append to.
+    QString &runIn(QStringView color)
+    {
+        if (color != QStringView(m_color)) {
+            flush();
+            m_color = color.toString();
+        }
+        return m_run;
+    }
+
+    void finish()
+    {
+        flush();
+        m_cursor.endEditBlock();
+        m_document->setUndoRedoEnabled(true);
+    }
+
+private:
+    void flush()
+    {
+        if (m_run.isEmpty())
+            return;
+        // The size comes from the document's default font (see TextEditor).
+        if (m_color.isEmpty()) {
+            m_cursor.insertText(m_run, m_plain);
+        } else {
+            auto format = m_coloured.find(m_color);
+            if (format == m_coloured.end()) {
+                QTextCharFormat f = m_plain;
+                f.setForeground(QColor(m_color));
+                format = m_coloured.insert(m_color, f);
+            }
+            m_cursor.insertText(m_run, format.value());
+        }
+        m_run.clear();
+    }
+
+    QTextDocument *m_document;
+    QTextCursor m_cursor;
+    const QTextCharFormat m_plain;
+    QHash<QString, QTextCharFormat> m_coloured;
+    QString m_run;
+    QString m_color;
+};
+
+const QString colorOpen = QStringLiteral("<span style=\"color:");
+const QString colorClose = QStringLiteral("</span>");
+
 void fillDocument(QTextDocument *document, const Rows &rendering)
 {
-    static const QString open = QStringLiteral("<span style=\"color:");
-    static const QString close = QStringLiteral("</span>");
-
-    // The size comes from the document's default font (see TextEditor).
-    const QTextCharFormat plain;
-    QHash<QString, QTextCharFormat> coloured;
-
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-
-    QString run;
-    QString runColor; // empty: no colour of its own
-    const auto flush = [&] {
-        if (run.isEmpty())
-            return;
-        if (runColor.isEmpty()) {
-            cursor.insertText(run, plain);
-        } else {
-            auto format = coloured.find(runColor);
-            if (format == coloured.end()) {
-                QTextCharFormat f = plain;
-                f.setForeground(QColor(runColor));
-                format = coloured.insert(runColor, f);
-            }
-            cursor.insertText(run, format.value());
-        }
-        run.clear();
-    };
+    RunWriter writer(document);
     for (const Row &row : rendering) {
         const QString entry = row.at(0).toString();
         QStringView view(entry);
-        if (view.startsWith(open)) {
-            const int colorEnd = entry.indexOf(QLatin1String("\">"), open.size());
-            const int tokenEnd = entry.indexOf(close, colorEnd + 2);
+        if (view.startsWith(colorOpen)) {
+            const int colorEnd = entry.indexOf(QLatin1String("\">"), colorOpen.size());
+            const int tokenEnd = entry.indexOf(colorClose, colorEnd + 2);
             if (colorEnd > 0 && tokenEnd >= 0) {
-                const QStringView color = view.mid(open.size(), colorEnd - open.size());
                 const QStringView token = view.mid(colorEnd + 2, tokenEnd - colorEnd - 2);
-                if (!token.isEmpty()) {
-                    if (color != QStringView(runColor)) {
-                        flush();
-                        runColor = color.toString();
-                    }
-                    appendUnescaped(run, token);
-                }
-                view = view.mid(tokenEnd + close.size());
+                if (!token.isEmpty())
+                    appendUnescaped(writer.runIn(view.mid(colorOpen.size(), colorEnd - colorOpen.size())),
+                                    token);
+                view = view.mid(tokenEnd + colorClose.size());
             }
         }
-        if (!view.isEmpty()) {
-            if (!runColor.isEmpty()) {
-                flush();
-                runColor.clear();
-            }
-            appendUnescaped(run, view);
+        if (!view.isEmpty())
+            appendUnescaped(writer.runIn(QStringView()), view);
+    }
+    writer.finish();
+}
+
+// The same document made straight from the rows, on the rendering's worker
+// while it builds the entries; nullptr when a level's tags are not the
+// colour spans the writer knows, so that the entries are used instead.
+QObject *buildDocument(const RawRendering &raw)
+{
+    QStringList colors;
+    for (const auto &tag : raw.tags) {
+        const QString pre = QString::fromUtf8(tag.first);
+        const QString post = QString::fromUtf8(tag.second);
+        if (pre.isEmpty() && post.isEmpty()) {
+            colors << QString();
+        } else if (pre.startsWith(colorOpen) && pre.endsWith(QLatin1String("\">"))
+                   && post == colorClose) {
+            colors << pre.mid(colorOpen.size(), pre.size() - colorOpen.size() - 2);
+        } else {
+            return nullptr;
         }
     }
-    flush();
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(true);
+    auto *document = new QTextDocument;
+    RunWriter writer(document);
+    for (const RawRendering::Piece &p : raw.pieces) {
+        const char *token = raw.text.constData() + p.start;
+        if (p.tokenBytes > 0)
+            writer.runIn(colors.at(p.tag)).append(QString::fromUtf8(token, p.tokenBytes));
+        if (p.wsBytes > 0)
+            writer.runIn(QStringView()).append(QString::fromUtf8(token + p.tokenBytes, p.wsBytes));
+    }
+    writer.finish();
+    // Handed to the editor on the GUI thread.
+    document->moveToThread(QCoreApplication::instance()->thread());
+    return document;
 }
 
 } // namespace
@@ -217,6 +270,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
 
 FileProfiler::~FileProfiler()
 {
+    delete m_prebuilt;
     // A fetch still running would outlive the connection and the thread object.
     if (objThread->isRunning()) {
         objThread->quit();
@@ -329,6 +383,14 @@ void FileProfiler::get_profile()
     });
     const QString path = file_path.value_or(QString());
     connect(obj, &GetFileProfile::signalFinished, objThread, &QThread::quit);
+    // The worker lays out the editor's document while it builds the entries.
+    obj->documentBuilder = buildDocument;
+    connect(obj, &GetFileProfile::signalDocument, this,
+            [this](QObject *document) {
+                delete m_prebuilt;
+                m_prebuilt = qobject_cast<QTextDocument *>(document);
+            },
+            Qt::QueuedConnection);
     connect(obj, &GetFileProfile::signalResults, this,
             [this](const QVariant &results) { show_profile(results.value<Rows>()); },
             Qt::QueuedConnection);
@@ -357,9 +419,16 @@ void FileProfiler::show_profile(const Rows &rendering)
     QTextDocument *previous = edit->document();
     // The editor deletes its own first document itself; ours it leaves alone.
     const bool previousIsOurs = previous->parent() == edit;
-    auto *document = new QTextDocument(edit);
-    document->setDefaultFont(previous->defaultFont());
-    fillDocument(document, rendering);
+    QTextDocument *document = m_prebuilt;
+    m_prebuilt = nullptr;
+    if (document) {
+        document->setParent(edit);
+        document->setDefaultFont(previous->defaultFont());
+    } else {
+        document = new QTextDocument(edit);
+        document->setDefaultFont(previous->defaultFont());
+        fillDocument(document, rendering);
+    }
     edit->setDocument(document);
     if (previousIsOurs)
         previous->deleteLater();

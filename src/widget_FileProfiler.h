@@ -12,6 +12,7 @@ class GetFileProfile;
 class QLabel;
 class QMimeData;
 class QPushButton;
+class QTextDocument;
 class QThread;
 class TextEditor;
 class WidgetListWidgetCopyAll;
@@ -76,6 +77,8 @@ private:
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
+    // The editor's next document, laid out by the rendering's worker.
+    QTextDocument *m_prebuilt = nullptr;
 };
 
 // Fills the coverage panel with the coverage of the text registered under

@@ -244,6 +244,11 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
         position += ws.size();
     }
     QVERIFY(edit->toHtml().contains(QStringLiteral("color:#ff0000")) || !text.contains("cat"));
+
+    // The document the worker lays out equals the one made from the entries.
+    const QString prebuilt = edit->toHtml();
+    profiler.show_profile(GetFileProfile(*ws.db).render(id));
+    QCOMPARE(edit->toHtml(), prebuilt);
 }
 
 void TestFileProfiler::selectionStatistics_data()

@@ -4,6 +4,7 @@
 #include "FileHashTableManager.h"
 
 #include <QElapsedTimer>
+#include <thread>
 
 GetFileProfile::GetFileProfile(SqliteConnection &db, QObject *parent)
     : EngineObject(db, parent)
@@ -62,20 +63,21 @@ void appendEscaped(QByteArray &out, const char *text, int length)
 
 } // namespace
 
-Rows GetFileProfile::render(const QVariant &file_id)
+RawRendering GetFileProfile::collect(const QVariant &file_id)
 {
+    RawRendering raw;
     // The tags of each level, joined in memory: level_colors is a few rows.
-    QHash<qint64, QPair<QByteArray, QByteArray>> tags;
+    QHash<qint64, int> tagOfLevel;
     {
         Statement st(m_db, QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
         while (st.step()) {
             const qint64 level = st.columnInt64(0);
-            if (!tags.contains(level))
-                tags.insert(level, {st.columnText(1).toUtf8(), st.columnText(2).toUtf8()});
+            if (!tagOfLevel.contains(level)) {
+                tagOfLevel.insert(level, raw.tags.size());
+                raw.tags.append({st.columnText(1).toUtf8(), st.columnText(2).toUtf8()});
+            }
         }
     }
-    const auto names = std::make_shared<const QStringList>(QStringList{QStringLiteral("entry")});
-    Rows rows;
     // A text's rows are written in one transaction in offset order, so rowid
     // order is offset order; should that ever not hold, sort by offset.
     for (const bool sorted : {false, true}) {
@@ -83,30 +85,54 @@ Rows GetFileProfile::render(const QVariant &file_id)
                                   : QStringLiteral("SELECT file_offset, level, token, token_ws "
                                                    "FROM profile WHERE file_id = ? ORDER BY rowid"));
         st.bind(1, file_id);
-        rows.clear();
+        raw.pieces.clear();
+        raw.text.clear();
         qint64 expected = 0;
         bool inOrder = true;
-        QByteArray buffer;
         while (st.step()) {
             if (!sorted && st.columnInt64(0) != expected++) {
                 inOrder = false;
                 break;
             }
-            const auto tag = tags.constFind(st.columnInt64(1));
-            if (tag == tags.constEnd() || st.columnIsNull(1))
+            if (st.columnIsNull(1))
                 continue;
-            // One buffer for all entries: each entry costs a single decode.
-            buffer.clear();
-            buffer += tag->first;
-            appendEscaped(buffer, st.columnUtf8(2), st.columnBytes(2));
-            buffer += tag->second;
-            appendEscaped(buffer, st.columnUtf8(3), st.columnBytes(3));
-            rows.append(Row(names, QVariant(QString::fromUtf8(buffer))));
+            const auto tag = tagOfLevel.constFind(st.columnInt64(1));
+            if (tag == tagOfLevel.constEnd())
+                continue;
+            const int tokenBytes = st.columnBytes(2);
+            const int wsBytes = st.columnBytes(3);
+            raw.pieces.append({raw.text.size(), tokenBytes, wsBytes, tag.value()});
+            raw.text.append(st.columnUtf8(2), tokenBytes);
+            raw.text.append(st.columnUtf8(3), wsBytes);
         }
         if (inOrder)
             break;
     }
+    return raw;
+}
+
+Rows GetFileProfile::entries(const RawRendering &raw)
+{
+    const auto names = std::make_shared<const QStringList>(QStringList{QStringLiteral("entry")});
+    Rows rows;
+    rows.reserve(raw.pieces.size());
+    // One buffer for all entries: each entry costs a single decode.
+    QByteArray buffer;
+    for (const RawRendering::Piece &p : raw.pieces) {
+        const auto &tag = raw.tags.at(p.tag);
+        buffer.clear();
+        buffer += tag.first;
+        appendEscaped(buffer, raw.text.constData() + p.start, p.tokenBytes);
+        buffer += tag.second;
+        appendEscaped(buffer, raw.text.constData() + p.start + p.tokenBytes, p.wsBytes);
+        rows.append(Row(names, QVariant(QString::fromUtf8(buffer))));
+    }
     return rows;
+}
+
+Rows GetFileProfile::render(const QVariant &file_id)
+{
+    return entries(collect(file_id));
 }
 
 void GetFileProfile::start(const QString &file_path)
@@ -115,8 +141,19 @@ void GetFileProfile::start(const QString &file_path)
     QElapsedTimer timer;
     timer.start();
     try {
-        if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path))
-            emit signalResults(QVariant::fromValue(render(*id)));
+        if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path)) {
+            const RawRendering raw = collect(*id);
+            QObject *document = nullptr;
+            std::thread builder;
+            if (documentBuilder)
+                builder = std::thread([this, &raw, &document] { document = documentBuilder(raw); });
+            const Rows rows = entries(raw);
+            if (builder.joinable())
+                builder.join();
+            if (document)
+                emit signalDocument(document);
+            emit signalResults(QVariant::fromValue(rows));
+        }
     } catch (const SqliteError &e) {
         emit signalWarning(e.text());
     }

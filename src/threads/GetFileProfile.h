@@ -6,9 +6,27 @@
 
 #include <QMetaType>
 #include <QVariant>
+#include <QVector>
+#include <functional>
 
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Rows)
+
+// A text's rows as read for its rendering: the UTF-8 text of every token and
+// separator in one buffer, and for each row its level's tags.
+struct RawRendering
+{
+    struct Piece
+    {
+        qsizetype start;
+        int tokenBytes;
+        int wsBytes;
+        int tag;
+    };
+    QVector<QPair<QByteArray, QByteArray>> tags; // pre_tag, post_tag
+    QVector<Piece> pieces;
+    QByteArray text;
+};
 
 // The coloured rendering of one profiled text. Meant to run on a worker
 // thread: the caller moves it there and calls start() when the thread starts.
@@ -25,6 +43,14 @@ public:
 
     // The entries of one registered text.
     Rows render(const QVariant &file_id);
+    RawRendering collect(const QVariant &file_id);
+    static Rows entries(const RawRendering &raw);
+
+    // When set, called on a thread of its own with the rows read, while the
+    // entries are being built: a viewer can lay out its own form of the
+    // same rendering at the same time. What it returns is handed on with
+    // signalDocument, just before signalResults.
+    std::function<QObject *(const RawRendering &)> documentBuilder;
 
 public slots:
     // Emits signalResults with one record per row, each with the column
@@ -34,4 +60,5 @@ public slots:
 signals:
     void signalWarning(const QVariant &warning);
     void signalResults(const QVariant &results);
+    void signalDocument(QObject *document);
 };
