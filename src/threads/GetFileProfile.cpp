@@ -63,30 +63,37 @@ void appendEscaped(QByteArray &out, const char *text, int length)
 
 } // namespace
 
-RawRendering GetFileProfile::collect(const QVariant &file_id)
+namespace {
+
+// The tags of each level, joined in memory: level_colors is a few rows.
+QVector<QPair<QByteArray, QByteArray>> readTags(SqliteConnection &db, QHash<qint64, int> &tagOfLevel)
 {
-    RawRendering raw;
-    // The tags of each level, joined in memory: level_colors is a few rows.
-    QHash<qint64, int> tagOfLevel;
-    {
-        Statement st(m_db, QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
-        while (st.step()) {
-            const qint64 level = st.columnInt64(0);
-            if (!tagOfLevel.contains(level)) {
-                tagOfLevel.insert(level, raw.tags.size());
-                raw.tags.append({st.columnText(1).toUtf8(), st.columnText(2).toUtf8()});
-            }
+    QVector<QPair<QByteArray, QByteArray>> tags;
+    Statement st(db, QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
+    while (st.step()) {
+        const qint64 level = st.columnInt64(0);
+        if (!tagOfLevel.contains(level)) {
+            tagOfLevel.insert(level, tags.size());
+            tags.append({st.columnText(1).toUtf8(), st.columnText(2).toUtf8()});
         }
     }
-    // A text's rows are written in one transaction in offset order, so rowid
-    // order is offset order; should that ever not hold, sort by offset.
+    return tags;
+}
+
+// Calls visit(tag, token, tokenBytes, ws, wsBytes) for every row of the text
+// that has tags, in offset order. A text's rows are written in one
+// transaction in offset order, so rowid order is offset order; should that
+// ever not hold, the rows are read again sorted by offset.
+template<typename Visit, typename Restart>
+void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64, int> &tagOfLevel,
+               Visit visit, Restart restart)
+{
     for (const bool sorted : {false, true}) {
-        Statement st(m_db, sorted ? get_select_sql()
-                                  : QStringLiteral("SELECT file_offset, level, token, token_ws "
-                                                   "FROM profile WHERE file_id = ? ORDER BY rowid"));
+        Statement st(db, sorted ? GetFileProfile::get_select_sql()
+                                : QStringLiteral("SELECT file_offset, level, token, token_ws "
+                                                 "FROM profile WHERE file_id = ? ORDER BY rowid"));
         st.bind(1, file_id);
-        raw.pieces.clear();
-        raw.text.clear();
+        restart();
         qint64 expected = 0;
         bool inOrder = true;
         while (st.step()) {
@@ -99,40 +106,82 @@ RawRendering GetFileProfile::collect(const QVariant &file_id)
             const auto tag = tagOfLevel.constFind(st.columnInt64(1));
             if (tag == tagOfLevel.constEnd())
                 continue;
-            const int tokenBytes = st.columnBytes(2);
-            const int wsBytes = st.columnBytes(3);
-            raw.pieces.append({raw.text.size(), tokenBytes, wsBytes, tag.value()});
-            raw.text.append(st.columnUtf8(2), tokenBytes);
-            raw.text.append(st.columnUtf8(3), wsBytes);
+            visit(tag.value(), st.columnUtf8(2), st.columnBytes(2), st.columnUtf8(3), st.columnBytes(3));
         }
         if (inOrder)
-            break;
+            return;
     }
+}
+
+// One entry: the level's tags around the escaped token, then the escaped
+// separator. The buffer is reused so that each entry costs a single decode.
+QString entryText(QByteArray &buffer, const QPair<QByteArray, QByteArray> &tag, const char *token,
+                  int tokenBytes, const char *ws, int wsBytes)
+{
+    buffer.clear();
+    buffer += tag.first;
+    appendEscaped(buffer, token, tokenBytes);
+    buffer += tag.second;
+    appendEscaped(buffer, ws, wsBytes);
+    return QString::fromUtf8(buffer);
+}
+
+std::shared_ptr<const QStringList> entryNames()
+{
+    return std::make_shared<const QStringList>(QStringList{QStringLiteral("entry")});
+}
+
+} // namespace
+
+RawRendering GetFileProfile::collect(const QVariant &file_id)
+{
+    RawRendering raw;
+    QHash<qint64, int> tagOfLevel;
+    raw.tags = readTags(m_db, tagOfLevel);
+    visitRows(
+        m_db, file_id, tagOfLevel,
+        [&raw](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
+            raw.pieces.append({raw.text.size(), tokenBytes, wsBytes, tag});
+            raw.text.append(token, tokenBytes);
+            raw.text.append(ws, wsBytes);
+        },
+        [&raw] {
+            raw.pieces.clear();
+            raw.text.clear();
+        });
     return raw;
 }
 
 Rows GetFileProfile::entries(const RawRendering &raw)
 {
-    const auto names = std::make_shared<const QStringList>(QStringList{QStringLiteral("entry")});
+    const auto names = entryNames();
     Rows rows;
     rows.reserve(raw.pieces.size());
-    // One buffer for all entries: each entry costs a single decode.
     QByteArray buffer;
     for (const RawRendering::Piece &p : raw.pieces) {
-        const auto &tag = raw.tags.at(p.tag);
-        buffer.clear();
-        buffer += tag.first;
-        appendEscaped(buffer, raw.text.constData() + p.start, p.tokenBytes);
-        buffer += tag.second;
-        appendEscaped(buffer, raw.text.constData() + p.start + p.tokenBytes, p.wsBytes);
-        rows.append(Row(names, QVariant(QString::fromUtf8(buffer))));
+        const char *token = raw.text.constData() + p.start;
+        rows.append(Row(names, QVariant(entryText(buffer, raw.tags.at(p.tag), token, p.tokenBytes,
+                                                  token + p.tokenBytes, p.wsBytes))));
     }
     return rows;
 }
 
 Rows GetFileProfile::render(const QVariant &file_id)
 {
-    return entries(collect(file_id));
+    // Straight from the rows to the entries, in one pass.
+    QHash<qint64, int> tagOfLevel;
+    const auto tags = readTags(m_db, tagOfLevel);
+    const auto names = entryNames();
+    Rows rows;
+    QByteArray buffer;
+    visitRows(
+        m_db, file_id, tagOfLevel,
+        [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
+            rows.append(Row(names, QVariant(entryText(buffer, tags.at(tag), token, tokenBytes, ws,
+                                                      wsBytes))));
+        },
+        [&rows] { rows.clear(); });
+    return rows;
 }
 
 void GetFileProfile::start(const QString &file_path)
@@ -142,17 +191,18 @@ void GetFileProfile::start(const QString &file_path)
     timer.start();
     try {
         if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path)) {
-            const RawRendering raw = collect(*id);
-            QObject *document = nullptr;
-            std::thread builder;
-            if (documentBuilder)
-                builder = std::thread([this, &raw, &document] { document = documentBuilder(raw); });
-            const Rows rows = entries(raw);
-            if (builder.joinable())
+            if (!documentBuilder) {
+                emit signalResults(QVariant::fromValue(render(*id)));
+            } else {
+                const RawRendering raw = collect(*id);
+                QObject *document = nullptr;
+                std::thread builder([this, &raw, &document] { document = documentBuilder(raw); });
+                const Rows rows = entries(raw);
                 builder.join();
-            if (document)
-                emit signalDocument(document);
-            emit signalResults(QVariant::fromValue(rows));
+                if (document)
+                    emit signalDocument(document);
+                emit signalResults(QVariant::fromValue(rows));
+            }
         }
     } catch (const SqliteError &e) {
         emit signalWarning(e.text());
