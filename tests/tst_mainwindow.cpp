@@ -11,12 +11,14 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <cstdlib>
 
 namespace {
 
@@ -70,6 +72,9 @@ private slots:
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
     void aboutBoxNamesTheRelease();
+    void closingEndsTheProcess_data();
+    void closingEndsTheProcess();
+    void endProcessChild();
 
 private:
     // Double-clicks the target at row and waits until its text is shown.
@@ -342,6 +347,43 @@ void TestMainWindow::aboutBoxNamesTheRelease()
     QVERIFY(text.contains(QLatin1String("2024")));
     // The description is shown as text, not read as markup.
     QVERIFY(text.contains(QLatin1String("Profiles &lt;texts&gt;.")));
+}
+
+void TestMainWindow::closingEndsTheProcess_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("Quit") << "quit";
+}
+
+void TestMainWindow::closingEndsTheProcess()
+{
+    // The window ends its process, so it is closed in a process of its own:
+    // this test program again, running only endProcessChild.
+    QFETCH(QString, how);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LEXORIA_TEST_CHILD"), how);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("endProcessChild")});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+}
+
+void TestMainWindow::endProcessChild()
+{
+    const QByteArray how = qgetenv("LEXORIA_TEST_CHILD");
+    if (how.isEmpty())
+        QSKIP("runs inside closingEndsTheProcess only");
+    if (how == "quit")
+        win->actionQuit->trigger();
+    else
+        win->close();
+    // Still here: the window did not end the process. A status of its own,
+    // since a failed test would also end this program with 1.
+    std::exit(3);
 }
 
 QTEST_MAIN(TestMainWindow)
