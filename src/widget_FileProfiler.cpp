@@ -150,13 +150,16 @@ void fillDocument(QTextDocument *document, const Rows &rendering)
     writer.finish();
 }
 
-// The same document made straight from the rows, on the rendering's worker
-// while it builds the entries; nullptr when a level's tags are not the
-// colour spans the writer knows, so that the entries are used instead.
-QObject *buildDocument(const RawRendering &raw)
+// The same document made straight from the rows, on a thread of its own
+// while they are read and the entries built; nullptr when a level's tags are
+// not the colour spans the writer knows, so that the entries are used instead.
+QObject *buildDocument(RawSource &source)
 {
+    std::shared_ptr<const RawRendering> part;
+    if (!source.next(part))
+        return nullptr;
     QStringList colors;
-    for (const auto &tag : raw.tags) {
+    for (const auto &tag : part->tags) {
         const QString pre = QString::fromUtf8(tag.first);
         const QString post = QString::fromUtf8(tag.second);
         if (pre.isEmpty() && post.isEmpty()) {
@@ -170,13 +173,16 @@ QObject *buildDocument(const RawRendering &raw)
     }
     auto *document = new QTextDocument;
     RunWriter writer(document);
-    for (const RawRendering::Piece &p : raw.pieces) {
-        const char *token = raw.text.constData() + p.start;
-        if (p.tokenBytes > 0)
-            writer.runIn(colors.at(p.tag)).append(QString::fromUtf8(token, p.tokenBytes));
-        if (p.wsBytes > 0)
-            writer.runIn(QStringView()).append(QString::fromUtf8(token + p.tokenBytes, p.wsBytes));
-    }
+    do {
+        const RawRendering &raw = *part;
+        for (const RawRendering::Piece &p : raw.pieces) {
+            const char *token = raw.text.constData() + p.start;
+            if (p.tokenBytes > 0)
+                writer.runIn(colors.at(p.tag)).append(QString::fromUtf8(token, p.tokenBytes));
+            if (p.wsBytes > 0)
+                writer.runIn(QStringView()).append(QString::fromUtf8(token + p.tokenBytes, p.wsBytes));
+        }
+    } while (source.next(part));
     writer.finish();
     // Handed to the editor on the GUI thread.
     document->moveToThread(QCoreApplication::instance()->thread());

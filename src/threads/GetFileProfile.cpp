@@ -133,37 +133,45 @@ std::shared_ptr<const QStringList> entryNames()
 
 } // namespace
 
-RawRendering GetFileProfile::collect(const QVariant &file_id)
+void RawSource::push(std::shared_ptr<const RawRendering> part)
 {
-    RawRendering raw;
-    QHash<qint64, int> tagOfLevel;
-    raw.tags = readTags(m_db, tagOfLevel);
-    visitRows(
-        m_db, file_id, tagOfLevel,
-        [&raw](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
-            raw.pieces.append({raw.text.size(), tokenBytes, wsBytes, tag});
-            raw.text.append(token, tokenBytes);
-            raw.text.append(ws, wsBytes);
-        },
-        [&raw] {
-            raw.pieces.clear();
-            raw.text.clear();
-        });
-    return raw;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.push_back(std::move(part));
+    }
+    m_ready.notify_one();
 }
 
-Rows GetFileProfile::entries(const RawRendering &raw)
+void RawSource::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+    }
+    m_ready.notify_one();
+}
+
+bool RawSource::next(std::shared_ptr<const RawRendering> &part)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ready.wait(lock, [this] { return m_closed || !m_parts.empty(); });
+    if (m_parts.empty())
+        return false;
+    part = std::move(m_parts.front());
+    m_parts.pop_front();
+    return true;
+}
+
+void GetFileProfile::appendEntries(Rows &rows, const RawRendering &raw)
 {
     const auto names = entryNames();
-    Rows rows;
-    rows.reserve(raw.pieces.size());
+    rows.reserve(rows.size() + raw.pieces.size());
     QByteArray buffer;
     for (const RawRendering::Piece &p : raw.pieces) {
         const char *token = raw.text.constData() + p.start;
         rows.append(Row(names, QVariant(entryText(buffer, raw.tags.at(p.tag), token, p.tokenBytes,
                                                   token + p.tokenBytes, p.wsBytes))));
     }
-    return rows;
 }
 
 Rows GetFileProfile::render(const QVariant &file_id)
@@ -184,6 +192,69 @@ Rows GetFileProfile::render(const QVariant &file_id)
     return rows;
 }
 
+Rows GetFileProfile::renderAlongside(const QVariant &file_id)
+{
+    QHash<qint64, int> tagOfLevel;
+    const auto tags = readTags(m_db, tagOfLevel);
+    RawSource source;
+    QObject *document = nullptr;
+    std::thread builder([this, &source, &document] { document = documentBuilder(source); });
+
+    // The rows go to the builder in parts while they are read; should they
+    // have to be read a second time, in offset order, the builder gets no
+    // more and the viewer uses the entries instead.
+    constexpr int partSize = 32768;
+    QVector<std::shared_ptr<const RawRendering>> parts;
+    auto part = std::make_shared<RawRendering>();
+    part->tags = tags;
+    bool streaming = true;
+    try {
+        visitRows(
+            m_db, file_id, tagOfLevel,
+            [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
+                part->pieces.append({part->text.size(), tokenBytes, wsBytes, tag});
+                part->text.append(token, tokenBytes);
+                part->text.append(ws, wsBytes);
+                if (part->pieces.size() >= partSize) {
+                    if (streaming)
+                        source.push(part);
+                    parts.append(part);
+                    part = std::make_shared<RawRendering>();
+                    part->tags = tags;
+                }
+            },
+            [&] {
+                if (!parts.isEmpty() || !part->pieces.isEmpty()) {
+                    streaming = false;
+                    source.close();
+                }
+                parts.clear();
+                part = std::make_shared<RawRendering>();
+                part->tags = tags;
+            });
+    } catch (...) {
+        source.close();
+        builder.join();
+        if (document)
+            document->deleteLater();
+        throw;
+    }
+    if (streaming)
+        source.push(part);
+    parts.append(part);
+    source.close();
+
+    Rows rows;
+    for (const auto &p : parts)
+        appendEntries(rows, *p);
+    builder.join();
+    if (document && streaming)
+        emit signalDocument(document);
+    else if (document)
+        document->deleteLater();
+    return rows;
+}
+
 void GetFileProfile::start(const QString &file_path)
 {
     emit signalProgress(0);
@@ -194,14 +265,7 @@ void GetFileProfile::start(const QString &file_path)
             if (!documentBuilder) {
                 emit signalResults(QVariant::fromValue(render(*id)));
             } else {
-                const RawRendering raw = collect(*id);
-                QObject *document = nullptr;
-                std::thread builder([this, &raw, &document] { document = documentBuilder(raw); });
-                const Rows rows = entries(raw);
-                builder.join();
-                if (document)
-                    emit signalDocument(document);
-                emit signalResults(QVariant::fromValue(rows));
+                emit signalResults(QVariant::fromValue(renderAlongside(*id)));
             }
         }
     } catch (const SqliteError &e) {

@@ -7,7 +7,11 @@
 #include <QMetaType>
 #include <QVariant>
 #include <QVector>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Rows)
@@ -28,6 +32,24 @@ struct RawRendering
     QByteArray text;
 };
 
+// The parts of a rendering, handed from the thread that reads them to one
+// that uses them while the reading goes on.
+class RawSource
+{
+public:
+    void push(std::shared_ptr<const RawRendering> part);
+    // No more parts will come.
+    void close();
+    // Waits for the next part; false once all parts have been taken.
+    bool next(std::shared_ptr<const RawRendering> &part);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::shared_ptr<const RawRendering>> m_parts;
+    bool m_closed = false;
+};
+
 // The coloured rendering of one profiled text. Meant to run on a worker
 // thread: the caller moves it there and calls start() when the thread starts.
 class GetFileProfile : public EngineObject
@@ -43,14 +65,15 @@ public:
 
     // The entries of one registered text.
     Rows render(const QVariant &file_id);
-    RawRendering collect(const QVariant &file_id);
-    static Rows entries(const RawRendering &raw);
+    static void appendEntries(Rows &rows, const RawRendering &raw);
+    // The entries, with documentBuilder given the rows at the same time.
+    Rows renderAlongside(const QVariant &file_id);
 
-    // When set, called on a thread of its own with the rows read, while the
-    // entries are being built: a viewer can lay out its own form of the
-    // same rendering at the same time. What it returns is handed on with
-    // signalDocument, just before signalResults.
-    std::function<QObject *(const RawRendering &)> documentBuilder;
+    // When set, called on a thread of its own with the rows in parts as they
+    // are read: a viewer can lay out its own form of the rendering at the
+    // same time. What it returns is handed on with signalDocument, just
+    // before signalResults.
+    std::function<QObject *(RawSource &)> documentBuilder;
 
 public slots:
     // Emits signalResults with one record per row, each with the column
