@@ -133,35 +133,6 @@ std::shared_ptr<const QStringList> entryNames()
 
 } // namespace
 
-void RawSource::push(std::shared_ptr<const RawRendering> part)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_parts.push_back(std::move(part));
-    }
-    m_ready.notify_one();
-}
-
-void RawSource::close()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-    m_ready.notify_one();
-}
-
-bool RawSource::next(std::shared_ptr<const RawRendering> &part)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_ready.wait(lock, [this] { return m_closed || !m_parts.empty(); });
-    if (m_parts.empty())
-        return false;
-    part = std::move(m_parts.front());
-    m_parts.pop_front();
-    return true;
-}
-
 void GetFileProfile::appendEntries(Rows &rows, const RawRendering &raw)
 {
     const auto names = entryNames();

@@ -7,11 +7,10 @@
 #include <QMetaType>
 #include <QVariant>
 #include <QVector>
-#include <condition_variable>
-#include <deque>
+#include "HandOver.h"
+
 #include <functional>
 #include <memory>
-#include <mutex>
 
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Rows)
@@ -34,21 +33,7 @@ struct RawRendering
 
 // The parts of a rendering, handed from the thread that reads them to one
 // that uses them while the reading goes on.
-class RawSource
-{
-public:
-    void push(std::shared_ptr<const RawRendering> part);
-    // No more parts will come.
-    void close();
-    // Waits for the next part; false once all parts have been taken.
-    bool next(std::shared_ptr<const RawRendering> &part);
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::shared_ptr<const RawRendering>> m_parts;
-    bool m_closed = false;
-};
+using RawSource = HandOver<std::shared_ptr<const RawRendering>>;
 
 // The coloured rendering of one profiled text. Meant to run on a worker
 // thread: the caller moves it there and calls start() when the thread starts.
