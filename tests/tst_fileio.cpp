@@ -22,8 +22,8 @@ const QStringList openingExtensions {".valid_documents", ".txt", ".pdf", ".docx"
 void buildTree(const QString &root, const QStringList &entries)
 {
     for (const QString &entry : entries) {
-        const QString spec = entry.mid(2);
-        const QString path = root + QLatin1Char('/') + spec.section(QStringLiteral("->"), 0, 0);
+        const QString target = entry.mid(2);
+        const QString path = root + QLatin1Char('/') + target.section(QStringLiteral("->"), 0, 0);
         QDir().mkpath(QFileInfo(path).absolutePath());
         switch (entry.at(0).toLatin1()) {
         case 'f': {
@@ -41,7 +41,7 @@ void buildTree(const QString &root, const QStringList &entries)
             QFile::setPermissions(path, QFileDevice::Permissions());
             break;
         case 'l':
-            if (!QFile::link(spec.section(QStringLiteral("->"), 1), path))
+            if (!QFile::link(target.section(QStringLiteral("->"), 1), path))
                 qFatal("cannot link %s", qPrintable(path));
             break;
         }
