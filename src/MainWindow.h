@@ -77,6 +77,10 @@ protected:
 private:
     static SqliteConnection &openConnection();
     void open_document(const QString &path);
+    // The panel, progress and current row once the shown target is gone.
+    void forget_shown_target();
+    // The panel, progress and editor colours once reference lists are closed.
+    void after_references_closed();
     // Rebuild one table from the settings store; warnings go to a box.
     void rebuild_level_lists();
     void rebuild_level_colors();

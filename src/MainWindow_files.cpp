@@ -79,14 +79,23 @@ void MainWindow::close_files(const QString &listType)
                 removed << path;
         }
         remove_target_file_info_from_db(removed);
-        if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path)) {
-            listWidgetTarCorpus->setCurrentRow(-1);
-            set_progress_value(0);
-            widgetCoverageViewers->reset_all();
-        }
+        if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path))
+            forget_shown_target();
         return;
     }
     widgetCoverageViewers->close_files();
+    after_references_closed();
+}
+
+void MainWindow::forget_shown_target()
+{
+    listWidgetTarCorpus->setCurrentRow(-1);
+    set_progress_value(0);
+    widgetCoverageViewers->reset_all();
+}
+
+void MainWindow::after_references_closed()
+{
     widgetCoverageViewers->reset_all();
     set_progress_value(0);
     fileProfiler->clear_format();
@@ -104,15 +113,11 @@ void MainWindow::close_all_files(const QString &listType)
                 QStringLiteral("The profile tables could not be emptied:\n%1").arg(e.text()));
         }
         fileProfiler->clear_all();
-        listWidgetTarCorpus->setCurrentRow(-1);
-        set_progress_value(0);
-        widgetCoverageViewers->reset_all();
+        forget_shown_target();
         return;
     }
     widgetCoverageViewers->close_all_files();
-    widgetCoverageViewers->reset_all();
-    set_progress_value(0);
-    fileProfiler->clear_format();
+    after_references_closed();
 }
 
 void MainWindow::add_target_file_info_to_db(const QStringList &file_paths)

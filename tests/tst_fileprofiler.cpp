@@ -46,6 +46,13 @@ bool waitForRendering(FileProfiler &profiler)
     }, 20000);
 }
 
+// Opens a file in the profiler as a double-click does and waits until it is shown.
+bool showFile(FileProfiler &profiler, const QString &path)
+{
+    profiler.add_file_to_profile(0, path);
+    return waitForRendering(profiler);
+}
+
 // The colour of every character of the editor, as names ("" where unset).
 QStringList colorsOf(QTextEdit *edit, int from, int length)
 {
@@ -110,8 +117,7 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
     connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
             [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
     const QString path = ws.writeText("t.txt", QStringLiteral("cat cats um zebra dog zebra"));
-    profiler.add_file_to_profile(0, path);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, path));
     QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (5 types, 6 tokens)"));
     QCOMPARE(viewers.reflist_viewers.at(0)->getValue(), 33.33);
     QCOMPARE(viewers.reflist_viewers.at(1)->getValue(), 16.67);
@@ -216,8 +222,7 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     const QString path = ws.writeText(QStringLiteral("story.txt"), text);
     FileProfiler profiler(*ws.db);
     QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
-    profiler.add_file_to_profile(0, path);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, path));
     QCOMPARE(coverage.count(), 2);
     QCOMPARE(coverage.at(0).first().toString(), QString());
     QCOMPARE(coverage.at(1).first().toString(), path);
@@ -278,8 +283,7 @@ void TestFileProfiler::selectionStatistics()
     prepare(ws);
     const QString path = ws.writeText("t.txt", QStringLiteral("  cat The um dog zebra zebra Cat"));
     FileProfiler profiler(*ws.db);
-    profiler.add_file_to_profile(0, path);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, path));
     QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QString()); // filled by the main window
     select(profiler.textEditor->textEdit, from, length);
     QCOMPARE(profiler.labelTextSelection->text(), word);
@@ -331,8 +335,7 @@ void TestFileProfiler::contextMenuEntries()
     prepare(ws);
     const QString path = ws.writeText("t.txt", QStringLiteral("Cat um zebra yak"));
     FileProfiler profiler(*ws.db);
-    profiler.add_file_to_profile(0, path);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, path));
     select(profiler.textEditor->textEdit, from, length);
     QStringList entries;
     QTimer::singleShot(0, [&entries] {
@@ -398,8 +401,7 @@ void TestFileProfiler::unreadableFileChangesNothing()
     prepare(ws);
     const QString good = ws.writeText("good.txt", QStringLiteral("cat dog"));
     FileProfiler profiler(*ws.db);
-    profiler.add_file_to_profile(0, good);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, good));
     const QString html = profiler.textEditor->textEdit->toHtml();
 
     const QString gone = ws.path("gone.txt");
@@ -469,8 +471,7 @@ void TestFileProfiler::startProfilesTheEditorsText()
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 3);
 
     // A file from disk replaces the editor's own text in the tables.
-    profiler.add_file_to_profile(0, ws.writeText("f.txt", QStringLiteral("dog")));
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, ws.writeText("f.txt", QStringLiteral("dog"))));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 0);
 
     // An invalid token definition: a warning, and the shown text stays.
@@ -492,8 +493,7 @@ void TestFileProfiler::batchKeepsTheShownText()
     prepare(ws);
     const QString shown = ws.writeText("shown.txt", QStringLiteral("cat"));
     FileProfiler profiler(*ws.db);
-    profiler.add_file_to_profile(0, shown);
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, shown));
     QString details;
     QTimer::singleShot(0, [&details] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -514,8 +514,7 @@ void TestFileProfiler::clearFormatAndClearAll()
     TestWorkspace ws;
     prepare(ws);
     FileProfiler profiler(*ws.db);
-    profiler.add_file_to_profile(0, ws.writeText("t.txt", QStringLiteral("cat zebra")));
-    QVERIFY(waitForRendering(profiler));
+    QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("cat zebra"))));
     QTest::mouseClick(profiler.pushButtonClearFormat, Qt::LeftButton);
     QCOMPARE(profiler.neutral_color, QStringLiteral("black"));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat zebra"));
