@@ -5,6 +5,7 @@
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "MessageBoxScroll.h"
+#include "RenderingStream.h"
 #include "Settings.h"
 #include "Tokenizer.h"
 #include "WidgetListWidgetCopyAll.h"
@@ -27,8 +28,14 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -79,12 +86,27 @@ public:
         m_cursor.beginEditBlock();
     }
 
-    // Switches to the colour (empty: none) and returns the run to append to.
-    QString &runIn(QStringView color)
+    // The format of text in a colour (empty: none), made once per colour.
+    // The size comes from the document's default font (see TextEditor).
+    const QTextCharFormat *formatFor(const QString &color)
     {
-        if (color != QStringView(m_color)) {
+        if (color.isEmpty())
+            return &m_plain;
+        auto format = m_coloured.find(color);
+        if (format == m_coloured.end()) {
+            QTextCharFormat f;
+            f.setForeground(QColor(color));
+            format = m_coloured.emplace(color, f).first;
+        }
+        return &format->second;
+    }
+
+    // Switches to the format and returns the run to append to.
+    QString &runIn(const QTextCharFormat *format)
+    {
+        if (format != m_format) {
             flush();
-            m_color = color.toString();
+            m_format = format;
         }
         return m_run;
     }
@@ -101,27 +123,17 @@ private:
     {
         if (m_run.isEmpty())
             return;
-        // The size comes from the document's default font (see TextEditor).
-        if (m_color.isEmpty()) {
-            m_cursor.insertText(m_run, m_plain);
-        } else {
-            auto format = m_coloured.find(m_color);
-            if (format == m_coloured.end()) {
-                QTextCharFormat f = m_plain;
-                f.setForeground(QColor(m_color));
-                format = m_coloured.insert(m_color, f);
-            }
-            m_cursor.insertText(m_run, format.value());
-        }
-        m_run.clear();
+        m_cursor.insertText(m_run, *m_format);
+        // Keeps its capacity: one buffer for every run.
+        m_run.resize(0);
     }
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
     const QTextCharFormat m_plain;
-    QHash<QString, QTextCharFormat> m_coloured;
+    std::map<QString, QTextCharFormat> m_coloured; // nodes stay put
+    const QTextCharFormat *m_format = &m_plain;
     QString m_run;
-    QString m_color;
 };
 
 const QString colorOpen = QStringLiteral("<span style=\"color:");
@@ -138,30 +150,32 @@ void fillDocument(QTextDocument *document, const Rows &rendering)
             const int tokenEnd = entry.indexOf(colorClose, colorEnd + 2);
             if (colorEnd > 0 && tokenEnd >= 0) {
                 const QStringView token = view.mid(colorEnd + 2, tokenEnd - colorEnd - 2);
-                if (!token.isEmpty())
-                    appendUnescaped(writer.runIn(view.mid(colorOpen.size(), colorEnd - colorOpen.size())),
-                                    token);
+                if (!token.isEmpty()) {
+                    const QString color = entry.mid(colorOpen.size(), colorEnd - colorOpen.size());
+                    appendUnescaped(writer.runIn(writer.formatFor(color)), token);
+                }
                 view = view.mid(tokenEnd + colorClose.size());
             }
         }
         if (!view.isEmpty())
-            appendUnescaped(writer.runIn(QStringView()), view);
+            appendUnescaped(writer.runIn(writer.formatFor(QString())), view);
     }
     writer.finish();
 }
 
-// The same document made straight from the rows, on a thread of its own
-// while they are read and the entries built; nullptr when a level's tags are
-// not the colour spans the writer knows, so that the entries are used instead.
-QObject *buildDocument(RawSource &source)
+// The same document made straight from a text's rows while they are
+// written; nullptr when they did not all come, when the build was cancelled,
+// or when a level's tags are not the colour spans the writer knows (the
+// entries are used then).
+QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &cancelled)
 {
-    std::shared_ptr<const RawRendering> part;
-    if (!source.next(part))
+    std::shared_ptr<const RenderingPart> part;
+    if (!stream.parts.next(part))
         return nullptr;
     QStringList colors;
-    for (const auto &tag : part->tags) {
-        const QString pre = QString::fromUtf8(tag.first);
-        const QString post = QString::fromUtf8(tag.second);
+    for (const auto &tag : part->tags->tags) {
+        const QString &pre = tag.first;
+        const QString &post = tag.second;
         if (pre.isEmpty() && post.isEmpty()) {
             colors << QString();
         } else if (pre.startsWith(colorOpen) && pre.endsWith(QLatin1String("\">"))
@@ -171,25 +185,77 @@ QObject *buildDocument(RawSource &source)
             return nullptr;
         }
     }
-    auto *document = new QTextDocument;
-    RunWriter writer(document);
+    auto document = std::make_unique<QTextDocument>();
+    RunWriter writer(document.get());
+    QVector<const QTextCharFormat *> formats;
+    for (const QString &color : qAsConst(colors))
+        formats << writer.formatFor(color);
+    const QTextCharFormat *plain = writer.formatFor(QString());
     do {
-        const RawRendering &raw = *part;
-        for (const RawRendering::Piece &p : raw.pieces) {
-            const char *token = raw.text.constData() + p.start;
-            if (p.tokenBytes > 0)
-                writer.runIn(colors.at(p.tag)).append(QString::fromUtf8(token, p.tokenBytes));
-            if (p.wsBytes > 0)
-                writer.runIn(QStringView()).append(QString::fromUtf8(token + p.tokenBytes, p.wsBytes));
+        if (cancelled)
+            return nullptr;
+        const QChar *text = part->text.constData();
+        for (const RenderingPart::Piece &p : part->pieces) {
+            if (p.tokenLength > 0)
+                writer.runIn(formats.at(p.tag)).append(text + p.start, p.tokenLength);
+            if (p.wsLength > 0)
+                writer.runIn(plain).append(text + p.start + p.tokenLength, p.wsLength);
         }
-    } while (source.next(part));
+    } while (stream.parts.next(part));
     writer.finish();
+    if (!stream.complete)
+        return nullptr;
     // Handed to the editor on the GUI thread.
     document->moveToThread(QCoreApplication::instance()->thread());
-    return document;
+    return document.release();
 }
 
 } // namespace
+
+// The editor's next document, laid out on a thread of its own from the rows
+// of a text while they are written.
+class DocumentBuild
+{
+public:
+    DocumentBuild()
+        : m_thread([this] { m_document = buildDocument(stream, m_cancelled); })
+    {
+    }
+    ~DocumentBuild()
+    {
+        m_cancelled = true;
+        finish();
+        // A document nobody took lives on the GUI thread by now.
+        if (m_document && m_document->thread() != QThread::currentThread())
+            m_document->deleteLater();
+        else
+            delete m_document;
+    }
+    DocumentBuild(const DocumentBuild &) = delete;
+    DocumentBuild &operator=(const DocumentBuild &) = delete;
+
+    // Waits until the layout is done; no more rows will come.
+    void finish()
+    {
+        stream.parts.close();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // The document (the caller owns it), or nullptr.
+    QTextDocument *takeDocument()
+    {
+        finish();
+        return std::exchange(m_document, nullptr);
+    }
+
+    RenderingStream stream;
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    QTextDocument *m_document = nullptr;
+    std::thread m_thread; // last: starts once the rest is ready
+};
 
 FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     : QWidget(parent)
@@ -361,19 +427,26 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         dbManager.remove_viewer_inline_data();
         target = file_path.value_or(path.value_or(QString()));
     }
+    // While the rows are written, the editor's document is laid out from them.
+    auto build = show ? std::make_shared<DocumentBuild>() : nullptr;
     try {
         const QVariant id = dbManager.get_user_file_id(target);
-        if (!dbManager.add_file_to_db_profile_table(id, text))
+        if (!dbManager.add_file_to_db_profile_table(id, text, build ? &build->stream : nullptr))
             return;
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
         return;
     }
     if (show)
-        get_profile();
+        startFetch(std::move(build));
 }
 
 void FileProfiler::get_profile()
+{
+    startFetch(nullptr);
+}
+
+void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
 {
     if (refuseWhileBusy())
         return;
@@ -389,16 +462,23 @@ void FileProfiler::get_profile()
     });
     const QString path = file_path.value_or(QString());
     connect(obj, &GetFileProfile::signalFinished, objThread, &QThread::quit);
-    // The worker lays out the editor's document while it builds the entries.
-    obj->documentBuilder = buildDocument;
-    connect(obj, &GetFileProfile::signalDocument, this,
-            [this](QObject *document) {
-                delete m_prebuilt;
-                m_prebuilt = qobject_cast<QTextDocument *>(document);
-            },
-            Qt::QueuedConnection);
+    if (build) {
+        // The entries arrive once the document is laid out as well.
+        obj->beforeResults = [build] { build->finish(); };
+    }
     connect(obj, &GetFileProfile::signalResults, this,
-            [this](const QVariant &results) { show_profile(results.value<Rows>()); },
+            [this, build](const QVariant &results) {
+                if (build) {
+                    delete m_prebuilt;
+                    m_prebuilt = build->takeDocument();
+                    if (build->stream.complete)
+                        m_counted = {file_path.value_or(QString()), build->stream.coverage};
+                }
+                show_profile(results.value<Rows>());
+                m_counted.reset();
+                // A whole book's entries take a moment to free: not here.
+                QThreadPool::globalInstance()->start([rows = results]() mutable { rows.clear(); });
+            },
             Qt::QueuedConnection);
     connect(obj, &GetFileProfile::signalWarning, this,
             [this](const QVariant &warning) { show_warning(warning.toString()); },
@@ -629,10 +709,14 @@ void FileProfiler::clear_all()
 void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, const QString &file_path)
 {
     CoverageStats stats;
-    try {
-        stats = CreateProfileTable(profiler.con).get_coverage_stats(file_path);
-    } catch (const SqliteError &e) {
-        profiler.show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
+    if (profiler.m_counted && profiler.m_counted->first == file_path) {
+        stats = profiler.m_counted->second;
+    } else {
+        try {
+            stats = CreateProfileTable(profiler.con).get_coverage_stats(file_path);
+        } catch (const SqliteError &e) {
+            profiler.show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
+        }
     }
     const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);
     profiler.show_text_file_stats(stats.rows, tokens);

@@ -5,9 +5,12 @@
 #include "SqliteConnection.h"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class CoverageViewers;
+class DocumentBuild;
 class GetFileProfile;
 class QLabel;
 class QMimeData;
@@ -73,12 +76,17 @@ signals:
     void signalProgress(int value);
 
 private:
+    friend void update_coverage_viewers(FileProfiler &, CoverageViewers &, const QString &);
     bool refuseWhileBusy();
+    void startFetch(std::shared_ptr<DocumentBuild> build);
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
     // The editor's next document, laid out by the rendering's worker.
     QTextDocument *m_prebuilt = nullptr;
+    // The coverage of the text being shown, counted while its rows were
+    // written: used for the panel instead of counting again.
+    std::optional<std::pair<QString, CoverageStats>> m_counted;
 };
 
 // Fills the coverage panel with the coverage of the text registered under

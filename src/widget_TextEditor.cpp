@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TextEditor::TextEditor(QWidget *parent)
     : QWidget(parent)
@@ -110,7 +111,13 @@ void TextEditor::set_text_edit_font_size(int size)
     QTextCharFormat sized;
     sized.setFontPointSize(point_size);
     QVector<QPair<int, int>> ranges;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const QVector<QTextFormat> formats = document->allFormats();
+    const bool someSized = std::any_of(formats.begin(), formats.end(), [this](const QTextFormat &f) {
+        return f.isCharFormat() && f.hasProperty(QTextFormat::FontPointSize)
+            && f.toCharFormat().fontPointSize() != point_size;
+    });
+    for (QTextBlock block = someSized ? document->begin() : QTextBlock(); block.isValid();
+         block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();

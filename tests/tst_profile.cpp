@@ -5,6 +5,7 @@
 #include "DBManager.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
+#include "RenderingStream.h"
 #include "TestSupport.h"
 #include "TestTables.h"
 
@@ -93,6 +94,9 @@ private slots:
     void renderingShowsTheTextExactly();
     void renderingOnAWorkerThread();
     void renderingOfAnUnregisteredPath();
+    void streamWhileWritingMatchesTheTable_data();
+    void streamWhileWritingMatchesTheTable();
+    void streamOfARefusedProfileIsIncomplete();
 };
 
 void TestProfile::tokenisingGivesTheTextBack_data()
@@ -429,6 +433,91 @@ void TestProfile::renderingOfAnUnregisteredPath()
     QCOMPARE(results.count(), 0);
     QCOMPARE(progress.last().first().toInt(), 100);
     QCOMPARE(finished.count(), 1);
+}
+
+void TestProfile::streamWhileWritingMatchesTheTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ignoreCase");
+    // Statements run on the tables before the text is profiled.
+    QTest::addColumn<QStringList>("setup");
+    QTest::newRow("words and markup") << "  Cat <b>cats</b> & um, DOG zebra\r\n\tZebra." << true
+                                      << QStringList();
+    QTest::newRow("case kept") << "Cat cat CAT dog Dog" << false << QStringList();
+    QTest::newRow("no tokens") << " ,.;\n" << true << QStringList();
+    QTest::newRow("empty") << "" << true << QStringList();
+    QTest::newRow("off-list level without tags")
+        << "cat zebra, dog" << true << QStringList{"DELETE FROM level_colors WHERE level = 3"};
+    QTest::newRow("rows without a level")
+        << "cat zebra, dog" << true
+        << QStringList{"DELETE FROM level_colors WHERE level >= 2", "DROP TABLE profile",
+                       "DELETE FROM level_colors"};
+    QString book;
+    for (int i = 0; i < 3000; ++i)
+        book += QStringLiteral("Cat %1 dog, um zebra.\n").arg(i);
+    QTest::newRow("several parts") << book << true << QStringList();
+}
+
+// The rows handed to a viewer while they are written are the rendering the
+// table gives afterwards, and the coverage counted on the way is the one the
+// table gives.
+void TestProfile::streamWhileWritingMatchesTheTable()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, setup);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n", "dog\n"}, {QStringLiteral("um")});
+    for (const QString &sql : setup)
+        ws.db->exec(sql);
+    Settings::IGNORE_CASE = ignoreCase;
+    const QString path = ws.path("t.txt");
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
+    RenderingStream stream;
+    QVERIFY(manager.add_file_to_db_profile_table(id, text, &stream));
+    QVERIFY(stream.complete);
+
+    QStringList streamed;
+    std::shared_ptr<const RenderingPart> part;
+    int parts = 0;
+    while (stream.parts.next(part)) {
+        ++parts;
+        for (const RenderingPart::Piece &p : part->pieces) {
+            const auto &tag = part->tags->tags.at(p.tag);
+            streamed << tag.first + GetFileProfile::escapeHtml(part->text.constData() + p.start, p.tokenLength)
+                    + tag.second
+                    + GetFileProfile::escapeHtml(part->text.constData() + p.start + p.tokenLength, p.wsLength);
+        }
+    }
+    QStringList entries;
+    for (const Row &r : GetFileProfile(*ws.db).render(id))
+        entries << r[QStringLiteral("entry")].toString();
+    QCOMPARE(streamed, entries);
+    QCOMPARE(parts > 1, text.size() > 10000);
+    if (!setup.isEmpty())
+        QVERIFY(entries.size() < tokens(profileRows(*ws.db, id)).size() + 1);
+
+    const CoverageStats expected = CreateProfileTable(*ws.db).get_coverage_stats(path);
+    QCOMPARE(stream.coverage.coverage, expected.coverage);
+    QCOMPARE(stream.coverage.rows, expected.rows);
+    Settings::IGNORE_CASE = true;
+}
+
+void TestProfile::streamOfARefusedProfileIsIncomplete()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString before = Settings::TOKEN_DEFINITION;
+    Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}+");
+    DBManager manager(*ws.db);
+    RenderingStream stream;
+    QVERIFY(!manager.add_file_to_db_profile_table(manager.get_user_file_id(ws.path("t.txt")),
+                                                  QStringLiteral("cat"), &stream));
+    Settings::TOKEN_DEFINITION = before;
+    std::shared_ptr<const RenderingPart> part;
+    QVERIFY(!stream.parts.next(part));
+    QVERIFY(!stream.complete);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

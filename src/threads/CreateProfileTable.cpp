@@ -2,6 +2,7 @@
 #include "CreateProfileTable.h"
 
 #include "FileHashTableManager.h"
+#include "RenderingStream.h"
 #include "Settings.h"
 #include "Tokenizer.h"
 
@@ -99,9 +100,99 @@ std::optional<qint64> CreateProfileTable::levelDefault()
     return std::nullopt;
 }
 
-bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
-                                                      const QString &file_contents)
+namespace {
+
+// Hands the rows' rendering to a stream in parts, and closes it however the
+// writing ends.
+class StreamFeed
 {
+public:
+    StreamFeed(RenderingStream *stream, SqliteConnection &db, const QString &text)
+        : m_stream(stream)
+    {
+        if (!m_stream)
+            return;
+        if (!db.tableExists(QStringLiteral("level_colors"))) {
+            // Nothing to show: the stream ends without being complete.
+            m_stream->parts.close();
+            m_stream = nullptr;
+            return;
+        }
+        try {
+            m_tags = std::make_shared<const LevelTags>(LevelTags::read(db));
+        } catch (...) {
+            m_stream->parts.close();
+            throw;
+        }
+        m_text = text;
+        startPart();
+    }
+    ~StreamFeed()
+    {
+        if (!m_stream)
+            return;
+        if (!m_part->pieces.isEmpty())
+            m_stream->parts.push(m_part);
+        m_stream->parts.close();
+    }
+    StreamFeed(const StreamFeed &) = delete;
+    StreamFeed &operator=(const StreamFeed &) = delete;
+
+    // A row as written: the rendering shows rows whose level has tags; the
+    // coverage counts every row after the leading one.
+    void row(qint64 offset, const std::optional<qint64> &level, int start, int tokenLength,
+             int wsLength, const QString &lower)
+    {
+        if (!m_stream)
+            return;
+        if (offset != 0)
+            m_counter.add(level, Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
+        if (!level)
+            return;
+        const auto tag = m_tags->tagOfLevel.constFind(*level);
+        if (tag == m_tags->tagOfLevel.constEnd())
+            return;
+        m_part->pieces.append({start, tokenLength, wsLength, tag.value()});
+        if (m_part->pieces.size() >= partSize) {
+            m_stream->parts.push(m_part);
+            startPart();
+        }
+    }
+
+    void complete()
+    {
+        if (!m_stream)
+            return;
+        m_stream->coverage = m_counter.result();
+        m_stream->complete = true;
+    }
+
+private:
+    // Small parts, so that the viewer starts at once.
+    static constexpr int partSize = 4096;
+
+    void startPart()
+    {
+        m_part = std::make_shared<RenderingPart>();
+        m_part->tags = m_tags;
+        m_part->text = m_text;
+        m_part->pieces.reserve(partSize);
+    }
+
+    RenderingStream *m_stream;
+    std::shared_ptr<const LevelTags> m_tags;
+    QString m_text;
+    std::shared_ptr<RenderingPart> m_part;
+    CoverageCounter m_counter;
+};
+
+} // namespace
+
+bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
+                                                      const QString &file_contents,
+                                                      RenderingStream *stream)
+{
+    StreamFeed feed(stream, m_db, file_contents);
     const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
     if (!tokenizer.isValid()) {
         emit signalWarning(tokenizer.errorText());
@@ -111,7 +202,6 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     if (!m_db.tableExists(QStringLiteral("profile")))
         create_db_profile_table();
 
-    const QVector<Tokenizer::Span> spans = tokenizer.tokens(file_contents);
     const QHash<QString, ListMatch> lookup = loadLevelLookup(m_db);
     const std::optional<qint64> offList = levelDefault();
 
@@ -123,20 +213,29 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         del.bind(1, file_id);
         del.step();
     }
+    bool allWritten = true;
     Statement insert(m_db, QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
                                           "file_id, file_offset, level, token_ws) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QChar *text = file_contents.constData();
-    const int count = spans.size();
-    for (int k = 0; k <= count; ++k) {
+    // Tokens are found as the rows are written, so that a stream gets its
+    // first rows at once.
+    Tokenizer::Matches matches = tokenizer.matches(file_contents);
+    Tokenizer::Span token{0, 0};
+    Tokenizer::Span following{};
+    bool more = matches.next(following);
+    for (qint64 k = 0;; ++k) {
         // Row k holds token k and the text up to token k+1; row 0 has no token.
-        const int tokenStart = k == 0 ? 0 : spans[k - 1].start;
-        const int tokenLength = k == 0 ? 0 : spans[k - 1].length;
+        const int tokenStart = token.start;
+        const int tokenLength = token.length;
         const int wsStart = tokenStart + tokenLength;
-        const int wsEnd = k < count ? spans[k].start : file_contents.size();
+        const int wsEnd = more ? following.start : file_contents.size();
         const QString lower = QString(text + tokenStart, tokenLength).toLower();
         const auto match = lookup.constFind(lower);
         const bool matched = match != lookup.constEnd();
+        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(-1)
+                                            : matched ? std::optional<qint64>(match->listId)
+                                                      : offList;
         try {
             insert.bindText16(1, text + tokenStart, tokenLength);
             insert.bindText16(2, lower.constData(), lower.size());
@@ -147,22 +246,26 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                 insert.bindText16(4, lower.constData(), lower.size());
             insert.bind(5, file_id);
             insert.bindInt64(6, k);
-            if (k == 0)
-                insert.bindInt64(7, -1);
-            else if (matched)
-                insert.bindInt64(7, match->listId);
-            else if (offList)
-                insert.bindInt64(7, *offList);
+            if (level)
+                insert.bindInt64(7, *level);
             else
                 insert.bindNull(7);
             insert.bindText16(8, text + wsStart, wsEnd - wsStart);
             insert.step();
+            feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower);
         } catch (const SqliteError &e) {
+            allWritten = false;
             printError(e.what());
         }
         insert.reset();
+        if (!more)
+            break;
+        token = following;
+        more = matches.next(following);
     }
     tx.commit();
+    if (allWritten)
+        feed.complete();
     return true;
 }
 
@@ -226,56 +329,56 @@ ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QSt
 CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
 {
     Report report(this);
-    CoverageStats stats;
     const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path);
     if (!id || !m_db.tableExists(QStringLiteral("profile")))
-        return stats;
+        return CoverageStats();
 
     // One pass over the text's rows, counted in memory: the same figures as
     // COUNT(*) ... GROUP BY level, token, without sorting a whole book's rows.
-    struct Type
-    {
-        QVariant level;
-        QString token;
-        qint64 count;
-    };
-    QVector<Type> types;
-    QHash<QPair<qint64, QString>, int> typeIndex;
-    QHash<qint64, qint64> perLevel;
-    qint64 total = 0;
-    {
-        Statement st(m_db, QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
-                                          "AND file_offset != 0")
-                               .arg(tokenColumn()));
-        st.bind(1, *id);
-        while (st.step()) {
-            ++total;
-            const bool levelIsNull = st.columnIsNull(0);
-            const qint64 level = st.columnInt64(0);
-            ++perLevel[level];
-            const auto key = qMakePair(levelIsNull ? std::numeric_limits<qint64>::min() : level,
-                                       st.columnText(1));
-            auto it = typeIndex.find(key);
-            if (it == typeIndex.end()) {
-                it = typeIndex.insert(key, types.size());
-                types.append({levelIsNull ? QVariant() : QVariant(level), key.second, 0});
-            }
-            ++types[it.value()].count;
-        }
+    CoverageCounter counter;
+    Statement st(m_db, QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
+                                      "AND file_offset != 0")
+                           .arg(tokenColumn()));
+    st.bind(1, *id);
+    while (st.step()) {
+        const bool levelIsNull = st.columnIsNull(0);
+        counter.add(levelIsNull ? std::nullopt : std::optional<qint64>(st.columnInt64(0)),
+                    st.columnText(1));
     }
-    if (total == 0)
+    return counter.result();
+}
+
+void CoverageCounter::add(const std::optional<qint64> &level, const QString &token)
+{
+    ++m_total;
+    // A row without a level counts under level 0 of the coverage, as
+    // GROUP BY level then reads NULL as 0.
+    ++m_perLevel[level.value_or(0)];
+    const auto key = qMakePair(level ? *level : std::numeric_limits<qint64>::min(), token);
+    auto it = m_typeIndex.find(key);
+    if (it == m_typeIndex.end()) {
+        it = m_typeIndex.insert(key, m_types.size());
+        m_types.append({level ? QVariant(*level) : QVariant(), token, 0});
+    }
+    ++m_types[it.value()].count;
+}
+
+CoverageStats CoverageCounter::result() const
+{
+    CoverageStats stats;
+    if (m_total == 0)
         return stats;
-    for (auto it = perLevel.constBegin(); it != perLevel.constEnd(); ++it)
-        stats.coverage.insert(static_cast<int>(it.key()), double(it.value()) / double(total) * 100.0);
+    for (auto it = m_perLevel.constBegin(); it != m_perLevel.constEnd(); ++it)
+        stats.coverage.insert(static_cast<int>(it.key()), double(it.value()) / double(m_total) * 100.0);
 
     // Ordered by level, then token in binary (UTF-8 byte) order, as SQLite sorts.
     QVector<QPair<QByteArray, int>> order;
-    order.reserve(types.size());
-    for (int i = 0; i < types.size(); ++i)
-        order.append({types.at(i).token.toUtf8(), i});
-    std::sort(order.begin(), order.end(), [&types](const auto &a, const auto &b) {
-        const Type &x = types.at(a.second);
-        const Type &y = types.at(b.second);
+    order.reserve(m_types.size());
+    for (int i = 0; i < m_types.size(); ++i)
+        order.append({m_types.at(i).token.toUtf8(), i});
+    std::sort(order.begin(), order.end(), [this](const auto &a, const auto &b) {
+        const Type &x = m_types.at(a.second);
+        const Type &y = m_types.at(b.second);
         if (x.level.isNull() != y.level.isNull())
             return x.level.isNull();
         if (x.level.toLongLong() != y.level.toLongLong())
@@ -284,9 +387,9 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     });
     const auto names = std::make_shared<const QStringList>(
         QStringList{QStringLiteral("level"), QStringLiteral("token"), QStringLiteral("token_count")});
-    stats.rows.reserve(types.size());
+    stats.rows.reserve(m_types.size());
     for (const auto &entry : order) {
-        const Type &t = types.at(entry.second);
+        const Type &t = m_types.at(entry.second);
         stats.rows.append(Row(names, {t.level, t.token, QVariant(t.count)}));
     }
     return stats;

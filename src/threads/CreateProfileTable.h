@@ -4,15 +4,43 @@
 #include "EngineObject.h"
 #include "SqliteConnection.h"
 
+#include <QHash>
 #include <QMap>
+#include <QPair>
+#include <QVector>
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+
+struct RenderingStream;
 
 struct CoverageStats
 {
     QMap<int, double> coverage; // level -> percentage of the text's tokens
     Rows rows;                  // level, token, token_count
+};
+
+// Counts the rows of one text (those after the leading row) into its
+// coverage figures.
+class CoverageCounter
+{
+public:
+    // A row's level (none for NULL) and its token as the statistics compare
+    // it (lower case when case is ignored).
+    void add(const std::optional<qint64> &level, const QString &token);
+    CoverageStats result() const;
+
+private:
+    struct Type
+    {
+        QVariant level;
+        QString token;
+        qint64 count;
+    };
+    QVector<Type> m_types;
+    QHash<QPair<qint64, QString>, int> m_typeIndex;
+    QHash<qint64, qint64> m_perLevel;
+    qint64 m_total = 0;
 };
 
 struct ItemStats
@@ -32,8 +60,10 @@ public:
     void initialize_table();
     void create_db_profile_table();
     // Returns false (after a warning) when the token definition is unusable;
-    // the tables are then left as they were.
-    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents);
+    // the tables are then left as they were. With a stream, the rendering of
+    // the rows is handed to it while they are written; it is closed on return.
+    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+                                      RenderingStream *stream = nullptr);
     void delete_entry_from_profile_table(const QVariant &file_id);
     void delete_entries(const QStringList &paths);
     std::optional<int> get_item_level(const QString &item);

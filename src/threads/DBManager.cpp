@@ -20,12 +20,13 @@ ItemStats DBManager::get_item_stats(const QString &file_path, const QString &fil
     return CreateProfileTable(m_db).get_item_stats(file_path, file_item);
 }
 
-bool DBManager::add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents)
+bool DBManager::add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+                                             RenderingStream *stream)
 {
     CreateProfileTable profile(m_db);
     connect(&profile, &CreateProfileTable::signalWarning, this,
             [this](const QVariant &warning) { emit signalWarning(warning.toString()); });
-    return profile.add_file_to_db_profile_table(file_id, file_contents);
+    return profile.add_file_to_db_profile_table(file_id, file_contents, stream);
 }
 
 QStringList DBManager::get_level_list_types()

@@ -25,7 +25,8 @@ public:
     std::optional<int> get_item_level(const QString &item);
     std::optional<int> get_out_list_id();
     ItemStats get_item_stats(const QString &file_path, const QString &file_item);
-    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents);
+    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+                                      RenderingStream *stream = nullptr);
     QStringList get_level_list_types();
     void create_level_lists_table();
     void remove_viewer_inline_data();

@@ -3,8 +3,9 @@
 
 #include "FileHashTableManager.h"
 
+#include "RenderingStream.h"
+
 #include <QElapsedTimer>
-#include <thread>
 
 GetFileProfile::GetFileProfile(SqliteConnection &db, QObject *parent)
     : EngineObject(db, parent)
@@ -61,25 +62,6 @@ void appendEscaped(QByteArray &out, const char *text, int length)
     out.append(text + start, length - start);
 }
 
-} // namespace
-
-namespace {
-
-// The tags of each level, joined in memory: level_colors is a few rows.
-QVector<QPair<QByteArray, QByteArray>> readTags(SqliteConnection &db, QHash<qint64, int> &tagOfLevel)
-{
-    QVector<QPair<QByteArray, QByteArray>> tags;
-    Statement st(db, QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
-    while (st.step()) {
-        const qint64 level = st.columnInt64(0);
-        if (!tagOfLevel.contains(level)) {
-            tagOfLevel.insert(level, tags.size());
-            tags.append({st.columnText(1).toUtf8(), st.columnText(2).toUtf8()});
-        }
-    }
-    return tags;
-}
-
 // Calls visit(tag, token, tokenBytes, ws, wsBytes) for every row of the text
 // that has tags, in offset order. A text's rows are written in one
 // transaction in offset order, so rowid order is offset order; should that
@@ -133,96 +115,23 @@ std::shared_ptr<const QStringList> entryNames()
 
 } // namespace
 
-void GetFileProfile::appendEntries(Rows &rows, const RawRendering &raw)
-{
-    const auto names = entryNames();
-    rows.reserve(rows.size() + raw.pieces.size());
-    QByteArray buffer;
-    for (const RawRendering::Piece &p : raw.pieces) {
-        const char *token = raw.text.constData() + p.start;
-        rows.append(Row(names, QVariant(entryText(buffer, raw.tags.at(p.tag), token, p.tokenBytes,
-                                                  token + p.tokenBytes, p.wsBytes))));
-    }
-}
-
 Rows GetFileProfile::render(const QVariant &file_id)
 {
     // Straight from the rows to the entries, in one pass.
-    QHash<qint64, int> tagOfLevel;
-    const auto tags = readTags(m_db, tagOfLevel);
+    const LevelTags levelTags = LevelTags::read(m_db);
+    QVector<QPair<QByteArray, QByteArray>> tags;
+    for (const auto &tag : levelTags.tags)
+        tags.append({tag.first.toUtf8(), tag.second.toUtf8()});
     const auto names = entryNames();
     Rows rows;
     QByteArray buffer;
     visitRows(
-        m_db, file_id, tagOfLevel,
+        m_db, file_id, levelTags.tagOfLevel,
         [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
             rows.append(Row(names, QVariant(entryText(buffer, tags.at(tag), token, tokenBytes, ws,
                                                       wsBytes))));
         },
         [&rows] { rows.clear(); });
-    return rows;
-}
-
-Rows GetFileProfile::renderAlongside(const QVariant &file_id)
-{
-    QHash<qint64, int> tagOfLevel;
-    const auto tags = readTags(m_db, tagOfLevel);
-    RawSource source;
-    QObject *document = nullptr;
-    std::thread builder([this, &source, &document] { document = documentBuilder(source); });
-
-    // The rows go to the builder in parts while they are read; should they
-    // have to be read a second time, in offset order, the builder gets no
-    // more and the viewer uses the entries instead.
-    constexpr int partSize = 32768;
-    QVector<std::shared_ptr<const RawRendering>> parts;
-    auto part = std::make_shared<RawRendering>();
-    part->tags = tags;
-    bool streaming = true;
-    try {
-        visitRows(
-            m_db, file_id, tagOfLevel,
-            [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
-                part->pieces.append({part->text.size(), tokenBytes, wsBytes, tag});
-                part->text.append(token, tokenBytes);
-                part->text.append(ws, wsBytes);
-                if (part->pieces.size() >= partSize) {
-                    if (streaming)
-                        source.push(part);
-                    parts.append(part);
-                    part = std::make_shared<RawRendering>();
-                    part->tags = tags;
-                }
-            },
-            [&] {
-                if (!parts.isEmpty() || !part->pieces.isEmpty()) {
-                    streaming = false;
-                    source.close();
-                }
-                parts.clear();
-                part = std::make_shared<RawRendering>();
-                part->tags = tags;
-            });
-    } catch (...) {
-        source.close();
-        builder.join();
-        if (document)
-            document->deleteLater();
-        throw;
-    }
-    if (streaming)
-        source.push(part);
-    parts.append(part);
-    source.close();
-
-    Rows rows;
-    for (const auto &p : parts)
-        appendEntries(rows, *p);
-    builder.join();
-    if (document && streaming)
-        emit signalDocument(document);
-    else if (document)
-        document->deleteLater();
     return rows;
 }
 
@@ -233,11 +142,10 @@ void GetFileProfile::start(const QString &file_path)
     timer.start();
     try {
         if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path)) {
-            if (!documentBuilder) {
-                emit signalResults(QVariant::fromValue(render(*id)));
-            } else {
-                emit signalResults(QVariant::fromValue(renderAlongside(*id)));
-            }
+            const Rows rows = render(*id);
+            if (beforeResults)
+                beforeResults();
+            emit signalResults(QVariant::fromValue(rows));
         }
     } catch (const SqliteError &e) {
         emit signalWarning(e.text());

@@ -14,18 +14,33 @@ Tokenizer::Tokenizer(const QString &definition)
     m_regex.optimize();
 }
 
+Tokenizer::Matches Tokenizer::matches(const QString &text) const
+{
+    return Matches(m_regex.globalMatch(text));
+}
+
+bool Tokenizer::Matches::next(Span &span)
+{
+    while (m_it.hasNext()) {
+        const QRegularExpressionMatch match = m_it.next();
+        const int length = match.capturedLength(0);
+        if (length > 0) {
+            span = {match.capturedStart(0), length};
+            return true;
+        }
+    }
+    return false;
+}
+
 QVector<Tokenizer::Span> Tokenizer::tokens(const QString &text) const
 {
     QVector<Span> spans;
     if (!isValid())
         return spans;
     spans.reserve(text.size() / 6 + 1);
-    auto it = m_regex.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const int length = match.capturedLength(0);
-        if (length > 0)
-            spans.append({match.capturedStart(0), length});
-    }
+    Matches found = matches(text);
+    Span span{};
+    while (found.next(span))
+        spans.append(span);
     return spans;
 }

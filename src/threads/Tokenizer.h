@@ -28,6 +28,23 @@ public:
     // The token spans of the text, in order, never empty, never overlapping.
     QVector<Span> tokens(const QString &text) const;
 
+    // The same spans one at a time, found as they are asked for.
+    class Matches
+    {
+    public:
+        bool next(Span &span);
+
+    private:
+        friend class Tokenizer;
+        explicit Matches(QRegularExpressionMatchIterator it)
+            : m_it(std::move(it))
+        {
+        }
+        QRegularExpressionMatchIterator m_it;
+    };
+    // The text must outlive the matches.
+    Matches matches(const QString &text) const;
+
 private:
     QRegularExpression m_regex;
     QString m_error;
