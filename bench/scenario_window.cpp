@@ -58,18 +58,24 @@ int Bench::windowScenario(const QStringList &args)
             window.listWidgetTarCorpus->setCurrentRow(0);
             window.fileProfiler->add_file_to_profile(0, o.text);
             waitForRendering(window.fileProfiler);
-            // The editor lays a long text out in steps while the window is
-            // idle; a user reaches the radio button with the text settled, so
-            // the layout is finished before the clock starts.
-            QTextDocument *shown = window.fileProfiler->textEditor->textEdit->document();
-            shown->documentLayout()->blockBoundingRect(shown->lastBlock());
-            QCoreApplication::processEvents();
-            timer.restart();
-            QRadioButton *other = window.radioButtonInLists->isChecked() ? window.radioButtonOutLists
-                                                                        : window.radioButtonInLists;
-            other->click();
-            waitForRendering(window.fileProfiler);
-            out.insert("toggle_s", timer.nsecsElapsed() / 1e9);
+            // Switches the mode once the editor has laid the shown text out
+            // (it does so in steps while the window is idle; a user reaches
+            // the radio buttons with the text settled).
+            const auto toggle = [&window, &timer] {
+                QTextDocument *shown = window.fileProfiler->textEditor->textEdit->document();
+                shown->documentLayout()->blockBoundingRect(shown->lastBlock());
+                QCoreApplication::processEvents();
+                timer.restart();
+                QRadioButton *other = window.radioButtonInLists->isChecked()
+                    ? window.radioButtonOutLists
+                    : window.radioButtonInLists;
+                other->click();
+                waitForRendering(window.fileProfiler);
+                return timer.nsecsElapsed() / 1e9;
+            };
+            out.insert("toggle_s", toggle());
+            // The second switch also replaces the rows the first one wrote.
+            out.insert("toggle_again_s", toggle());
             out.insert("chars", double(window.fileProfiler->textEditor->textEdit->document()->characterCount()));
         }
         out.insert("peak_rss_mb", peakRssMb());

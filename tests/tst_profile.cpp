@@ -8,6 +8,7 @@
 #include "RenderingStream.h"
 #include "TestSupport.h"
 #include "TestTables.h"
+#include "Tokenizer.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -80,6 +81,7 @@ private slots:
 
     void tokenisingGivesTheTextBack_data();
     void tokenisingGivesTheTextBack();
+    void brokenSurrogatePairsAreStillProfiled();
     void unusualTokenDefinitions_data();
     void unusualTokenDefinitions();
     void invalidTokenDefinitionLeavesTablesAlone();
@@ -118,6 +120,8 @@ void TestProfile::tokenisingGivesTheTextBack_data()
     QTest::newRow("supplementary letters") << QStringLiteral("𝒜𝒷𝒸 x") << QStringList{"𝒜𝒷𝒸", "x"};
     QTest::newRow("markup-like text") << QStringLiteral("<b>bold</b> &amp; more")
                                       << QStringList{"b", "bold", "b", "amp", "more"};
+    QTest::newRow("upper case beyond ASCII") << QStringLiteral("ÉTÉ Straße ΣΟΦΙΑ")
+                                             << QStringList{"ÉTÉ", "Straße", "ΣΟΦΙΑ"};
 }
 
 void TestProfile::tokenisingGivesTheTextBack()
@@ -132,6 +136,25 @@ void TestProfile::tokenisingGivesTheTextBack()
     QCOMPARE(::tokens(rows), tokens);
     QCOMPARE(rows.first().token, QString());
     QCOMPARE(rows.first().level.toInt(), -1);
+    for (const ProfileRow &r : rows.mid(1)) {
+        QCOMPARE(r.token_lc, r.token.toLower());
+        QCOMPARE(r.headword, r.token_lc);
+    }
+}
+
+void TestProfile::brokenSurrogatePairsAreStillProfiled()
+{
+    // Text typed or pasted into the editor can hold a lone surrogate.
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString text = QStringLiteral("Cat sat ") + QChar(0xD800) + QStringLiteral(" cat.");
+    const QVariant id = profileText(ws, ws.path("t.txt"), text);
+    const auto rows = profileRows(*ws.db, id);
+    QStringList expected;
+    for (const Tokenizer::Span &span : Tokenizer(Settings::TOKEN_DEFINITION).tokens(text))
+        expected << text.mid(span.start, span.length);
+    QCOMPARE(::tokens(rows), expected);
+    QCOMPARE(rows.size(), expected.size() + 1);
 }
 
 void TestProfile::unusualTokenDefinitions_data()

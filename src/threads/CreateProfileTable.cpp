@@ -30,7 +30,8 @@ QString nocaseKey(const QString &text)
 struct ListMatch
 {
     QVariant pos;
-    QString headword;
+    QByteArray posUtf8;
+    QByteArray headword; // UTF-8
     qint64 listId;
 };
 
@@ -43,10 +44,51 @@ QHash<QString, ListMatch> loadLevelLookup(SqliteConnection &db)
         return lookup;
     Statement st(db, QStringLiteral("SELECT type, pos, headword, list_id FROM level_lists "
                                     "ORDER BY rowid"));
-    while (st.step())
-        lookup.insert(nocaseKey(st.columnText(0)),
-                      {st.column(1), st.columnText(2), st.columnInt64(3)});
+    while (st.step()) {
+        const QVariant pos = st.column(1);
+        lookup.insert(nocaseKey(st.columnText(0)), {pos, pos.toString().toUtf8(),
+                                                    st.columnText(2).toUtf8(), st.columnInt64(3)});
+    }
     return lookup;
+}
+
+// Where the UTF-8 form of a text stands at a UTF-16 position, for positions
+// that only grow. The text has no lone surrogates, so a pair is four bytes.
+class Utf8Offsets
+{
+public:
+    explicit Utf8Offsets(const QString &text)
+        : m_text(reinterpret_cast<const ushort *>(text.constData()))
+    {
+    }
+    qsizetype at(int position)
+    {
+        for (; m_position < position; ++m_position) {
+            const ushort c = m_text[m_position];
+            m_bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isHighSurrogate(c) ? 4 : QChar::isLowSurrogate(c) ? 0 : 3;
+        }
+        return m_bytes;
+    }
+
+private:
+    const ushort *m_text;
+    int m_position = 0;
+    qsizetype m_bytes = 0;
+};
+
+bool hasLoneSurrogate(const QString &text)
+{
+    const QChar *c = text.constData();
+    for (int i = 0, n = text.size(); i < n; ++i) {
+        if (c[i].isHighSurrogate()) {
+            if (i + 1 == n || !c[i + 1].isLowSurrogate())
+                return true;
+            ++i;
+        } else if (c[i].isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void printError(const char *what)
@@ -218,6 +260,12 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                                           "file_id, file_offset, level, token_ws) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QChar *text = file_contents.constData();
+    // The rows' text is bound as slices of the whole text in UTF-8, which
+    // spares SQLite a conversion per value; a text with broken surrogate
+    // pairs is bound as it is, so that it is stored exactly as before.
+    const bool direct = !hasLoneSurrogate(file_contents);
+    const QByteArray utf8 = direct ? file_contents.toUtf8() : QByteArray();
+    Utf8Offsets offsets(file_contents);
     // Tokens are found as the rows are written, so that a stream gets its
     // first rows at once.
     Tokenizer::Matches matches = tokenizer.matches(file_contents);
@@ -237,20 +285,47 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                                             : matched ? std::optional<qint64>(match->listId)
                                                       : offList;
         try {
-            insert.bindText16(1, text + tokenStart, tokenLength);
-            insert.bindText16(2, lower.constData(), lower.size());
-            insert.bind(3, matched ? match->pos : QVariant());
-            if (matched)
-                insert.bindText(4, match->headword);
-            else
-                insert.bindText16(4, lower.constData(), lower.size());
+            if (direct) {
+                const qsizetype tokenByte = offsets.at(tokenStart);
+                const qsizetype wsByte = offsets.at(wsStart);
+                const qsizetype endByte = offsets.at(wsEnd);
+                const char *token = utf8.constData() + tokenByte;
+                const int tokenBytes = int(wsByte - tokenByte);
+                insert.bindUtf8(1, token, tokenBytes);
+                // Most tokens are lower case already: their bytes serve twice.
+                const bool asToken = lower.size() == tokenLength
+                    && std::equal(lower.constData(), lower.constData() + tokenLength, text + tokenStart);
+                if (asToken)
+                    insert.bindUtf8(2, token, tokenBytes);
+                else
+                    insert.bindText16(2, lower.constData(), lower.size());
+                if (matched && !match->pos.isNull())
+                    insert.bindUtf8(3, match->posUtf8.constData(), match->posUtf8.size());
+                else
+                    insert.bindNull(3);
+                if (matched)
+                    insert.bindUtf8(4, match->headword.constData(), match->headword.size());
+                else if (asToken)
+                    insert.bindUtf8(4, token, tokenBytes);
+                else
+                    insert.bindText16(4, lower.constData(), lower.size());
+                insert.bindUtf8(8, utf8.constData() + wsByte, int(endByte - wsByte));
+            } else {
+                insert.bindText16(1, text + tokenStart, tokenLength);
+                insert.bindText16(2, lower.constData(), lower.size());
+                insert.bind(3, matched ? match->pos : QVariant());
+                if (matched)
+                    insert.bindUtf8(4, match->headword.constData(), match->headword.size());
+                else
+                    insert.bindText16(4, lower.constData(), lower.size());
+                insert.bindText16(8, text + wsStart, wsEnd - wsStart);
+            }
             insert.bind(5, file_id);
             insert.bindInt64(6, k);
             if (level)
                 insert.bindInt64(7, *level);
             else
                 insert.bindNull(7);
-            insert.bindText16(8, text + wsStart, wsEnd - wsStart);
             insert.step();
             feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower);
         } catch (const SqliteError &e) {

@@ -141,6 +141,14 @@ void Statement::bindText16(int index, const QChar *data, int length)
         throw SqliteError(m_db.lastError());
 }
 
+void Statement::bindUtf8(int index, const char *data, int bytes)
+{
+    // A null pointer would be stored as NULL.
+    static const char empty[] = "";
+    if (sqlite3_bind_text(m_stmt, index, bytes == 0 ? empty : data, bytes, SQLITE_STATIC) != SQLITE_OK)
+        throw SqliteError(m_db.lastError());
+}
+
 void Statement::bindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)

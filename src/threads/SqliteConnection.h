@@ -94,6 +94,8 @@ public:
     void bindText(int index, const QString &text);
     void bindText(int index, const QByteArray &utf8);
     void bindText16(int index, const QChar *data, int length);
+    // UTF-8 bytes the caller keeps alive until the next step().
+    void bindUtf8(int index, const char *data, int bytes);
     void bindInt64(int index, qint64 value);
     void bindNull(int index);
     void bindAll(const QVariantList &values);
