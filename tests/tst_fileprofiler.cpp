@@ -53,12 +53,12 @@ bool showFile(FileProfiler &profiler, const QString &path)
     return waitForRendering(profiler);
 }
 
-// The colour of every character of the editor, as names ("" where unset).
-QStringList colorsOf(QTextEdit *edit, int from, int length)
+// The colour of every character of a document, as names ("" where unset).
+QStringList colorsOf(QTextDocument *document, int from, int length)
 {
     QStringList colors;
-    QTextCursor cursor(edit->document());
-    const QString text = edit->toPlainText();
+    QTextCursor cursor(document);
+    const QString text = document->toPlainText();
     for (int i = from; i < from + length; ++i) {
         // A line break ends a block: it has no character format of its own.
         if (text.at(i) == QLatin1Char('\n')) {
@@ -71,6 +71,11 @@ QStringList colorsOf(QTextEdit *edit, int from, int length)
                                                                      : QString());
     }
     return colors;
+}
+
+QStringList colorsOf(QTextEdit *edit, int from, int length)
+{
+    return colorsOf(edit->document(), from, length);
 }
 
 void select(QTextEdit *edit, int from, int length)
@@ -250,9 +255,23 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     }
     QVERIFY(edit->toHtml().contains(QStringLiteral("color:#ff0000")) || !text.contains("cat"));
 
-    // The document the worker lays out equals the one made from the entries.
+    // The same text and colours as the rendering's markup gives in a rich
+    // text document.
+    const Rows entries = GetFileProfile(*ws.db).render(id);
+    QString html;
+    for (const Row &entry : entries)
+        html += entry[QStringLiteral("entry")].toString();
+    QTextDocument reference;
+    reference.setHtml(QStringLiteral("<span style=\"white-space: pre; font-size: %1px;\">%2</span>")
+                          .arg(profiler.textEditor->point_size)
+                          .arg(html));
+    QCOMPARE(edit->toPlainText(), reference.toPlainText());
+    const int length = edit->document()->characterCount() - 1;
+    QCOMPARE(colorsOf(edit, 0, length), colorsOf(&reference, 0, length));
+
+    // The document laid out while profiling equals the one made from the entries.
     const QString prebuilt = edit->toHtml();
-    profiler.show_profile(GetFileProfile(*ws.db).render(id));
+    profiler.show_profile(entries);
     QCOMPARE(edit->toHtml(), prebuilt);
 }
 
