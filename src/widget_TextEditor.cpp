@@ -15,13 +15,46 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// The text takes its size from the document's default font, which QTextEdit
+// replaces with the widget's font on every font change (the program's style
+// sheet sends one when the window is first shown): the family follows the
+// widget, the size stays the editor's own.
+class SizedTextEdit : public QTextEdit
+{
+public:
+    SizedTextEdit(std::function<int()> pointSize, QWidget *parent)
+        : QTextEdit(parent)
+        , m_pointSize(std::move(pointSize))
+    {
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+            QFont font = this->font();
+            font.setPointSize(m_pointSize());
+            document()->setDefaultFont(font);
+        }
+    }
+
+private:
+    std::function<int()> m_pointSize;
+};
+
+} // namespace
 
 TextEditor::TextEditor(QWidget *parent)
     : QWidget(parent)
     , toolbar(new Toolbar(this))
     , labelTargetFile(new QLabel(this))
     , labelTargetFileTokens(new QLabel(this))
-    , textEdit(new QTextEdit(this))
+    , textEdit(new SizedTextEdit([this] { return point_size; }, this))
     , point_size(Settings::SYSTEM_FONT_SIZE)
 {
     labelTargetFile->setObjectName(QStringLiteral("labelTargetFile"));

@@ -517,6 +517,11 @@ void TestCoverageViewers::colorChoiceReplacesCurrentStateOnly()
     clickCheckBox(list0);
     QCOMPARE(list0->get_color(), panel->neutralColor());
 
+    // A release outside the swatch is not a click on it.
+    QTest::mouseRelease(list0->colorLabel(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(list0->colorLabel()->width() + 5, 1));
+    QCOMPARE(asked, 2);
+
     // The total row's swatch is not for choosing.
     clickSwatch(panel->total_viewer);
     QCOMPARE(asked, 2);

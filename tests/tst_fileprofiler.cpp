@@ -97,6 +97,7 @@ private slots:
     void editorSearch_data();
     void editorSearch();
     void editorUndoAndFontSize();
+    void editorFontSizeOutlivesFontChanges();
     void openedFileShowsExactlyWithLevelColours_data();
     void openedFileShowsExactlyWithLevelColours();
     void selectionStatistics_data();
@@ -167,6 +168,23 @@ void TestFileProfiler::editorSearch()
     QToolButton *button = direction == "forward" ? editor.toolbar->toolButtonFind : editor.toolbar->toolButtonFindUp;
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(editor.textEdit->textCursor().selectedText(), selected);
+}
+
+void TestFileProfiler::editorFontSizeOutlivesFontChanges()
+{
+    TextEditor editor;
+    editor.set_text_edit_font_size(17);
+    // The program's style sheet reaches the editor when the window is first
+    // shown, after the size was set; a font change can come at any time.
+    qApp->setStyleSheet(QStringLiteral("* {font-family: Sans; font-size: 9pt}"));
+    editor.show();
+    QApplication::processEvents();
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 17);
+    editor.textEdit->setFont(QFont(QStringLiteral("Serif"), 5));
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 17);
+    QCOMPARE(editor.textEdit->document()->defaultFont().family(), editor.textEdit->font().family());
+    qApp->setStyleSheet(QString());
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 17);
 }
 
 void TestFileProfiler::editorUndoAndFontSize()

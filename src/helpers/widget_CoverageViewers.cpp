@@ -82,7 +82,8 @@ MyColorLabel::MyColorLabel(bool allowColorChange, QWidget *parent)
 void MyColorLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (!m_allowColorChange)
+    // A press dragged off the swatch and released elsewhere is no click on it.
+    if (!m_allowColorChange || !rect().contains(event->pos()))
         return;
     const QColor chosen = colorDialogHook ? colorDialogHook() : QColorDialog::getColor();
     // A cancelled dialog keeps the colour the row had.
