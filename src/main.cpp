@@ -23,6 +23,7 @@ QFont chooseDefaultFont()
     QFont font = QApplication::font();
 #if defined(Q_OS_WIN)
     const QStringList families = QFontDatabase().families();
+    font.setFamily(font.defaultFamily());
     for (const QString &family : {QStringLiteral("Segoe UI"), QStringLiteral("Calibri")}) {
         if (families.contains(family)) {
             font.setFamily(family);
@@ -35,8 +36,9 @@ QFont chooseDefaultFont()
         >= QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 9))
         QFont::insertSubstitution(QStringLiteral(".Lucida Grande UI"),
                                   QStringLiteral("Lucida Grande"));
-    if (QFontDatabase().families().contains(QStringLiteral("Lucida Grande")))
-        font.setFamily(QStringLiteral("Lucida Grande"));
+    font.setFamily(QFontDatabase().families().contains(QStringLiteral("Lucida Grande"))
+                       ? QStringLiteral("Lucida Grande")
+                       : font.defaultFamily());
     QApplication::setFont(font);
 #endif
     return font;

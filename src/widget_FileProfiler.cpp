@@ -394,6 +394,7 @@ void FileProfiler::add_files_to_profile(const QStringList &paths)
         return;
     emit signalUpdateCoverage(QString());
     const std::optional<QString> shown = file_path;
+    bool profiledAny = false;
     QStringList errors;
     for (const QString &path : paths) {
         const DocumentText document = get_content(path);
@@ -403,9 +404,13 @@ void FileProfiler::add_files_to_profile(const QStringList &paths)
         }
         file_path = path;
         create_file_profile(path, document.content, false);
+        profiledAny = true;
     }
-    // Selection statistics go on describing the text on screen.
-    file_path = shown;
+    // Selection statistics go on describing the text on screen, unless that
+    // was the editor's own text, whose rows profiling a file removes: then
+    // they describe the last file read.
+    if (!(profiledAny && shown == FileHashTableManager::viewerInlineData()))
+        file_path = shown;
     if (!errors.isEmpty())
         MessageBoxScroll(this, QStringLiteral("Warning"), unreadableMessage,
                          errors.join(QLatin1Char('\n')));
@@ -424,12 +429,13 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         set_file(target, text);
     } else {
         text = *contents;
-        dbManager.remove_viewer_inline_data();
         target = file_path.value_or(path.value_or(QString()));
     }
     // While the rows are written, the editor's document is laid out from them.
     auto build = show ? std::make_shared<DocumentBuild>() : nullptr;
     try {
+        if (contents)
+            dbManager.remove_viewer_inline_data();
         const QVariant id = dbManager.get_user_file_id(target);
         if (!dbManager.add_file_to_db_profile_table(id, text, build ? &build->stream : nullptr))
             return;
@@ -553,7 +559,13 @@ void FileProfiler::update_file_stats()
     if (Settings::IGNORE_CASE)
         word = word.toLower();
 
-    const ItemStats stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
+    ItemStats stats;
+    try {
+        stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The statistics of the selection could not be read:\n%1").arg(e.text()));
+        return;
+    }
     const QString share = stats.total_tokens == 0
         ? QStringLiteral("0")
         : QString::number(double(stats.count) / double(stats.total_tokens) * 100.0, 'f', 2);
@@ -586,7 +598,13 @@ void FileProfiler::create_context_menu()
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menuTextEditor"));
     if (!item.isEmpty()) {
-        const std::optional<int> level = dbManager.get_item_level(item);
+        std::optional<int> level;
+        try {
+            level = dbManager.get_item_level(item);
+        } catch (const SqliteError &e) {
+            show_warning(QStringLiteral("The level of the selection could not be read:\n%1").arg(e.text()));
+            return;
+        }
         const std::optional<int> outList = dbManager.get_out_list_id();
         if (!outList)
             return;
@@ -666,7 +684,13 @@ void FileProfiler::addPastedIgnoreWords(const QMimeData *data)
     if (!data || !data->hasText() || data->text().isEmpty())
         return;
     const QStringList words = convert_selection_to_list(data->text());
-    const QStringList known = dbManager.get_level_list_types();
+    QStringList known;
+    try {
+        known = dbManager.get_level_list_types();
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The level lists could not be read:\n%1").arg(e.text()));
+        return;
+    }
     const QSet<QString> inLists(known.begin(), known.end());
     for (const QString &word : words) {
         if (!inLists.contains(word))

@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -110,6 +111,7 @@ private slots:
     void guardWhileFetching();
     void startProfilesTheEditorsText();
     void batchKeepsTheShownText();
+    void databaseFailuresAreReported();
     void clearFormatAndClearAll();
     void coveragePanelAndHeaderFollowTheText();
 };
@@ -544,6 +546,54 @@ void TestFileProfiler::batchKeepsTheShownText()
     QCOMPARE(*profiler.file_path, shown);
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat"));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids").toInt(), 2);
+
+    // The editor's own text loses its rows to a batch: the statistics then
+    // describe the last file read, as without restoring.
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+    const QString last = ws.writeText("b.txt", "cat cat");
+    profiler.add_files_to_profile({ws.path("a.txt"), last});
+    QCOMPARE(*profiler.file_path, last);
+    select(profiler.textEditor->textEdit, 0, 3);
+    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("2 (100.00%)"));
+}
+
+void TestFileProfiler::databaseFailuresAreReported()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("cat dog"));
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, path));
+    // A table the statements cannot use, as a damaged database would give.
+    ws.db->exec(QStringLiteral("ALTER TABLE profile RENAME COLUMN token_lc TO broken"));
+    ws.db->exec(QStringLiteral("ALTER TABLE level_lists RENAME COLUMN type TO broken"));
+    QStringList warnings;
+    const auto expectWarning = [&warnings](const std::function<void()> &action) {
+        QTimer::singleShot(0, [&warnings] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            warnings << box->text().section(QLatin1Char('\n'), 0, 0);
+            box->close();
+        });
+        action();
+    };
+    expectWarning([&] { select(profiler.textEditor->textEdit, 0, 3); });
+    expectWarning([&] { profiler.create_context_menu(); });
+    expectWarning([&] {
+        QMimeData data;
+        data.setText(QStringLiteral("zebra"));
+        profiler.addPastedIgnoreWords(&data);
+    });
+    expectWarning([&] { profiler.add_file_to_profile(0, path); });
+    QCOMPARE(warnings, (QStringList{"The statistics of the selection could not be read:",
+                                    "The level of the selection could not be read:",
+                                    "The level lists could not be read:",
+                                    "The text could not be profiled:"}));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
+    QVERIFY(!profiler.isBusy());
 }
 
 void TestFileProfiler::clearFormatAndClearAll()
