@@ -99,6 +99,7 @@ private slots:
     void streamWhileWritingMatchesTheTable_data();
     void streamWhileWritingMatchesTheTable();
     void streamOfARefusedProfileIsIncomplete();
+    void fullDatabaseKeepsTheOldRows();
 };
 
 void TestProfile::tokenisingGivesTheTextBack_data()
@@ -522,6 +523,8 @@ void TestProfile::streamWhileWritingMatchesTheTable()
         QVERIFY(entries.size() < tokens(profileRows(*ws.db, id)).size() + 1);
 
     const CoverageStats expected = CreateProfileTable(*ws.db).get_coverage_stats(path);
+    if (QByteArray(QTest::currentDataTag()) == "rows without a level")
+        QCOMPARE(expected.coverage, (QMap<int, double>{{0, 1.0 / 3 * 100}, {1, 1.0 / 3 * 100}}));
     QCOMPARE(stream.coverage.coverage, expected.coverage);
     QCOMPARE(stream.coverage.rows, expected.rows);
     Settings::IGNORE_CASE = true;
@@ -541,6 +544,30 @@ void TestProfile::streamOfARefusedProfileIsIncomplete()
     std::shared_ptr<const RenderingPart> part;
     QVERIFY(!stream.parts.next(part));
     QVERIFY(!stream.complete);
+}
+
+void TestProfile::fullDatabaseKeepsTheOldRows()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString path = ws.path("t.txt");
+    const QVariant id = profileText(ws, path, QStringLiteral("cat dog"));
+    // Room for a few pages more only, as on a full disk.
+    const int pages = ws.db->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    ws.db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+    DBManager manager(*ws.db);
+    RenderingStream stream;
+    bool refused = false;
+    try {
+        manager.add_file_to_db_profile_table(id, QStringLiteral("cat dog zebra ").repeated(20000), &stream);
+    } catch (const SqliteError &) {
+        refused = true;
+    }
+    ws.db->exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    QVERIFY(refused);
+    QVERIFY(!stream.complete);
+    const auto rows = profileRows(*ws.db, id);
+    QCOMPARE(joined(rows), QStringLiteral("cat dog"));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -331,6 +331,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         } catch (const SqliteError &e) {
             allWritten = false;
             printError(e.what());
+            // The rows after it would each be stored on their own beside the
+            // old ones, which the rollback brought back: stop, and report it.
+            if (!tx.isActive())
+                throw;
         }
         insert.reset();
         if (!more)
@@ -426,9 +430,9 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
 void CoverageCounter::add(const std::optional<qint64> &level, const QString &token)
 {
     ++m_total;
-    // A row without a level counts under level 0 of the coverage, as
-    // GROUP BY level then reads NULL as 0.
-    ++m_perLevel[level.value_or(0)];
+    // A row without a level counts in the total only: no level shows it.
+    if (level)
+        ++m_perLevel[*level];
     const auto key = qMakePair(level ? *level : std::numeric_limits<qint64>::min(), token);
     auto it = m_typeIndex.find(key);
     if (it == m_typeIndex.end()) {

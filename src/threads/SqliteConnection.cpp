@@ -288,6 +288,11 @@ Transaction::~Transaction()
     }
 }
 
+bool Transaction::isActive() const
+{
+    return !m_done && sqlite3_get_autocommit(m_db.handle()) == 0;
+}
+
 void Transaction::commit()
 {
     m_db.exec(QStringLiteral("COMMIT"));

@@ -163,6 +163,9 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    // False once SQLite has rolled the transaction back on its own, as it
+    // may on a full disk, an I/O error or a lack of memory.
+    bool isActive() const;
 
 private:
     SqliteConnection &m_db;
