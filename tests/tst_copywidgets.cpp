@@ -140,6 +140,7 @@ void TestCopyWidgets::tableAddsRowsKeepingTypes()
     table.addDictTuples({{"hundred", 100, "not shown"}});
     QCOMPARE(table.rowCount(), 3);
     QCOMPARE(table.item(2, 0)->text(), QStringLiteral("hundred"));
+    QCOMPARE(table.item(2, 2), nullptr);
     table.setSortingEnabled(true);
     table.sortItems(1, Qt::AscendingOrder);
     QCOMPARE(table.item(0, 1)->text(), QStringLiteral("9"));
@@ -227,6 +228,9 @@ void TestCopyWidgets::valueText_data()
     QTest::newRow("real 0.0") << QVariant(0.0) << "0.0";
     QTest::newRow("real 0.1") << QVariant(0.1) << "0.1";
     QTest::newRow("real 16.666...") << QVariant(100.0 / 6) << "16.666666666666668";
+    QTest::newRow("large real") << QVariant(1e16) << "10000000000000000.0";
+    QTest::newRow("small real") << QVariant(0.00001) << "0.00001";
+    QTest::newRow("negative real") << QVariant(-2.5) << "-2.5";
     QTest::newRow("text") << QVariant("x y") << "x y";
     QTest::newRow("null") << QVariant() << "";
 }

@@ -42,9 +42,11 @@ QString valueText(const QVariant &value)
     switch (static_cast<QMetaType::Type>(value.type())) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        QString s = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e'))
-            && !s.contains(QLatin1String("inf")) && !s.contains(QLatin1String("nan")))
+        // Plain decimals, never an exponent, with the fewest digits that
+        // read back as the same number.
+        QString s = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1String("inf"))
+            && !s.contains(QLatin1String("nan")))
             s += QLatin1String(".0");
         return s;
     }

@@ -48,7 +48,8 @@ void TableWidgetCopyContents::addDictTuples(const QList<QVariantList> &rows)
     setRowCount(first + rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         const QVariantList &values = rows.at(r);
-        for (int c = 0; c < values.size(); ++c) {
+        // Values beyond the columns are not shown (and no item is made for them).
+        for (int c = 0; c < qMin(values.size(), columnCount()); ++c) {
             auto *cell = new QTableWidgetItem;
             cell->setData(Qt::DisplayRole, values.at(c));
             setItem(first + r, c, cell);

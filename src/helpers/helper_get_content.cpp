@@ -418,16 +418,23 @@ DocumentText readPdf(const QString &path)
     QStringList errors;
     const int pages = document->numPages();
     for (int i = 0; i < pages; ++i) {
-        const std::unique_ptr<Poppler::Page> page(document->page(i));
-        if (!page) {
+        const auto pageFailed = [&](const QString &reason) {
             errors << exceptionPrefix
-                    + QStringLiteral("page %1 could not be read: %2")
-                          .arg(i + 1)
-                          .arg(messages.takeReason(QStringLiteral("no reason given")));
-            continue;
+                    + QStringLiteral("page %1 could not be read: %2").arg(i + 1).arg(reason);
+        };
+        // A page that fails costs that page only.
+        try {
+            const std::unique_ptr<Poppler::Page> page(document->page(i));
+            if (!page) {
+                pageFailed(messages.takeReason(QStringLiteral("no reason given")));
+                continue;
+            }
+            const QString text = pageText(*page);
+            content += text;
+            content += QLatin1Char('\f');
+        } catch (const std::exception &e) {
+            pageFailed(QString::fromLocal8Bit(e.what()));
         }
-        content += pageText(*page);
-        content += QLatin1Char('\f');
     }
     return {content, errors.join(QLatin1Char('\n'))};
 }
