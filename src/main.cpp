@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QOperatingSystemVersion>
@@ -62,10 +63,13 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
 #endif
     const QFont font = chooseDefaultFont();
     if (override_default_font) {
+        // A font given in pixels has no point size of its own: take the one
+        // it comes out at.
+        const int points = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
         app->setStyleSheet(QStringLiteral(" * {")
                            + QStringLiteral("font-family: '%1';font-size: %2pt;")
                                  .arg(font.family())
-                                 .arg(font.pointSize())
+                                 .arg(points)
                            + QStringLiteral("}"));
     }
 
