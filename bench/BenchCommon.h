@@ -12,6 +12,7 @@ namespace Bench {
 struct Options
 {
     QString text;
+    QStringList texts;
     std::optional<QStringList> lists;
     std::optional<QString> master;
     std::optional<QString> ignore;
@@ -39,5 +40,6 @@ int profileScenario(const QStringList &args);
 int editorScenario(const QStringList &args);
 int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
+int corpusScenario(const QStringList &args);
 
 } // namespace Bench
