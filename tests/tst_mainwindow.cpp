@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "MessageBoxScroll.h"
 #include "TestSupport.h"
+#include "WidgetViewCopyContents.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -30,9 +34,13 @@ public:
     BoxCloser()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 texts << box->text();
                 box->done(QMessageBox::Ok);
+            } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
+                texts << scroll->findChild<QTextEdit *>(QStringLiteral("textEditDetails"))->toPlainText();
+                scroll->done(QDialog::Accepted);
             }
         });
         m_timer.start(10);
@@ -71,6 +79,7 @@ private slots:
     void missingHelpDocumentWarns();
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
+    void updateStatisticsFromTheWindow();
     void aboutBoxNamesTheRelease();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
@@ -330,6 +339,43 @@ void TestMainWindow::editCommandsFollowTheTab()
     win->actionSelect_All->trigger();
     win->actionCopy->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("some text"));
+}
+
+void TestMainWindow::updateStatisticsFromTheWindow()
+{
+    const QString gone = ws->writeText("gone.txt", "soon removed");
+    win->listWidgetTarCorpus->add_files(targets + QStringList {gone});
+    QFile::remove(gone);
+    win->tabWidget->setCurrentIndex(1);
+    auto *button = win->statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    // The unreadable text is reported once, and the rest is counted.
+    QCOMPARE(boxes->texts.size(), 1);
+    QVERIFY(boxes->texts.first().contains(gone));
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    QCOMPARE(win->progressBar->value(), 100);
+
+    StatsViewer *viewer = win->statsViewer;
+    const QList<QStringList> files = viewer->tableView(0)->getContentsRows();
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.at(1).mid(1, 3), (QStringList {"a", "7", "7"}));
+    QCOMPARE(files.at(2).mid(1, 3), (QStringList {"b", "2", "2"}));
+    QCOMPARE(files.at(3).at(1), QStringLiteral("TOTAL"));
+
+    // Filter the types by headword, sort them, and copy what is shown.
+    win->statsViewer->findChild<QTabWidget *>()->setCurrentIndex(4);
+    WidgetViewCopyContents *types = viewer->currentView();
+    QTest::keyClicks(types->parentWidget()->findChild<QLineEdit *>(), QStringLiteral("cat"));
+    types->sortByColumn(1, Qt::DescendingOrder);
+    win->actionSelect_All->trigger();
+    win->actionCopy->trigger();
+    const QStringList copied = QApplication::clipboard()->text().split('\n');
+    QCOMPARE(copied.mid(0, 3),
+             (QStringList {"row_id\ttype\theadword\tlevel\tfreq\trange\tfile_1_freq\tfile_2_freq",
+                           copied.at(1), copied.at(2)}));
+    QVERIFY2(copied.at(1).endsWith("\tcats\tcat\t1\t1\t1\t0\t1"), qPrintable(copied.at(1)));
+    QVERIFY2(copied.at(2).endsWith("\tcat\tcat\t1\t1\t1\t1\t0"), qPrintable(copied.at(2)));
+    QCOMPARE(copied.mid(3), (QStringList {QString(), QString()}));
 }
 
 void TestMainWindow::aboutBoxNamesTheRelease()
