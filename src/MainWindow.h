@@ -49,6 +49,13 @@ public:
     void add_colors_info_to_db();
     void update_coverage_viewers(const QString &file_path);
 
+    void load_default_settings();
+    void load_settings();
+    void open_config_file(const QString &config_file, const QString &message_label);
+    void save_settings();
+    void show_settings();
+    void validate_level_lists();
+
     void helpHelp();
     void helpLicense();
     void helpVersionHistory();
