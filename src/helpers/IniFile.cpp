@@ -73,16 +73,33 @@ bool IniReader::readFile(const QString &path, QString &error)
         error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
         return false;
     }
+    if (!readBytes(bytes, error)) {
+        error = path + QLatin1String(": ") + error;
+        return false;
+    }
+    return true;
+}
+
+bool IniReader::readBytes(const QByteArray &bytes, QString &error)
+{
+    m_order.clear();
+    m_values.clear();
+    if (bytes.size() > maxFileBytes) {
+        error = QStringLiteral("larger than %1 KB; a settings file is far smaller, so this is not "
+                               "one.")
+                    .arg(maxFileBytes / 1024);
+        return false;
+    }
     // The mark would hide the first section header.
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        error = QStringLiteral("%1 begins with a byte-order mark; save it as UTF-8 without one.")
-                    .arg(path);
+        error = QStringLiteral("the file begins with a byte-order mark; save it as UTF-8 without "
+                               "one.");
         return false;
     }
     QString text;
     QString decodeError;
     if (!TextFile::decodeUtf8(bytes, text, decodeError)) {
-        error = QStringLiteral("%1 is not UTF-8 text: %2").arg(path, decodeError);
+        error = QStringLiteral("the file is not UTF-8 text: %1").arg(decodeError);
         return false;
     }
     return parse(text, error);

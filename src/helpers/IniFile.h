@@ -23,6 +23,8 @@ public:
     // cannot be read, is too large, is not UTF-8, begins with a byte-order
     // mark or breaks the syntax.
     bool readFile(const QString &path, QString &error);
+    // The same for the bytes of a file.
+    bool readBytes(const QByteArray &bytes, QString &error);
     // The same for text already decoded.
     bool parse(const QString &text, QString &error);
 
