@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListValidator.h"
+#include "MainWindow.h"
 #include "MessageBoxScroll.h"
 #include "TableWidgetCopyContents.h"
 #include "TestSupport.h"
@@ -70,6 +71,7 @@ private slots:
     void dialogShowsTheDuplicates();
     void unreadableListsAreNamedOnce();
     void defaultListsAreDisjoint();
+    void commandChecksThePanelsLists();
 
 private:
     QStringList writeLists(const QList<QByteArray> &contents);
@@ -260,6 +262,32 @@ void TestValidator::defaultListsAreDisjoint()
     ListValidator validator;
     QCOMPARE(rowsOf(validator.find_duplicates(Settings::defaultLevelLists())), QStringList());
     QVERIFY(validator.read_errors().isEmpty());
+}
+
+void TestValidator::commandChecksThePanelsLists()
+{
+    // Given out of order; the panel's natural order makes the levels.
+    Settings::LEVEL_LISTS = QStringList {ws->writeText("2_second.txt", "went\n"),
+                                         ws->writeText("1_first.txt", "go\tgoes\twent\n")};
+    // A master list that joins the families plays no part.
+    Settings::MASTER_LIST = ws->writeText("master.txt", "go\tgoes\twent\tgone\n");
+    Settings::IGNORE_LIST_PATH = ws->writeText("ignore.txt", "went\n");
+    App::MainWindow window;
+    QStringList rows;
+    ModalWatcher watcher([&](QWidget *w) {
+        auto *dialog = qobject_cast<ValidateDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        for (int r = 0; r < dialog->tableWidget->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << dialog->tableWidget->item(r, c)->text();
+            rows << cells.join(" | ");
+        }
+    });
+    window.actionValidate_Level_Lists->trigger();
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(rows, QStringList {"1 | went | go [L1], went [L2] | 1, 2"});
 }
 
 QTEST_MAIN(TestValidator)
