@@ -51,6 +51,13 @@ public:
     // Profiles every target file again and rebuilds the statistics.
     void update_stats();
 
+    void load_default_settings();
+    void load_settings();
+    void open_config_file(const QString &config_file, const QString &message_label);
+    void save_settings();
+    void show_settings();
+    void validate_level_lists();
+
     void helpHelp();
     void helpLicense();
     void helpVersionHistory();

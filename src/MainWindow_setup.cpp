@@ -126,11 +126,14 @@ void MainWindow::set_connections()
     on(actionOpen_Master_List, [this] { open_file(QStringLiteral("Master")); });
     on(actionClose_Master_List, [this] { close_file(QStringLiteral("Master")); });
     for (QAction *later :
-         {actionValidate_Level_Lists, actionExport_Level_Lists, actionExport_Level_List_Trees,
-          actionSave_File_TXT, actionSave_File_DOCX, actionSave_Stats_Table_tsv,
-          actionSave_Stats_Tables_xlsx, actionLoad_Default_Settings, actionLoad_Settings,
-          actionSave_settings, actionGlobal_settings})
+         {actionExport_Level_Lists, actionExport_Level_List_Trees, actionSave_File_TXT,
+          actionSave_File_DOCX, actionSave_Stats_Table_tsv, actionSave_Stats_Tables_xlsx})
         on(later, [this] { not_available_yet(); });
+    on(actionValidate_Level_Lists, [this] { validate_level_lists(); });
+    on(actionLoad_Default_Settings, [this] { load_default_settings(); });
+    on(actionLoad_Settings, [this] { load_settings(); });
+    on(actionSave_settings, [this] { save_settings(); });
+    on(actionGlobal_settings, [this] { show_settings(); });
     on(actionQuit, [this] { close(); });
     on(actionCopy, [this] { edit_copy(); });
     on(actionSelect_All, [this] { edit_select_all(); });
