@@ -88,8 +88,11 @@ private:
     void open_document(const QString &path);
     // The panel, progress and current row once the shown target is gone.
     void forget_shown_target();
-    // The panel, progress and editor colours once reference lists are closed.
+    // The panel, progress and editor colours once the level lists changed.
     void after_references_closed();
+    // The target list's current row names the shown text, or none is current.
+    void highlight_shown_target();
+    void warn_files_not_added(const QStringList &paths);
     // Rebuild one table from the settings store; warnings go to a box.
     void rebuild_level_lists();
     void rebuild_level_colors();

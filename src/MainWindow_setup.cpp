@@ -158,6 +158,8 @@ void MainWindow::set_connections()
     connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
         const int row = listWidgetTarCorpus->currentRow();
         fileProfiler->add_file_to_profile(row, listWidgetTarCorpus->get_file_names().value(row));
+        // A file that was refused or could not be read is not the one shown.
+        highlight_shown_target();
         tabWidget->setCurrentIndex(0);
     });
     connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalWarning, this,
@@ -173,6 +175,8 @@ void MainWindow::set_connections()
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
     });
+    connect(widgetCoverageViewers, &CoverageViewers::signalFilesNotAdded, this,
+            &MainWindow::warn_files_not_added);
 
     connect(statsViewer, &StatsViewer::signalUpdateStats, this, &MainWindow::update_stats);
 

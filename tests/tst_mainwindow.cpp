@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdlib>
@@ -39,8 +42,12 @@ public:
                 texts << box->text();
                 box->done(QMessageBox::Ok);
             } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
-                texts << scroll->findChild<QTextEdit *>(QStringLiteral("textEditDetails"))->toPlainText();
-                scroll->done(QDialog::Accepted);
+                // The message, then the details on the lines below.
+                texts << scroll->findChild<QLabel *>(QStringLiteral("labelMessage"))->text()
+                        + QLatin1Char('\n')
+                        + scroll->findChild<QTextEdit *>(QStringLiteral("textEditDetails"))
+                              ->toPlainText();
+                scroll->accept();
             }
         });
         m_timer.start(10);
@@ -77,6 +84,11 @@ private slots:
     void ignoreListOpenAndClose();
     void progressBusyThenEmpty();
     void missingHelpDocumentWarns();
+    void helpWithoutPdfViewerWarns();
+    void listChangesResetTheShownFigures_data();
+    void listChangesResetTheShownFigures();
+    void documentsChosenAsListsAreReported();
+    void highlightedTargetIsTheShownText();
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
     void updateStatisticsFromTheWindow();
@@ -314,6 +326,144 @@ void TestMainWindow::missingHelpDocumentWarns()
     win->actionView_Help->trigger();
     QCOMPARE(boxes->texts.size(), 1);
     QVERIFY(boxes->texts.first().contains(win->helpFile));
+}
+
+void TestMainWindow::helpWithoutPdfViewerWarns()
+{
+    // An xdg-open that finds no program for PDF files ends with status 3.
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    win->helpFile = ws->writeText("help.pdf", "%PDF-1.4");
+    win->actionView_Help->trigger();
+    qputenv("PATH", path);
+    QCOMPARE(boxes->texts.size(), 1);
+    QVERIFY2(boxes->texts.first().contains(win->helpFile), qPrintable(boxes->texts.first()));
+    QVERIFY(boxes->texts.first().contains(QLatin1String("PDF")));
+}
+
+void TestMainWindow::listChangesResetTheShownFigures_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("list added") << "add";
+    QTest::newRow("ignore list opened") << "ignore";
+    QTest::newRow("master list opened") << "master";
+}
+
+void TestMainWindow::listChangesResetTheShownFigures()
+{
+    QFETCH(QString, change);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    CoverageViewers *panel = win->widgetCoverageViewers;
+    QVERIFY(panel->outlist_viewer->getValue() > 0);
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    const auto coloured = [edit] {
+        // Any character in a colour other than the text's own.
+        QTextCursor cursor(edit->document());
+        const QColor neutral(FileProfiler::neutralColor());
+        for (int i = 1; i < edit->document()->characterCount(); ++i) {
+            cursor.setPosition(i);
+            const QTextCharFormat format = cursor.charFormat();
+            if (format.hasProperty(QTextFormat::ForegroundBrush)
+                && format.foreground().color() != neutral)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(coloured());
+
+    const QString file = ws->writeText("4_fourth.txt", "saw\n");
+    win->loadFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {file}; };
+    if (change == QLatin1String("add"))
+        win->actionOpen_RefFiles->trigger();
+    else if (change == QLatin1String("ignore"))
+        win->actionOpen_IgnoreList->trigger();
+    else
+        win->actionOpen_Master_List->trigger();
+
+    // Every row, the colours and the progress describe one state: none.
+    for (const CoverageViewer *row : panel->reflist_viewers
+             + QList<CoverageViewer *> {panel->total_viewer, panel->ignore_viewer,
+                                        panel->outlist_viewer}) {
+        QCOMPARE(row->getValue(), 0.0);
+        QVERIFY(row->content.isEmpty());
+    }
+    QCOMPARE(win->progressBar->value(), 0);
+    QVERIFY(!coloured());
+    QCOMPARE(edit->toPlainText(), QStringLiteral("The cat saw dogs and a bird."));
+}
+
+void TestMainWindow::documentsChosenAsListsAreReported()
+{
+    const QString pdf = ws->writeFile("08_Ruth.pdf", "%PDF-1.4");
+    const QString docx = ws->writeFile("notes.docx", "PK");
+    const QString txt = ws->writeText("4_fourth.txt", "fish\n");
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &) {
+        return QStringList {pdf, txt, docx};
+    };
+    win->actionOpen_RefFiles->trigger();
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("4"));
+    // One warning for the choice, naming both files.
+    QCOMPARE(boxes->texts.size(), 1);
+    const QString text = boxes->texts.first();
+    QVERIFY2(text.contains(pdf) && text.contains(docx) && !text.contains(txt), qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("plain text")));
+
+    // Lists alone: nothing to say.
+    win->loadFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {txt}; };
+    win->actionOpen_RefFiles->trigger();
+    QCOMPARE(boxes->texts.size(), 1);
+}
+
+void TestMainWindow::highlightedTargetIsTheShownText()
+{
+    const QString gone = ws->writeText("c.txt", "Soon gone.");
+    win->listWidgetTarCorpus->add_files(targets + QStringList {gone});
+    QVERIFY(profileRow(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+
+    // A file that cannot be read: the highlight goes back to the shown one.
+    QFile::remove(gone);
+    win->listWidgetTarCorpus->setCurrentRow(2);
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(2));
+    QCOMPARE(boxes->texts.size(), 1);
+    QCOMPARE(win->fileProfiler->file_path.value_or(QString()), targets.at(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+    QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(0)});
+
+    // A double-click refused while a text still loads: the loading one stays
+    // highlighted.
+    {
+        std::lock_guard<std::recursive_mutex> hold(ws->db->mutex());
+        win->listWidgetTarCorpus->setCurrentRow(1);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(1));
+        QVERIFY(win->fileProfiler->isBusy());
+        win->listWidgetTarCorpus->setCurrentRow(0);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+        QCOMPARE(boxes->texts.last(), QStringLiteral("Wait for the previous action to finish."));
+        QCOMPARE(win->listWidgetTarCorpus->currentRow(), 1);
+        QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(1)});
+    }
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+             QStringLiteral("Cats everywhere."));
+
+    // The editor's own text is no listed file: no row is highlighted.
+    win->fileProfiler->pushButtonStart->click();
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    win->listWidgetTarCorpus->setCurrentRow(0);
+    QFile::remove(targets.at(0));
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), -1);
+    QVERIFY(win->listWidgetTarCorpus->selectedItems().isEmpty());
 }
 
 void TestMainWindow::unusableDatabaseIsReported()
