@@ -2,6 +2,7 @@
 #include "widget_StatsViewer.h"
 
 #include "SqliteConnection.h"
+#include "StatsTableModel.h"
 #include "StatsTables.h"
 #include "WidgetViewCopyContents.h"
 
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QSqlTableModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -78,14 +78,11 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
                              const QString &tab_label, int filer_col)
 {
     auto *page = new QWidget;
-    auto *model = new QSqlTableModel(page, qt_con);
-    model->setTable(db_table);
-    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    // A missing table (a new database file) gives an empty tab.
-    if (model->select()) {
-        while (model->canFetchMore())
-            model->fetchMore();
-    }
+    // Every row is loaded, so that the view, copying and export see the
+    // whole table once the connection is closed again. A missing table
+    // (a new database file) gives an empty tab.
+    auto *model = new StatsTableModel(page);
+    model->load(qt_con, db_table);
     if (db_table == QLatin1String("stats_coverage")) {
         for (int c = 0; c < model->columnCount(); ++c) {
             const QString header = model->headerData(c, Qt::Horizontal).toString();
@@ -111,7 +108,7 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     view->setModel(proxy);
     // Sizing a column to its contents reads every row; for long tables
     // the header looks at the visible rows and a sample of the rest.
-    view->horizontalHeader()->setResizeContentsPrecision(100);
+    view->horizontalHeader()->setResizeContentsPrecision(30);
     view->resizeColumnsToContents();
     view->hideColumn(0);
 

@@ -3,6 +3,7 @@
 
 #include "SqliteConnection.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -28,14 +29,34 @@ ProfileScan::ProfileScan(SqliteConnection &db)
     Statement st(db,
                  QStringLiteral("SELECT token_lc, headword, pos, level, file_id, file_offset "
                                 "FROM profile"));
+    m_entries.reserve(db.scalar(QStringLiteral("SELECT COUNT(*) FROM profile")).toInt());
     Entry e {};
     bool lastIsInteger = false;
     qint64 lastId = 0;
     int lastFile = none;
+    // Most headwords are the form itself (every off-list word, every list
+    // headword): their number is kept per form, sparing a lookup.
+    QVector<int> headwordOfForm;
     while (st.step()) {
-        e.form = m_forms.number(st.columnUtf8(0), st.columnBytes(0));
-        e.headword
-            = st.columnIsNull(1) ? none : m_headwords.number(st.columnUtf8(1), st.columnBytes(1));
+        const char *form = st.columnUtf8(0);
+        const int formBytes = st.columnBytes(0);
+        e.form = m_forms.number(form, formBytes);
+        if (st.columnIsNull(1)) {
+            e.headword = none;
+        } else {
+            const char *headword = st.columnUtf8(1);
+            const int headwordBytes = st.columnBytes(1);
+            if (headwordBytes == formBytes && std::memcmp(headword, form, formBytes) == 0) {
+                while (e.form >= headwordOfForm.size())
+                    headwordOfForm.append(none);
+                int &known = headwordOfForm[e.form];
+                if (known == none)
+                    known = m_headwords.number(headword, headwordBytes);
+                e.headword = known;
+            } else {
+                e.headword = m_headwords.number(headword, headwordBytes);
+            }
+        }
         e.pos = st.columnIsNull(2) ? none : m_posTags.number(st.columnUtf8(2), st.columnBytes(2));
         e.hasLevel = !st.columnIsNull(3);
         e.level = st.columnInt64(3);

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+class QSqlDatabase;
+
+// A whole database table held in memory, read-only. The type and headword
+// tables hold a column per text, millions of small counts: these are kept
+// as plain integers, and only the other values as QVariants.
+class StatsTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Reads every row of the table through the connection; false (and an
+    // empty model) when the table cannot be read.
+    bool load(const QSqlDatabase &db, const QString &table);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+
+private:
+    struct Column
+    {
+        QVector<qint32> small; // one per row
+        QHash<int, QVariant> otherwise; // rows whose value is not a small integer
+    };
+    QStringList m_headers;
+    QVector<Column> m_columns;
+    int m_rows = 0;
+};
