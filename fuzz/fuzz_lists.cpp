@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the readers of level lists, master lists and
 // ignore lists, as the level-table builder uses them, and checks what comes
-// out: every form and word is a non-empty single field with a headword.
+// out: every form is one field (the empty word is a form of its own), every
+// headword is a form of its map, folded lists hold no capitals (forms that a
+// master list adds keep theirs), ignore words are trimmed and not empty.
 #include "ListFileReader.h"
 #include "helper_TextFile.h"
 
@@ -12,16 +14,16 @@ namespace {
 
 bool isField(const QString &text)
 {
-    return !text.isEmpty() && !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n'))
+    return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r'));
 }
 
-void checkForms(const FormMap &forms, bool foldCase)
+void checkForms(const FormMap &forms, bool mustBeFolded)
 {
     for (const QString &form : forms.forms()) {
-        if (!isField(form) || !isField(forms.headword(form)))
+        if (!isField(form) || !forms.contains(forms.headword(form)))
             std::abort();
-        if (foldCase && form != form.toLower())
+        if (mustBeFolded && form != form.toLower())
             std::abort();
     }
 }
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!isField(it.key()) || !isField(it.value()) || !master.families.contains(it.value()))
             std::abort();
     }
-    checkForms(ListFileReader::widen(level, master), foldCase);
+    checkForms(ListFileReader::widen(level, master), false);
     for (const QString &word : ListFileReader::ignoreWords(text, foldCase)) {
         if (word.isEmpty() || word != word.trimmed())
             std::abort();
