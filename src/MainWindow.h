@@ -5,8 +5,11 @@
 #include "helper_GetBaseNames.h"
 #include "widget_MainWindow.h"
 
+#include <QSet>
 #include <QStringList>
 #include <memory>
+
+class WorkingDatabase;
 
 namespace App {
 
@@ -16,7 +19,8 @@ class MainWindow : public View::MainWindow
 {
     Q_OBJECT
 public:
-    // Throws SqliteError when the working database cannot be opened or created.
+    // Throws SqliteError when the working database cannot be opened or
+    // created, and DatabaseInUse when another program holds it.
     MainWindow();
     ~MainWindow() override;
 
@@ -84,7 +88,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    static SqliteConnection &openConnection();
+    explicit MainWindow(std::unique_ptr<WorkingDatabase> database);
     void open_document(const QString &path);
     // The panel, progress and current row once the shown target is gone.
     void forget_shown_target();
@@ -93,16 +97,29 @@ private:
     // The target list's current row names the shown text, or none is current.
     void highlight_shown_target();
     void warn_files_not_added(const QStringList &paths);
-    // Rebuild one table from the settings store; warnings go to a box.
-    void rebuild_level_lists();
-    void rebuild_level_colors();
+    // Rebuild one table from the settings store; warnings are collected for
+    // the caller to show once the tables are written.
+    void rebuild_level_lists(QStringList &warnings);
+    void rebuild_level_colors(QStringList &warnings);
+    // The settings and the panel back at the lists the tables were last
+    // built from, after a rebuild failed.
+    void restore_lists_in_force();
     // Target files or reference lists chosen by a dialog; none when cancelled.
     void add_chosen_files(const QString &labelType, const QStringList &paths);
     void not_available_yet();
 
+    struct ListsInForce
+    {
+        QStringList levelLists;
+        QString masterList;
+        QString ignoreListPath;
+        QSet<QString> ignoreList;
+    };
+    ListsInForce m_listsInForce;
+
     // Declared last: destroyed after the body of the destructor has removed
     // the widgets that read through the connection.
-    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<WorkingDatabase> m_database;
 };
 
 } // namespace App

@@ -11,18 +11,22 @@
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 
+#include <QSignalBlocker>
+
 namespace App {
 
 void MainWindow::open_files(const QString &labelType)
 {
-    add_chosen_files(labelType,
-                     loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType)));
+    add_chosen_files(
+        labelType,
+        loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType)));
 }
 
 void MainWindow::open_dir(const QString &labelType)
 {
-    add_chosen_files(labelType,
-                     loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType)));
+    add_chosen_files(
+        labelType,
+        loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType)));
 }
 
 void MainWindow::add_chosen_files(const QString &labelType, const QStringList &paths)
@@ -164,40 +168,85 @@ void MainWindow::add_level_list_info_to_db()
 {
     Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    QStringList warnings;
     try {
-        rebuild_level_lists();
-        rebuild_level_colors();
+        // The three tables change together: when the disk fills up midway,
+        // the lists in force before stay in force with their colours and
+        // profiles, and no level number means one list in one table and
+        // another in the next.
+        Transaction tx(con);
+        rebuild_level_lists(warnings);
+        rebuild_level_colors(warnings);
         CreateProfileTable(con).initialize_table();
+        tx.commit();
+        m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
+                          Settings::IGNORE_LIST};
     } catch (const SqliteError &e) {
-        show_warning(QStringLiteral("The level tables could not be rebuilt:\n%1").arg(e.text()));
+        QString message = QStringLiteral("The level tables could not be rebuilt, and the lists "
+                                         "used before stay in use:\n%1")
+                              .arg(e.text());
+        restore_lists_in_force();
+        // The panel's new rows had already recoloured the levels; the colour
+        // table is small and takes the pages the failed rebuild gave back.
+        try {
+            QStringList ignored;
+            rebuild_level_colors(ignored);
+        } catch (const SqliteError &colors) {
+            message += QStringLiteral("\nThe level colours could not be restored either:\n%1")
+                           .arg(colors.text());
+        }
+        warnings = QStringList {message};
     }
+    for (const QString &warning : std::as_const(warnings))
+        show_warning(warning);
     // Every profile is gone, so nothing on screen may keep figures or
     // colours of the old lists beside rows of the new ones.
     after_references_closed();
 }
 
-void MainWindow::rebuild_level_lists()
+void MainWindow::restore_lists_in_force()
+{
+    Settings::LEVEL_LISTS = m_listsInForce.levelLists;
+    Settings::MASTER_LIST = m_listsInForce.masterList;
+    Settings::IGNORE_LIST_PATH = m_listsInForce.ignoreListPath;
+    Settings::IGNORE_LIST = m_listsInForce.ignoreList;
+    {
+        // Quietly: the panel's signals would start another rebuild.
+        const QSignalBlocker quiet(widgetCoverageViewers);
+        widgetCoverageViewers->close_all_files();
+        widgetCoverageViewers->append_files(m_listsInForce.levelLists);
+    }
+    Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    reflect_ref_file_list_changes();
+}
+
+void MainWindow::rebuild_level_lists(QStringList &warnings)
 {
     CreateLevelListTable lists(con);
-    connect(&lists, &CreateLevelListTable::signalWarning, this, &MainWindow::show_warning);
+    connect(&lists, &CreateLevelListTable::signalWarning, this,
+            [&warnings](const QString &text) { warnings << text; });
     lists.start();
 }
 
-void MainWindow::rebuild_level_colors()
+void MainWindow::rebuild_level_colors(QStringList &warnings)
 {
     CreateLevelColorsTable colors(con);
-    connect(&colors, &CreateLevelColorsTable::signalWarning, this, &MainWindow::show_warning);
+    connect(&colors, &CreateLevelColorsTable::signalWarning, this,
+            [&warnings](const QString &text) { warnings << text; });
     colors.start();
 }
 
 void MainWindow::add_colors_info_to_db()
 {
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    QStringList warnings;
     try {
-        rebuild_level_colors();
+        rebuild_level_colors(warnings);
     } catch (const SqliteError &e) {
-        show_warning(QStringLiteral("The level colours could not be rebuilt:\n%1").arg(e.text()));
+        warnings << QStringLiteral("The level colours could not be rebuilt:\n%1").arg(e.text());
     }
+    for (const QString &warning : std::as_const(warnings))
+        show_warning(warning);
 }
 
 void MainWindow::reflect_ignore_word_changes()

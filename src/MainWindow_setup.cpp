@@ -7,12 +7,14 @@
 #include "FileHashTableManager.h"
 #include "ListWidgetDragDrop.h"
 #include "Settings.h"
+#include "WorkingDatabase.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -23,17 +25,17 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <cstdlib>
 
 namespace App {
 
-SqliteConnection &MainWindow::openConnection()
-{
-    return *new SqliteConnection(Settings::DB_PATH);
-}
-
 MainWindow::MainWindow()
-    : View::MainWindow(openConnection())
+    : MainWindow(std::make_unique<WorkingDatabase>(Settings::DB_PATH))
+{ }
+
+MainWindow::MainWindow(std::unique_ptr<WorkingDatabase> database)
+    : View::MainWindow(database->connection())
     , loadFileIOGUI({QStringLiteral(".valid_documents"), QStringLiteral(".txt"),
                      QStringLiteral(".pdf"), QStringLiteral(".docx")})
     , saveFileIOGUI({QStringLiteral(".txt"), QStringLiteral(".docx")})
@@ -43,8 +45,8 @@ MainWindow::MainWindow()
     , licenseFile(getBaseNames.get_resource_path(QStringLiteral("license.pdf")))
     , versionHistoryFile(getBaseNames.get_resource_path(QStringLiteral("version_history.pdf")))
     , default_config_file(getBaseNames.get_resource_path(QStringLiteral("config_default.ini")))
-    , custom_config_file(getBaseNames.get_resource_path(QStringLiteral("custom.ini")))
-    , m_connection(&con)
+    , custom_config_file(getBaseNames.get_user_data_path(QStringLiteral("custom.ini")))
+    , m_database(std::move(database))
 {
     init_interface();
     initialize_db();
@@ -57,6 +59,17 @@ MainWindow::MainWindow()
 
     resize(1344, 756);
     center();
+
+    if (const auto moved = m_database->movedAside()) {
+        // Told once the window is up, so that the box has a window to sit on.
+        QTimer::singleShot(0, this, [this, path = *moved] {
+            show_information(
+                QStringLiteral("The working database could not be read and has been moved "
+                               "aside to:\n%1\n\nA new working database has been created. "
+                               "Update the statistics to fill its statistics tables again.")
+                    .arg(QDir::toNativeSeparators(path)));
+        });
+    }
 }
 
 MainWindow::~MainWindow()
@@ -95,17 +108,22 @@ void MainWindow::initialize_db()
 {
     Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    QStringList warnings;
     try {
-        rebuild_level_colors();
+        rebuild_level_colors(warnings);
         FileHashTableManager files(con);
         connect(&files, &FileHashTableManager::signalWarning, this, &MainWindow::show_warning);
         files.start();
-        rebuild_level_lists();
+        rebuild_level_lists(warnings);
         CreateProfileTable(con).initialize_table();
+        m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
+                          Settings::IGNORE_LIST};
     } catch (const SqliteError &e) {
         show_warning(
             QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
     }
+    for (const QString &warning : std::as_const(warnings))
+        show_warning(warning);
 }
 
 void MainWindow::set_connections()

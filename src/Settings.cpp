@@ -10,6 +10,11 @@ QString defaultResourcePath(const QString &relative)
     return GetBaseNames().get_resource_path(relative);
 }
 
+QString defaultUserDataPath(const QString &relative)
+{
+    return GetBaseNames().get_user_data_path(relative);
+}
+
 QStringList defaultLevelLists()
 {
     return {defaultResourcePath(QStringLiteral("lists/ref_lists/1_gsl_1st_1000.txt")),
@@ -24,7 +29,7 @@ LevelColorPairs defaultLevelColorPairs()
 
 void restoreDefaults()
 {
-    DB_PATH = defaultResourcePath(QStringLiteral("database.db"));
+    DB_PATH = defaultUserDataPath(QStringLiteral("database.db"));
     TOKEN_DEFINITION = QStringLiteral("[\\p{L}]+");
     IGNORE_CASE = true;
     TARGET_FILES_FOLDER.clear();

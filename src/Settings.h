@@ -15,10 +15,12 @@ namespace Settings {
 using LevelColorPairs = QList<QPair<int, QString>>;
 
 QString defaultResourcePath(const QString &relative);
+// A file the program writes on its own: see GetBaseNames::get_user_data_path.
+QString defaultUserDataPath(const QString &relative);
 QStringList defaultLevelLists();
 LevelColorPairs defaultLevelColorPairs();
 
-inline QString DB_PATH = defaultResourcePath(QStringLiteral("database.db"));
+inline QString DB_PATH = defaultUserDataPath(QStringLiteral("database.db"));
 inline QString TOKEN_DEFINITION = QStringLiteral("[\\p{L}]+");
 inline bool IGNORE_CASE = true;
 inline QString TARGET_FILES_FOLDER;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindow.h"
 #include "Settings.h"
+#include "WorkingDatabase.h"
+#include "helper_GetBaseNames.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -57,6 +60,9 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
     QApplication::setOrganizationDomain(org_domain);
     QApplication::setApplicationName(app_name);
     QApplication::setApplicationVersion(version);
+    // An installed build keeps the working database in the user's data
+    // folder, which is named after the application.
+    Settings::DB_PATH = GetBaseNames().working_database_path();
 #if defined(Q_OS_LINUX)
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Cleanlooks")))
         QApplication::setStyle(style);
@@ -66,11 +72,10 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
         // A font given in pixels has no point size of its own: take the one
         // it comes out at.
         const int points = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
-        app->setStyleSheet(QStringLiteral(" * {")
-                           + QStringLiteral("font-family: '%1';font-size: %2pt;")
-                                 .arg(font.family())
-                                 .arg(points)
-                           + QStringLiteral("}"));
+        app->setStyleSheet(
+            QStringLiteral(" * {")
+            + QStringLiteral("font-family: '%1';font-size: %2pt;").arg(font.family()).arg(points)
+            + QStringLiteral("}"));
     }
 
     std::unique_ptr<Window> window;
@@ -82,6 +87,14 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
                               QStringLiteral("The working database could not be opened or created:"
                                              "\n%1\n\n%2")
                                   .arg(Settings::DB_PATH, e.text()));
+        return {std::move(app), nullptr};
+    } catch (const DatabaseInUse &e) {
+        // A second window would rebuild the tables under the first one.
+        QMessageBox::warning(nullptr, app_name,
+                             QStringLiteral("%1 is already running with the working database:\n%2"
+                                            "\n\nUse the open window, or close it and start "
+                                            "%1 again.")
+                                 .arg(app_name, QDir::toNativeSeparators(e.path())));
         return {std::move(app), nullptr};
     }
 

@@ -42,3 +42,53 @@ string(STRIP "${out}" out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "packaged ${STAGE}/share/lexoria/app_resources")
     message(FATAL_ERROR "installed build resolves its resources wrongly: '${out}' (${rc})")
 endif()
+
+# A user who cannot write the prefix must be able to start the installed
+# program: it keeps its working database in that user's data folder. The
+# tests run as root, which ignores file permissions, so the program runs as
+# "nobody"; any other user gets a prefix made read-only instead.
+file(COPY "${START_PROBE}" DESTINATION "${STAGE}/bin")
+get_filename_component(start_probe_name "${START_PROBE}" NAME)
+set(home "${STAGE}-home")
+file(REMOVE_RECURSE "${home}")
+file(MAKE_DIRECTORY "${home}")
+file(WRITE "${home}/text.txt" "The cat and the dog saw the bird.\n")
+execute_process(COMMAND chmod -R a+rwX "${home}")
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_program(SETPRIV setpriv)
+set(as_user)
+if(uid STREQUAL "0")
+    if(NOT SETPRIV)
+        message(FATAL_ERROR "setpriv is needed to run the installed program as another user")
+    endif()
+    set(as_user "${SETPRIV}" --reuid=nobody --regid=nogroup --clear-groups)
+else()
+    execute_process(COMMAND chmod -R a-w "${STAGE}")
+endif()
+set(user_env env -i "HOME=${home}" "XDG_DATA_HOME=${home}/data" "XDG_RUNTIME_DIR=${home}"
+             "QT_QPA_PLATFORM=offscreen" "PATH=/usr/bin:/bin")
+set(user_db "${home}/data/Quillmark/Lexoria/database.db")
+
+execute_process(COMMAND ${as_user} ${user_env} "${STAGE}/bin/${start_probe_name}" "${home}/text.txt"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+string(STRIP "${out}" out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^${user_db} [1-9][0-9]*$")
+    message(FATAL_ERROR "the installed program did not start and profile for a user who cannot "
+                        "write the prefix: '${out}' (${rc})\n${err}")
+endif()
+
+# The program itself: it stays up (ended here by the time-out) and has made
+# its database in the user's folder, not in the prefix.
+file(REMOVE_RECURSE "${home}/data")
+execute_process(COMMAND ${as_user} ${user_env} timeout 5 "${STAGE}/bin/lexoria"
+                OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 124 OR NOT EXISTS "${user_db}")
+    message(FATAL_ERROR "the installed program did not start for a user who cannot write the "
+                        "prefix (${rc})")
+endif()
+if(EXISTS "${STAGE}/share/lexoria/app_resources/database.db")
+    message(FATAL_ERROR "the installed program wrote its database into the prefix")
+endif()
+if(NOT uid STREQUAL "0")
+    execute_process(COMMAND chmod -R u+w "${STAGE}")
+endif()

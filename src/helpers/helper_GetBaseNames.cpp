@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString GetBaseNames::executableFolder()
 {
@@ -56,7 +57,8 @@ QString GetBaseNames::get_application_path(const QString &relative_path) const
     return join(m_applicationFolder, relative_path);
 }
 
-std::optional<QString> GetBaseNames::get_application_support_path(const QString &relative_path) const
+std::optional<QString>
+GetBaseNames::get_application_support_path(const QString &relative_path) const
 {
 #if defined(Q_OS_MACOS)
     return join(QStringLiteral("~/Library/Application Support/quillmark.tallyscan"), relative_path);
@@ -66,6 +68,22 @@ std::optional<QString> GetBaseNames::get_application_support_path(const QString 
     Q_UNUSED(relative_path)
     return std::nullopt;
 #endif
+}
+
+QString GetBaseNames::get_user_data_path(const QString &relative_path) const
+{
+    if (!m_packaged)
+        return get_resource_path(relative_path);
+    return join(QDir::fromNativeSeparators(
+                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+                relative_path);
+}
+
+QString GetBaseNames::working_database_path() const
+{
+    if (m_packaged)
+        QDir().mkpath(get_user_data_path());
+    return get_user_data_path(QStringLiteral("database.db"));
 }
 
 QString GetBaseNames::get_uppath(const QString &path, int level)

@@ -14,7 +14,16 @@ public:
 
     QString get_resource_path(const QString &relative_path = QString()) const;
     QString get_application_path(const QString &relative_path = QString()) const;
-    std::optional<QString> get_application_support_path(const QString &relative_path = QString()) const;
+    std::optional<QString> get_application_support_path(const QString &relative_path
+                                                        = QString()) const;
+    // Where the program keeps the files it writes on its own (the working
+    // database): the resource folder of the development tree, or the user's
+    // data folder when installed, since an installed prefix is not writable
+    // by its users. The user's folder follows the application's names, so
+    // ask after they are set.
+    QString get_user_data_path(const QString &relative_path = QString()) const;
+    // The working database's path in that folder, created on first start.
+    QString working_database_path() const;
     static QString get_uppath(const QString &path, int level);
 
     QString sourceFolder() const { return m_sourceFolder; }

@@ -6,8 +6,11 @@
 void CreateLevelColorsTable::start()
 {
     Report report(this);
+    // One transaction: a failure keeps the previous colours.
+    Transaction tx(m_db);
     create_table();
     add_values_to_db(Settings::level_color_pairs);
+    tx.commit();
 }
 
 void CreateLevelColorsTable::create_table()
@@ -40,8 +43,8 @@ void CreateLevelColorsTable::add_values_to_db(const Settings::LevelColorPairs &l
 std::optional<int> CreateLevelColorsTable::get_out_list_id()
 {
     try {
-        const QVariant value = m_db.scalar(
-            QStringLiteral("SELECT MAX(level) AS out_list_id FROM level_colors"));
+        const QVariant value
+            = m_db.scalar(QStringLiteral("SELECT MAX(level) AS out_list_id FROM level_colors"));
         if (!value.isValid() || value.isNull())
             return std::nullopt;
         return value.toInt();

@@ -10,11 +10,33 @@
 void CreateLevelListTable::start()
 {
     Report report(this);
-    create_master_mappings();
-    create_db_level_lists_table();
-    for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
-        add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i));
-    add_ignore_list_to_level_lists_table();
+    m_pendingWarnings.clear();
+    m_deferWarnings = true;
+    try {
+        // All lists or none: a full disk midway leaves the previous table whole.
+        Transaction tx(m_db);
+        create_master_mappings();
+        create_db_level_lists_table();
+        for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
+            add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i));
+        add_ignore_list_to_level_lists_table();
+        tx.commit();
+    } catch (...) {
+        m_deferWarnings = false;
+        throw;
+    }
+    m_deferWarnings = false;
+    for (const QString &text : std::as_const(m_pendingWarnings))
+        emit signalWarning(text);
+    m_pendingWarnings.clear();
+}
+
+void CreateLevelListTable::warn(const QString &text)
+{
+    if (m_deferWarnings)
+        m_pendingWarnings << text;
+    else
+        emit signalWarning(text);
 }
 
 void CreateLevelListTable::create_master_mappings()
@@ -25,9 +47,9 @@ void CreateLevelListTable::create_master_mappings()
     QString text;
     QString error;
     if (!TextFile::readUtf8File(Settings::MASTER_LIST, text, error)) {
-        emit signalWarning(QStringLiteral("The master list \"%1\" could not be read and widens no "
-                                          "families.\n%2")
-                               .arg(Settings::MASTER_LIST, error));
+        warn(QStringLiteral("The master list \"%1\" could not be read and widens no "
+                            "families.\n%2")
+                 .arg(Settings::MASTER_LIST, error));
         return;
     }
     m_master = ListFileReader::parseMasterList(text);
@@ -49,11 +71,11 @@ void CreateLevelListTable::add_level_list_to_db(int level_list_id, const QString
     QString error;
     if (!TextFile::readUtf8File(level_list_path, text, error)) {
         // The list keeps its level number so that levels stay aligned with the colours.
-        emit signalWarning(QStringLiteral("The level list \"%1\" could not be read; level %2 "
-                                          "stays empty.\n%3")
-                               .arg(level_list_path)
-                               .arg(level_list_id + 1)
-                               .arg(error));
+        warn(QStringLiteral("The level list \"%1\" could not be read; level %2 "
+                            "stays empty.\n%3")
+                 .arg(level_list_path)
+                 .arg(level_list_id + 1)
+                 .arg(error));
         return;
     }
     FormMap forms = ListFileReader::parseLevelList(text, Settings::IGNORE_CASE);

@@ -29,5 +29,11 @@ signals:
     void signalWarning(const QString &text);
 
 private:
+    // Warnings found while the table's transaction is open go out after it
+    // ends, so that no message box waits with the database locked.
+    void warn(const QString &text);
+
     MasterList m_master;
+    QStringList m_pendingWarnings;
+    bool m_deferWarnings = false;
 };

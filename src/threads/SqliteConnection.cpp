@@ -317,15 +317,18 @@ Row row_factory(const Statement &statement, const std::shared_ptr<const QStringL
 Transaction::Transaction(SqliteConnection &db)
     : m_db(db)
     , m_lock(db.mutex())
+    , m_nested(sqlite3_get_autocommit(db.handle()) == 0)
 {
-    m_db.exec(QStringLiteral("BEGIN"));
+    m_db.exec(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
 {
     if (!m_done) {
         try {
-            m_db.exec(QStringLiteral("ROLLBACK"));
+            m_db.exec(m_nested ? QStringLiteral("ROLLBACK TO lexoria_nested; "
+                                                "RELEASE lexoria_nested")
+                               : QStringLiteral("ROLLBACK"));
         } catch (const SqliteError &) {
             // Nothing left to undo: SQLite already rolled back on the error.
         }
@@ -339,6 +342,6 @@ bool Transaction::isActive() const
 
 void Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"));
+    m_db.exec(m_nested ? QStringLiteral("RELEASE lexoria_nested") : QStringLiteral("COMMIT"));
     m_done = true;
 }

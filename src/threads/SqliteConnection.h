@@ -207,7 +207,9 @@ private:
 };
 
 // One write transaction: committed by commit(), rolled back whole if the
-// object goes away without it (an exception or an early return).
+// object goes away without it (an exception or an early return). Inside
+// another transaction it is a savepoint of that one, so that a caller can
+// make several writes succeed or fail together.
 class Transaction
 {
 public:
@@ -223,5 +225,6 @@ public:
 private:
     SqliteConnection &m_db;
     std::unique_lock<std::recursive_mutex> m_lock;
+    bool m_nested = false;
     bool m_done = false;
 };
