@@ -124,11 +124,14 @@ void MainWindow::set_connections()
     on(actionClose_IgnoreList, [this] { close_file(QStringLiteral("Ignore")); });
     on(actionOpen_Master_List, [this] { open_file(QStringLiteral("Master")); });
     on(actionClose_Master_List, [this] { close_file(QStringLiteral("Master")); });
-    for (QAction *later :
-         {actionValidate_Level_Lists, actionExport_Level_Lists, actionExport_Level_List_Trees,
-          actionSave_File_TXT, actionSave_File_DOCX, actionSave_Stats_Table_tsv,
-          actionSave_Stats_Tables_xlsx, actionLoad_Default_Settings, actionLoad_Settings,
-          actionSave_settings, actionGlobal_settings})
+    on(actionExport_Level_Lists, [this] { save_level_lists(QStringLiteral("rows")); });
+    on(actionExport_Level_List_Trees, [this] { save_level_lists(QStringLiteral("trees")); });
+    on(actionSave_File_TXT, [this] { save_file(QStringLiteral("txt")); });
+    on(actionSave_File_DOCX, [this] { save_file(QStringLiteral("docx")); });
+    on(actionSave_Stats_Table_tsv, [this] { save_stats(QStringLiteral("tsv")); });
+    on(actionSave_Stats_Tables_xlsx, [this] { save_stats(QStringLiteral("xlsx")); });
+    for (QAction *later : {actionValidate_Level_Lists, actionLoad_Default_Settings,
+                           actionLoad_Settings, actionSave_settings, actionGlobal_settings})
         on(later, [this] { not_available_yet(); });
     on(actionQuit, [this] { close(); });
     on(actionCopy, [this] { edit_copy(); });
@@ -172,7 +175,8 @@ void MainWindow::set_connections()
 
     connect(fileProfiler, &FileProfiler::signalOpenFile, this,
             [this] { open_files(QStringLiteral("Target")); });
-    connect(fileProfiler, &FileProfiler::signalSaveFile, this, [this] { not_available_yet(); });
+    connect(fileProfiler, &FileProfiler::signalSaveFile, this,
+            [this] { save_file(QStringLiteral("txt")); });
     connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
             &MainWindow::update_coverage_viewers);
     connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);
