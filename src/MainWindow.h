@@ -54,6 +54,10 @@ public:
     void save_stats(const QString &file_type = QStringLiteral("tsv"));
     void save_file(const QString &file_type = QStringLiteral("txt"));
     void save_level_lists(const QString &format = QStringLiteral("rows"));
+    // save_stats on the statistics tabs: their texts, the current one and
+    // each tab's view (nullptr where a tab has none).
+    void save_stats_tables(const QString &file_type, const QStringList &tabTexts, int current,
+                           const QList<WidgetViewCopyContents *> &views);
 
     void helpHelp();
     void helpLicense();
@@ -93,10 +97,6 @@ private:
     // Target files or reference lists chosen by a dialog; none when cancelled.
     void add_chosen_files(const QString &labelType, const QStringList &paths);
     void not_available_yet();
-    // save_stats on the statistics tabs: their texts, the current one and
-    // each tab's view (nullptr where a tab has none).
-    void save_stats_tables(const QString &file_type, const QStringList &tabTexts, int current,
-                           const QList<WidgetViewCopyContents *> &views);
 
     // Declared last: destroyed after the body of the destructor has removed
     // the widgets that read through the connection.

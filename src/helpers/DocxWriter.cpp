@@ -3,17 +3,14 @@
 
 #include "helper_WriteFile.h"
 
-#include <QBuffer>
+#include "XmlPackage.h"
+
 #include <QFont>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QXmlStreamWriter>
 #include <functional>
-#include <quazip5/quazip.h>
-#include <quazip5/quazipfile.h>
-#include <quazip5/quazipnewinfo.h>
-#include <zlib.h>
 
 namespace DocxWriter {
 
@@ -25,12 +22,6 @@ const QString relNs
     = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString officeRelNs
     = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-
-// The fastest deflate level: a book's markup is repetitive enough that the
-// slower levels gain little and cost seconds.
-constexpr int compressionLevel = 1;
-// Markup is handed to the zip stream in pieces of about this size.
-constexpr int flushBytes = 1 << 20;
 
 // What a run carries of a fragment's character format.
 struct RunFormat
@@ -66,7 +57,7 @@ RunFormat runFormat(const QTextCharFormat &format)
 bool ordinary(ushort u)
 {
     return (u >= 0x20 && u < 0xD800 && u != 0x2028 && u != 0x2029)
-        || (u >= 0xE000 && u <= 0xFFFD && u != 0xFFFC);
+        || (u >= 0xE000 && xmlAllowsUnit(u) && u != 0xFFFC);
 }
 
 class Writer
@@ -156,45 +147,6 @@ private:
     QXmlStreamWriter &m_xml;
 };
 
-// Writes one part of the package; write gets a writer on the part's stream and
-// may call flush() to hand what it has written so far to the zip stream.
-bool addPart(QuaZip &zip, const QString &name, QString &error,
-             const std::function<void(QXmlStreamWriter &, const std::function<bool()> &)> &write)
-{
-    QuaZipFile part(&zip);
-    if (!part.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED,
-                   compressionLevel)) {
-        error = QStringLiteral("%1 could not be added (zip error %2).")
-                    .arg(name)
-                    .arg(part.getZipError());
-        return false;
-    }
-    QBuffer chunk;
-    chunk.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&chunk);
-    xml.setCodec("UTF-8");
-    bool ok = true;
-    const auto flush = [&]() {
-        if (chunk.size() > 0 && part.write(chunk.data()) != chunk.size())
-            ok = false;
-        chunk.buffer().clear();
-        chunk.seek(0);
-        return ok;
-    };
-    xml.writeStartDocument(QStringLiteral("1.0"), true);
-    write(xml, flush);
-    xml.writeEndDocument();
-    flush();
-    part.close();
-    if (!ok || part.getZipError() != ZIP_OK) {
-        error = QStringLiteral("%1 could not be written (zip error %2).")
-                    .arg(name)
-                    .arg(part.getZipError());
-        return false;
-    }
-    return true;
-}
-
 void contentTypes(QXmlStreamWriter &xml)
 {
     xml.writeDefaultNamespace(
@@ -276,52 +228,39 @@ void styles(QXmlStreamWriter &xml, const QFont &font)
 
 QByteArray package(const QTextDocument &document, QString &error)
 {
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    QuaZip zip(&out);
-    if (!zip.open(QuaZip::mdCreate)) {
-        error = QStringLiteral("The Word package could not be started (zip error %1).")
-                    .arg(zip.getZipError());
-        return {};
-    }
-    const bool ok = addPart(zip, QStringLiteral("[Content_Types].xml"), error,
-                            [](QXmlStreamWriter &xml, const auto &) { contentTypes(xml); })
-        && addPart(zip, QStringLiteral("_rels/.rels"), error,
-                   [](QXmlStreamWriter &xml, const auto &) {
-                       relationship(xml, QStringLiteral("officeDocument"),
-                                    QStringLiteral("word/document.xml"));
-                   })
-        && addPart(zip, QStringLiteral("word/_rels/document.xml.rels"), error,
-                   [](QXmlStreamWriter &xml, const auto &) {
-                       relationship(xml, QStringLiteral("styles"), QStringLiteral("styles.xml"));
-                   })
-        && addPart(zip, QStringLiteral("word/styles.xml"), error,
-                   [&document](QXmlStreamWriter &xml, const auto &) {
-                       styles(xml, document.defaultFont());
-                   })
-        && addPart(zip, QStringLiteral("word/document.xml"), error,
-                   [&document](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
-                       xml.writeNamespace(wordNs, QStringLiteral("w"));
-                       xml.writeStartElement(wordNs, QStringLiteral("document"));
-                       xml.writeStartElement(QStringLiteral("w:body"));
-                       Writer writer(xml);
-                       for (QTextBlock block = document.begin(); block.isValid();
-                            block = block.next()) {
-                           writer.paragraph(block);
-                           if (xml.device()->size() > flushBytes && !flush())
-                               return;
-                       }
-                       xml.writeEndElement(); // body
-                       xml.writeEndElement(); // document
-                   });
-    zip.close();
-    if (!ok)
-        return {};
-    if (zip.getZipError() != ZIP_OK) {
-        error = QStringLiteral("The Word package could not be finished (zip error %1).")
-                    .arg(zip.getZipError());
-        return {};
-    }
+    const auto once = [](auto write) {
+        return [write](QXmlStreamWriter &xml, const std::function<bool()> &) { write(xml); };
+    };
+    XmlPackage zip;
+    zip.addPart(QStringLiteral("[Content_Types].xml"), once(contentTypes))
+        && zip.addPart(QStringLiteral("_rels/.rels"), once([](QXmlStreamWriter &xml) {
+                           relationship(xml, QStringLiteral("officeDocument"),
+                                        QStringLiteral("word/document.xml"));
+                       }))
+        && zip.addPart(
+            QStringLiteral("word/_rels/document.xml.rels"), once([](QXmlStreamWriter &xml) {
+                relationship(xml, QStringLiteral("styles"), QStringLiteral("styles.xml"));
+            }))
+        && zip.addPart(QStringLiteral("word/styles.xml"), once([&document](QXmlStreamWriter &xml) {
+                           styles(xml, document.defaultFont());
+                       }))
+        && zip.addPart(QStringLiteral("word/document.xml"),
+                       [&document](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
+                           xml.writeNamespace(wordNs, QStringLiteral("w"));
+                           xml.writeStartElement(wordNs, QStringLiteral("document"));
+                           xml.writeStartElement(QStringLiteral("w:body"));
+                           Writer writer(xml);
+                           for (QTextBlock block = document.begin(); block.isValid();
+                                block = block.next()) {
+                               writer.paragraph(block);
+                               if (xml.device()->size() > XmlPackage::flushBytes && !flush())
+                                   return;
+                           }
+                           xml.writeEndElement(); // body
+                           xml.writeEndElement(); // document
+                       });
+    const QByteArray bytes = zip.finish();
+    error = zip.error();
     return bytes;
 }
 

@@ -3,12 +3,12 @@
 
 #include "helper_WriteFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "XmlPackage.h"
+
+#include <QLocale>
+#include <QXmlStreamWriter>
 #include <cmath>
-#include <memory>
-#include <xlsxwriter.h>
+#include <functional>
 
 namespace TableExport {
 
@@ -37,18 +37,227 @@ QString fitCell(const QString &text)
     return text.left(i);
 }
 
-struct WorkbookCloser
-{
-    void operator()(lxw_workbook *workbook) const
-    {
-        // Frees the workbook; only used on paths that already failed.
-        workbook_close(workbook);
-    }
-};
+const QString mainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString officeRelNs
+    = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString sheetMl
+    = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.");
 
-QString libraryError(lxw_error error)
+// The limits of a worksheet in the programs that open workbooks.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+constexpr int maxSheetName = 31;
+
+// "A", "B", ... "Z", "AA", ... for a column counted from 0.
+QString columnName(int column)
 {
-    return QString::fromUtf8(lxw_strerror(error));
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar('A' + (c - 1) % 26));
+    return name;
+}
+
+// Why a sheet name cannot be used, or an empty text.
+QString sheetNameProblem(const QString &name, const QStringList &taken)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    if (name.isEmpty() || name.size() > maxSheetName)
+        return QStringLiteral("A worksheet name must have 1 to %1 characters: \"%2\".")
+            .arg(maxSheetName)
+            .arg(name);
+    for (const QChar c : name) {
+        if (forbidden.contains(c))
+            return QStringLiteral("A worksheet name cannot hold %1: \"%2\".").arg(c).arg(name);
+    }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("A worksheet name cannot begin or end with an apostrophe: \"%1\".")
+            .arg(name);
+    if (taken.contains(name, Qt::CaseInsensitive))
+        return QStringLiteral("Two worksheets would be named \"%1\".").arg(name);
+    return QString();
+}
+
+void relationshipsStart(QXmlStreamWriter &xml)
+{
+    xml.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships"));
+    xml.writeStartElement(QStringLiteral("Relationships"));
+}
+
+void relationship(QXmlStreamWriter &xml, const QString &id, const QString &type,
+                  const QString &target)
+{
+    xml.writeEmptyElement(QStringLiteral("Relationship"));
+    xml.writeAttribute(QStringLiteral("Id"), id);
+    xml.writeAttribute(QStringLiteral("Type"), officeRelNs + QLatin1Char('/') + type);
+    xml.writeAttribute(QStringLiteral("Target"), target);
+}
+
+void contentTypes(QXmlStreamWriter &xml, int sheetCount)
+{
+    xml.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+    xml.writeStartElement(QStringLiteral("Types"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("rels"));
+    xml.writeAttribute(QStringLiteral("ContentType"),
+                       QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
+    xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+    const auto override = [&xml](const QString &part, const QString &type) {
+        xml.writeEmptyElement(QStringLiteral("Override"));
+        xml.writeAttribute(QStringLiteral("PartName"), part);
+        xml.writeAttribute(QStringLiteral("ContentType"), sheetMl + type);
+    };
+    override(QStringLiteral("/xl/workbook.xml"), QStringLiteral("sheet.main+xml"));
+    override(QStringLiteral("/xl/styles.xml"), QStringLiteral("styles+xml"));
+    for (int i = 1; i <= sheetCount; ++i)
+        override(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(i),
+                 QStringLiteral("worksheet+xml"));
+    xml.writeEndElement();
+}
+
+void workbook(QXmlStreamWriter &xml, const QStringList &titles)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeNamespace(officeRelNs, QStringLiteral("r"));
+    xml.writeStartElement(mainNs, QStringLiteral("workbook"));
+    xml.writeStartElement(mainNs, QStringLiteral("sheets"));
+    for (int i = 0; i < titles.size(); ++i) {
+        xml.writeEmptyElement(mainNs, QStringLiteral("sheet"));
+        xml.writeAttribute(QStringLiteral("name"), titles.at(i));
+        xml.writeAttribute(QStringLiteral("sheetId"), QString::number(i + 1));
+        xml.writeAttribute(officeRelNs, QStringLiteral("id"), QStringLiteral("rId%1").arg(i + 1));
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+// Two cell formats: 0 the default, 1 the built-in text format "@".
+void styles(QXmlStreamWriter &xml)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeStartElement(QStringLiteral("styleSheet"));
+    const auto list = [&xml](const char *name, const std::function<void()> &items, int count) {
+        xml.writeStartElement(QLatin1String(name));
+        xml.writeAttribute(QStringLiteral("count"), QString::number(count));
+        items();
+        xml.writeEndElement();
+    };
+    list(
+        "fonts",
+        [&] {
+            xml.writeStartElement(QStringLiteral("font"));
+            xml.writeEmptyElement(QStringLiteral("sz"));
+            xml.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
+            xml.writeEmptyElement(QStringLiteral("name"));
+            xml.writeAttribute(QStringLiteral("val"), QStringLiteral("Calibri"));
+            xml.writeEndElement();
+        },
+        1);
+    list(
+        "fills",
+        [&] {
+            for (const char *pattern : {"none", "gray125"}) {
+                xml.writeStartElement(QStringLiteral("fill"));
+                xml.writeEmptyElement(QStringLiteral("patternFill"));
+                xml.writeAttribute(QStringLiteral("patternType"), QLatin1String(pattern));
+                xml.writeEndElement();
+            }
+        },
+        2);
+    list(
+        "borders",
+        [&] {
+            xml.writeStartElement(QStringLiteral("border"));
+            for (const char *side : {"left", "right", "top", "bottom", "diagonal"})
+                xml.writeEmptyElement(QLatin1String(side));
+            xml.writeEndElement();
+        },
+        1);
+    const auto xf = [&xml](const char *numFmtId, bool applied) {
+        xml.writeEmptyElement(QStringLiteral("xf"));
+        xml.writeAttribute(QStringLiteral("numFmtId"), QLatin1String(numFmtId));
+        xml.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+        if (applied) {
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+        }
+    };
+    list(
+        "cellStyleXfs", [&] { xf("0", false); }, 1);
+    list(
+        "cellXfs",
+        [&] {
+            xf("0", false);
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xf("49", true);
+        },
+        2);
+    list(
+        "cellStyles",
+        [&] {
+            xml.writeEmptyElement(QStringLiteral("cellStyle"));
+            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Normal"));
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("builtinId"), QStringLiteral("0"));
+        },
+        1);
+    xml.writeEndElement();
+}
+
+// The rows of one table, streamed: column 0 left out, numbers as numbers.
+void worksheet(QXmlStreamWriter &xml, const QList<QStringList> &rows,
+               const std::function<bool()> &flush)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeStartElement(QStringLiteral("worksheet"));
+    xml.writeStartElement(QStringLiteral("sheetData"));
+    const QString rowTag = QStringLiteral("row");
+    const QString cellTag = QStringLiteral("c");
+    const QString refAttr = QStringLiteral("r");
+    const QString typeAttr = QStringLiteral("t");
+    const QString inlineStr = QStringLiteral("inlineStr");
+    int widest = 0;
+    for (const QStringList &row : rows)
+        widest = qMax(widest, row.size() - 1);
+    QStringList columns;
+    for (int c = 0; c < widest; ++c)
+        columns << columnName(c);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        const QString rowNumber = QString::number(r + 1);
+        xml.writeStartElement(rowTag);
+        xml.writeAttribute(refAttr, rowNumber);
+        for (int c = 1; c < row.size(); ++c) {
+            const QString &text = row.at(c);
+            xml.writeStartElement(cellTag);
+            xml.writeAttribute(refAttr, columns.at(c - 1) + rowNumber);
+            if (text.isEmpty()) {
+                xml.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+            } else if (const auto number = numberValue(text)) {
+                xml.writeTextElement(QStringLiteral("v"),
+                                     QString::number(*number, 'g', QLocale::FloatingPointShortest));
+            } else {
+                xml.writeAttribute(typeAttr, inlineStr);
+                xml.writeStartElement(QStringLiteral("is"));
+                xml.writeStartElement(QStringLiteral("t"));
+                xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                xml.writeCharacters(fitCell(xmlSafeText(text)));
+                xml.writeEndElement();
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+        if (xml.device()->size() > XmlPackage::flushBytes && !flush())
+            return;
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
 }
 
 } // namespace
@@ -113,64 +322,65 @@ QString writeTsv(const QString &path, const QList<QStringList> &rows)
 
 QString writeWorkbook(const QString &path, const QList<Sheet> &sheets)
 {
-    // The library writes to a file of its own, which is then moved into place
-    // like every other export: a failure names the system's reason and keeps
-    // an earlier file.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return QStringLiteral("No temporary folder: %1").arg(scratch.errorString());
-    const QByteArray bookPath = QFile::encodeName(scratch.filePath(QStringLiteral("book.xlsx")));
-    QByteArray tmpdir = QFile::encodeName(QDir::toNativeSeparators(scratch.path()));
-
-    lxw_workbook_options options = {};
-    // Rows are written in order, so each can go to disk as soon as it is done.
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    std::unique_ptr<lxw_workbook, WorkbookCloser> book(
-        workbook_new_opt(bookPath.constData(), &options));
-    if (!book)
-        return QStringLiteral("The workbook could not be created.");
-    lxw_format *textFormat = workbook_add_format(book.get());
-    format_set_num_format(textFormat, "@");
-
     QList<Sheet> all = sheets;
     all.append({QStringLiteral("Sheet1"), {}});
+    QStringList titles;
     for (const Sheet &sheet : all) {
-        lxw_worksheet *ws = workbook_add_worksheet(book.get(), sheet.title.toUtf8().constData());
-        if (!ws)
-            return QStringLiteral("The worksheet \"%1\" could not be added: its name is not "
-                                  "allowed or already taken.")
-                .arg(sheet.title);
-        for (int r = 0; r < sheet.rows.size(); ++r) {
-            const QStringList &row = sheet.rows.at(r);
-            for (int c = 1; c < row.size(); ++c) {
-                const QString &text = row.at(c);
-                lxw_error error = LXW_NO_ERROR;
-                if (text.isEmpty()) {
-                    error = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c - 1), textFormat);
-                } else if (const auto number = numberValue(text)) {
-                    error = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c - 1), *number,
-                                                   nullptr);
-                } else {
-                    error = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c - 1),
-                                                   fitCell(text).toUtf8().constData(), nullptr);
-                }
-                if (error != LXW_NO_ERROR)
-                    return QStringLiteral("Row %1, column %2 of \"%3\": %4")
-                        .arg(r + 1)
-                        .arg(c)
-                        .arg(sheet.title, libraryError(error));
-            }
+        const QString problem = sheetNameProblem(sheet.title, titles);
+        if (!problem.isEmpty())
+            return problem;
+        titles << sheet.title;
+        if (sheet.rows.size() > maxRows)
+            return QStringLiteral("\"%1\" has %2 rows; a worksheet holds at most %3.")
+                .arg(sheet.title)
+                .arg(sheet.rows.size())
+                .arg(maxRows);
+        for (const QStringList &row : sheet.rows) {
+            if (row.size() - 1 > maxColumns)
+                return QStringLiteral("\"%1\" has %2 columns; a worksheet holds at most %3.")
+                    .arg(sheet.title)
+                    .arg(row.size() - 1)
+                    .arg(maxColumns);
         }
     }
-    const lxw_error closed = workbook_close(book.release());
-    if (closed != LXW_NO_ERROR)
-        return libraryError(closed);
 
-    QFile written(scratch.filePath(QStringLiteral("book.xlsx")));
-    if (!written.open(QIODevice::ReadOnly))
-        return written.errorString();
-    return WriteFile::writeBytes(path, written.readAll());
+    XmlPackage package;
+    const auto ignoreFlush = [](auto write) {
+        return [write](QXmlStreamWriter &xml, const std::function<bool()> &) { write(xml); };
+    };
+    bool ok = package.addPart(
+                  QStringLiteral("[Content_Types].xml"),
+                  ignoreFlush([&](QXmlStreamWriter &xml) { contentTypes(xml, all.size()); }))
+        && package.addPart(QStringLiteral("_rels/.rels"), ignoreFlush([](QXmlStreamWriter &xml) {
+                               relationshipsStart(xml);
+                               relationship(xml, QStringLiteral("rId1"),
+                                            QStringLiteral("officeDocument"),
+                                            QStringLiteral("xl/workbook.xml"));
+                               xml.writeEndElement();
+                           }))
+        && package.addPart(QStringLiteral("xl/workbook.xml"),
+                           ignoreFlush([&](QXmlStreamWriter &xml) { workbook(xml, titles); }))
+        && package.addPart(
+            QStringLiteral("xl/_rels/workbook.xml.rels"), ignoreFlush([&](QXmlStreamWriter &xml) {
+                relationshipsStart(xml);
+                for (int i = 1; i <= all.size(); ++i)
+                    relationship(xml, QStringLiteral("rId%1").arg(i), QStringLiteral("worksheet"),
+                                 QStringLiteral("worksheets/sheet%1.xml").arg(i));
+                relationship(xml, QStringLiteral("rId%1").arg(all.size() + 1),
+                             QStringLiteral("styles"), QStringLiteral("styles.xml"));
+                xml.writeEndElement();
+            }))
+        && package.addPart(QStringLiteral("xl/styles.xml"), ignoreFlush(styles));
+    for (int i = 0; ok && i < all.size(); ++i) {
+        ok = package.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                             [&](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
+                                 worksheet(xml, all.at(i).rows, flush);
+                             });
+    }
+    const QByteArray bytes = package.finish();
+    if (bytes.isEmpty())
+        return package.error();
+    return WriteFile::writeBytes(path, bytes);
 }
 
 } // namespace TableExport

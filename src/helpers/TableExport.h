@@ -35,13 +35,14 @@ QString writeTsv(const QString &path, const QList<QStringList> &rows);
 // The longest text a workbook cell holds, in characters; longer texts are cut.
 constexpr int maxCellChars = 32767;
 
-// Writes a workbook to path: one worksheet per sheet, in the order given,
-// titled with its title, and after them an empty worksheet "Sheet1", as a new
-// workbook starts with one. Column 0 of every row is left out: column 1 goes
-// into column A; row r goes into worksheet row r + 1. Cells whose text reads as
-// a number hold that number, all others hold the text (an empty text gives an
-// empty cell formatted as text). Returns an empty text on success, otherwise
-// the reason; an existing file at path is then left as it was.
+// Writes an XLSX workbook to path: one worksheet per sheet, in the order
+// given, titled with its title, and after them an empty worksheet "Sheet1", as
+// a new workbook starts with one. Column 0 of every row is left out: column 1
+// goes into column A; row r goes into worksheet row r + 1. Cells whose text
+// reads as a number hold that number, all others hold the text (an empty text
+// gives an empty cell formatted as text; characters XML cannot hold are
+// dropped). Returns an empty text on success, otherwise the reason; an
+// existing file at path is then left as it was.
 QString writeWorkbook(const QString &path, const QList<Sheet> &sheets);
 
 } // namespace TableExport
