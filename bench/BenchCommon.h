@@ -39,5 +39,6 @@ int profileScenario(const QStringList &args);
 int editorScenario(const QStringList &args);
 int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
+int exportScenario(const QStringList &args);
 
 } // namespace Bench

@@ -179,6 +179,26 @@ Paragraphs documentParagraphs(const QTextDocument &document)
     return paragraphs;
 }
 
+// Each paragraph's text, and the colour of each character that shows one
+// (spaces and tabs show none).
+QList<QPair<QString, QStringList>> visibleColours(const Paragraphs &paragraphs)
+{
+    QList<QPair<QString, QStringList>> result;
+    for (const QStringList &runs : paragraphs) {
+        QString text;
+        QStringList colours;
+        for (const QString &run : runs) {
+            const int colon = run.indexOf(QLatin1Char(':'));
+            for (const QChar c : run.mid(colon + 1)) {
+                text += c;
+                colours << (c == ' ' || c == '\t' ? QString() : run.left(colon));
+            }
+        }
+        result.append({text, colours});
+    }
+    return result;
+}
+
 // A coloured text as the editor shows it: tabs, markup characters, an empty
 // line and a line break inside a paragraph.
 void fillColoured(QTextDocument &document)
@@ -196,6 +216,8 @@ void fillColoured(QTextDocument &document)
     put("<sat>", "#0000ff");
     put(" & ");
     put("ran", "#0000ff");
+    put(" \t ");
+    put("away", "#0000ff");
     cursor.insertBlock();
     cursor.insertBlock();
     put(QStringLiteral("  two  spaces") + QChar(QChar::LineSeparator));
@@ -521,12 +543,14 @@ void TestExport::docxMatchesHtmlRoute()
         QVERIFY2(!zipPart(path, part).isEmpty(), part);
     const Paragraphs written = docxParagraphs(zipPart(path, "word/document.xml"));
 
+    // The same text and the same colour on every character that shows one.
     QTextDocument viaHtml;
     viaHtml.setHtml(document.toHtml());
-    QCOMPARE(written, documentParagraphs(viaHtml));
-    // Spelled out, so that a change on both sides does not go unnoticed.
+    QCOMPARE(visibleColours(written), visibleColours(documentParagraphs(viaHtml)));
+    // Spelled out, so that a change on both sides does not go unnoticed: the
+    // blank between two blue words joins their run.
     QCOMPARE(written.value(0),
-             QStringList({"FF0000:The", ": cat\t", "0000FF:<sat>", ": & ", "0000FF:ran"}));
+             QStringList({"FF0000:The", ": cat\t", "0000FF:<sat>", ": & ", "0000FF:ran \t away"}));
     QCOMPARE(written.value(1), QStringList());
     QCOMPARE(written.value(2), QStringList({":  two  spaces\n", "008000:\tgo"}));
 

@@ -6,6 +6,7 @@
 #include "XmlPackage.h"
 
 #include <QFont>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -37,6 +38,7 @@ struct RunFormat
     }
     bool operator!=(const RunFormat &o) const { return !(*this == o); }
     bool isPlain() const { return color.isEmpty() && !bold && !italic && !underline; }
+    bool colorOnly() const { return !bold && !italic && !underline; }
 };
 
 RunFormat runFormat(const QTextCharFormat &format)
@@ -58,6 +60,16 @@ bool ordinary(ushort u)
 {
     return (u >= 0x20 && u < 0xD800 && u != 0x2028 && u != 0x2029)
         || (u >= 0xE000 && xmlAllowsUnit(u) && u != 0xFFFC);
+}
+
+// Spaces and tabs, which show no colour.
+bool blank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QChar::Nbsp)
+            return false;
+    }
+    return true;
 }
 
 class Writer
@@ -121,30 +133,50 @@ public:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const RunFormat format = runFormat(fragment.charFormat());
-            if (format != current) {
+            const RunFormat &format = formatOf(fragment);
+            const QString piece = fragment.text();
+            if (format != current && !(format.isPlain() && current.colorOnly() && blank(piece))) {
                 run(current, text);
                 text.clear();
                 current = format;
             }
-            text += fragment.text();
+            text += piece;
         }
         run(current, text);
         m_xml.writeEndElement();
     }
 
 private:
+    // A book has a handful of formats and a million fragments.
+    const RunFormat &formatOf(const QTextFragment &fragment)
+    {
+        const int index = fragment.charFormatIndex();
+        auto it = m_formats.find(index);
+        if (it == m_formats.end())
+            it = m_formats.insert(index, runFormat(fragment.charFormat()));
+        return it.value();
+    }
+
     void writeText(const QString &piece)
     {
         if (piece.isEmpty())
             return;
-        m_xml.writeStartElement(QStringLiteral("w:t"));
+        // Word trims spaces at the ends of a text and merges inner ones unless
+        // told to keep them; most runs are single words and need no telling.
+        if (!piece.front().isSpace() && !piece.back().isSpace()
+            && !piece.contains(QLatin1String("  "))) {
+            m_xml.writeTextElement(m_t, piece);
+            return;
+        }
+        m_xml.writeStartElement(m_t);
         m_xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
         m_xml.writeCharacters(piece);
         m_xml.writeEndElement();
     }
 
     QXmlStreamWriter &m_xml;
+    QHash<int, RunFormat> m_formats;
+    const QString m_t = QStringLiteral("w:t");
 };
 
 void contentTypes(QXmlStreamWriter &xml)
@@ -253,7 +285,7 @@ QByteArray package(const QTextDocument &document, QString &error)
                            for (QTextBlock block = document.begin(); block.isValid();
                                 block = block.next()) {
                                writer.paragraph(block);
-                               if (xml.device()->size() > XmlPackage::flushBytes && !flush())
+                               if (!flush())
                                    return;
                            }
                            xml.writeEndElement(); // body

@@ -8,9 +8,10 @@ class QTextDocument;
 
 // A rich-text document as a Word package (.docx): one paragraph per block,
 // one run per stretch of equal character format (colour, bold, italic,
-// underline), tabs and line breaks as Word's own, spaces kept. Characters that
-// XML cannot hold are dropped; images and tables are not carried over, their
-// text is.
+// underline), tabs and line breaks as Word's own, spaces kept. Plain spaces and
+// tabs between words of one colour join their run, since they show no colour:
+// a coloured book then needs far fewer runs. Characters that XML cannot hold
+// are dropped; images and tables are not carried over, their text is.
 namespace DocxWriter {
 
 // The package's bytes; on failure an empty array and the reason in error.

@@ -253,7 +253,7 @@ void worksheet(QXmlStreamWriter &xml, const QList<QStringList> &rows,
             xml.writeEndElement();
         }
         xml.writeEndElement();
-        if (xml.device()->size() > XmlPackage::flushBytes && !flush())
+        if (!flush())
             return;
     }
     xml.writeEndElement();

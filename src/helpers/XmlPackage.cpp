@@ -31,29 +31,35 @@ bool XmlPackage::addPart(const QString &name, const PartWriter &write)
     if (!m_error.isEmpty())
         return false;
     QuaZipFile part(m_zip.get());
-    if (!part.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED,
-                   compressionLevel)) {
+    QuaZipNewInfo info(name);
+    // Without this, unzip tools would extract the parts unreadable.
+    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel)) {
         m_error = QStringLiteral("%1 could not be added (zip error %2).")
                       .arg(name)
                       .arg(part.getZipError());
         return false;
     }
-    QBuffer chunk;
-    chunk.open(QIODevice::WriteOnly);
+    // The writer appends to a text, which is handed on in UTF-8 once it has
+    // grown: cheaper than a device write for every element.
+    QString chunk;
     QXmlStreamWriter xml(&chunk);
-    xml.setCodec("UTF-8");
     bool ok = true;
-    const std::function<bool()> flush = [&]() {
-        if (chunk.size() > 0 && part.write(chunk.data()) != chunk.size())
+    const auto handOn = [&]() {
+        const QByteArray bytes = chunk.toUtf8();
+        if (!bytes.isEmpty() && part.write(bytes) != bytes.size())
             ok = false;
-        chunk.buffer().clear();
-        chunk.seek(0);
+        chunk.truncate(0);
+    };
+    const std::function<bool()> flush = [&]() {
+        if (chunk.size() >= flushChars)
+            handOn();
         return ok;
     };
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     write(xml, flush);
     xml.writeEndDocument();
-    flush();
+    handOn();
     part.close();
     if (!ok || part.getZipError() != ZIP_OK) {
         m_error = QStringLiteral("%1 could not be written (zip error %2).")

@@ -19,9 +19,10 @@ public:
     XmlPackage();
     ~XmlPackage();
 
-    // Hands the part's writer to write, which may call flush() now and then
-    // (between elements) to pass on what it has written; flush() returns
-    // false once writing has failed. Returns false on failure, with error().
+    // Hands the part's writer to write, which should call flush() now and
+    // then between elements (after each paragraph or row): it passes on what
+    // has been written once that has grown large, and returns false once
+    // writing has failed. Returns false on failure, with error().
     using PartWriter = std::function<void(QXmlStreamWriter &, const std::function<bool()> &flush)>;
     bool addPart(const QString &name, const PartWriter &write);
 
@@ -29,14 +30,13 @@ public:
     QByteArray finish();
     QString error() const { return m_error; }
 
-    // A part's writer should flush when its output has grown past this.
-    static constexpr qint64 flushBytes = 1 << 20;
-
 private:
     QByteArray m_bytes;
     QBuffer m_out;
     std::unique_ptr<QuaZip> m_zip;
     QString m_error;
+    // Written markup is handed on in pieces of about this many characters.
+    static constexpr int flushChars = 1 << 19;
 };
 
 // Whether XML can hold the UTF-16 unit as it is; surrogates are judged in
