@@ -25,7 +25,9 @@ void usage(const QString &why)
                  "                       [--case-sensitive] [--runs N]\n"
                  "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n"
                  "  lexoria-bench export --text FILE [--rows N] [--lists L1 L2 ...] [--master M]\n"
-                 "                       [--ignore I] [--case-sensitive] [--runs N]\n",
+                 "                       [--ignore I] [--case-sensitive] [--runs N]\n"
+                 "  lexoria-bench corpus --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+                 "                       [--case-sensitive] [--db PATH]\n",
                  qPrintable(why));
     std::exit(2);
 }
@@ -60,6 +62,9 @@ Options parse(const QStringList &args, bool textRequired)
         };
         if (a == QLatin1String("--text")) {
             o.text = next();
+        } else if (a == QLatin1String("--texts")) {
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+                o.texts << args[++i];
         } else if (a == QLatin1String("--lists")) {
             QStringList lists;
             while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))

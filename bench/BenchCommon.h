@@ -12,6 +12,7 @@ namespace Bench {
 struct Options
 {
     QString text;
+    QStringList texts;
     std::optional<QStringList> lists;
     std::optional<QString> master;
     std::optional<QString> ignore;
@@ -40,5 +41,6 @@ int editorScenario(const QStringList &args);
 int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
 int exportScenario(const QStringList &args);
+int corpusScenario(const QStringList &args);
 
 } // namespace Bench

@@ -89,6 +89,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("window"), Bench::windowScenario},
         {QStringLiteral("read"), Bench::readScenario},
         {QStringLiteral("export"), Bench::exportScenario},
+        {QStringLiteral("corpus"), Bench::corpusScenario},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || scenarios.find(args.first()) == scenarios.end())

@@ -50,6 +50,8 @@ public:
     void add_level_list_info_to_db();
     void add_colors_info_to_db();
     void update_coverage_viewers(const QString &file_path);
+    // Profiles every target file again and rebuilds the statistics.
+    void update_stats();
 
     void save_stats(const QString &file_type = QStringLiteral("tsv"));
     void save_file(const QString &file_type = QStringLiteral("txt"));

@@ -3,29 +3,13 @@
 
 #include "WidgetViewCopyContents.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextEdit>
 
 namespace App {
-
-namespace {
-
-// The table view of the statistics viewer's current tab, if it has one.
-QTableView *currentStatsTable(QWidget *statsViewer)
-{
-    const auto *tabs = statsViewer->findChild<QTabWidget *>();
-    QWidget *page = tabs ? tabs->currentWidget() : nullptr;
-    if (!page)
-        return nullptr;
-    if (auto *view = qobject_cast<QTableView *>(page))
-        return view;
-    return page->findChild<QTableView *>();
-}
-
-} // namespace
 
 // Both edit commands follow the shown tab rather than the keyboard focus, so
 // that a table's cells can be copied from the menu wherever the focus is.
@@ -35,7 +19,7 @@ void MainWindow::edit_select_all()
         fileProfiler->textEditor->textEdit->selectAll();
         return;
     }
-    if (QTableView *view = currentStatsTable(statsViewer))
+    if (WidgetViewCopyContents *view = statsViewer->currentView())
         view->selectAll();
 }
 
@@ -45,7 +29,7 @@ void MainWindow::edit_copy()
         fileProfiler->textEditor->textEdit->copy();
         return;
     }
-    if (auto *view = qobject_cast<WidgetViewCopyContents *>(currentStatsTable(statsViewer)))
+    if (WidgetViewCopyContents *view = statsViewer->currentView())
         view->copyTableItems();
 }
 

@@ -10,12 +10,12 @@
 #include "helper_TextFile.h"
 #include "helper_WriteFile.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTabWidget>
 #include <QTextEdit>
 
 namespace App {
@@ -33,19 +33,11 @@ void offerOnly(FileIOGUI &dialogs, const QString &extension)
 
 void MainWindow::save_stats(const QString &file_type)
 {
-    QStringList tabTexts;
+    const QStringList tabTexts = statsViewer->tabTexts();
     QList<WidgetViewCopyContents *> views;
-    int current = -1;
-    if (const auto *tabs = statsViewer->findChild<QTabWidget *>()) {
-        current = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabTexts << tabs->tabText(i);
-            QWidget *page = tabs->widget(i);
-            auto *view = qobject_cast<WidgetViewCopyContents *>(page);
-            views << (view ? view : page->findChild<WidgetViewCopyContents *>());
-        }
-    }
-    save_stats_tables(file_type, tabTexts, current, views);
+    for (int i = 0; i < tabTexts.size(); ++i)
+        views << statsViewer->tableView(i);
+    save_stats_tables(file_type, tabTexts, statsViewer->currentIndex(), views);
 }
 
 void MainWindow::save_stats_tables(const QString &file_type, const QStringList &tabTexts,

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -172,6 +173,8 @@ void MainWindow::set_connections()
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
     });
+
+    connect(statsViewer, &StatsViewer::signalUpdateStats, this, &MainWindow::update_stats);
 
     connect(fileProfiler, &FileProfiler::signalOpenFile, this,
             [this] { open_files(QStringLiteral("Target")); });

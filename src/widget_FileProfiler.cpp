@@ -388,7 +388,8 @@ void FileProfiler::add_file_to_profile(int row, const QString &path)
     create_file_profile(path, document.content, true);
 }
 
-void FileProfiler::add_files_to_profile(const QStringList &paths)
+void FileProfiler::add_files_to_profile(const QStringList &paths,
+                                        const std::function<void(int done, int total)> &progress)
 {
     if (refuseWhileBusy())
         return;
@@ -396,7 +397,10 @@ void FileProfiler::add_files_to_profile(const QStringList &paths)
     const std::optional<QString> shown = file_path;
     bool profiledAny = false;
     QStringList errors;
-    for (const QString &path : paths) {
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        if (progress)
+            progress(i, paths.size());
         const DocumentText document = get_content(path);
         if (!document.error.isEmpty()) {
             errors << path + QLatin1Char('\n') + document.error;
@@ -406,6 +410,8 @@ void FileProfiler::add_files_to_profile(const QStringList &paths)
         create_file_profile(path, document.content, false);
         profiledAny = true;
     }
+    if (progress)
+        progress(paths.size(), paths.size());
     // Selection statistics go on describing the text on screen, unless that
     // was the editor's own text, whose rows profiling a file removes: then
     // they describe the last file read.

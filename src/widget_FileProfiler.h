@@ -5,6 +5,7 @@
 #include "SqliteConnection.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,7 +31,10 @@ public:
     ~FileProfiler() override;
 
     void add_file_to_profile(int row, const QString &path);
-    void add_files_to_profile(const QStringList &paths);
+    // Re-reads and re-profiles the texts without showing them; `progress`
+    // is told how many of them are done.
+    void add_files_to_profile(const QStringList &paths,
+                              const std::function<void(int done, int total)> &progress = {});
     void create_file_profile(const std::optional<QString> &path = std::nullopt,
                              const std::optional<QString> &contents = std::nullopt,
                              bool show = true);

@@ -4,6 +4,7 @@
 #include "ListWidgetDragDrop.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -124,7 +125,7 @@ void MainWindow::create_right_frame()
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     fileProfiler = new FileProfiler(con, tabWidget);
     fileProfiler->setObjectName(QStringLiteral("fileProfiler"));
-    statsViewer = new QWidget(tabWidget);
+    statsViewer = new StatsViewer(con, tabWidget);
     statsViewer->setObjectName(QStringLiteral("statsViewer"));
     tabWidget->addTab(fileProfiler, QStringLiteral("File Profiler"));
     tabWidget->addTab(statsViewer, QStringLiteral("Statistics"));

@@ -17,6 +17,7 @@ class QRadioButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class StatsViewer;
 
 namespace View {
 
@@ -46,7 +47,7 @@ public:
     QLabel *labelStatus = nullptr;
     QTabWidget *tabWidget = nullptr;
     FileProfiler *fileProfiler = nullptr;
-    QWidget *statsViewer = nullptr;
+    StatsViewer *statsViewer = nullptr;
 
 protected:
     void create_left_frame();

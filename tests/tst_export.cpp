@@ -240,6 +240,7 @@ private slots:
     void workbookUnwritablePath();
     void tsvOfFilteredSortedView();
     void statsNeedTargets();
+    void statsFromTheWindow();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
@@ -527,6 +528,35 @@ void TestExport::statsNeedTargets()
     QCOMPARE(boxes->texts, QStringList({"No user files are loaded.", "No user files are loaded."}));
     QCOMPARE(boxes->titles.value(0), QStringLiteral("Warning"));
     QVERIFY(!asked);
+}
+
+void TestExport::statsFromTheWindow()
+{
+    makeWindow();
+    win->update_stats();
+    QString path;
+    win->saveFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {path}; };
+    path = ws->path("all.xlsx");
+    win->actionSave_Stats_Tables_xlsx->trigger();
+    path = ws->path("one.tsv");
+    win->actionSave_Stats_Table_tsv->trigger();
+    QCOMPARE(boxes->texts.mid(boxes->texts.size() - 2),
+             QStringList({"The tables have been saved.", "The table has been saved."}));
+
+    const QStringList names = sheetNames(ws->path("all.xlsx"));
+    QCOMPARE(names.size(), 7);
+    QCOMPARE(names.first(), QStringLiteral("Input File Stats"));
+    QCOMPARE(names.last(), QStringLiteral("Sheet1"));
+    const auto files = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet1.xml"));
+    QCOMPARE(files.value("A1").value, QStringLiteral("file_name"));
+    // The text 451.txt is named 451, which reads as a number.
+    QCOMPARE(files.value("A2").type, QStringLiteral("n"));
+    QCOMPARE(files.value("A2").value.toDouble(), 451.0);
+    QCOMPARE(files.value("A3").value, QStringLiteral("a"));
+    const QStringList tsv = readAll(ws->path("one.tsv")).split('\n');
+    QVERIFY(tsv.first().startsWith("row_id\tfile_name\t"));
+    QCOMPARE(tsv.size(), 1 + 4 + 2); // header, three texts and the total, empty line, end
 }
 
 void TestExport::docxMatchesHtmlRoute()

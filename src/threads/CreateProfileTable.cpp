@@ -125,6 +125,9 @@ void CreateProfileTable::create_db_profile_table()
                              "file_offset INTEGER NOT NULL, level INTEGER DEFAULT %1, "
                              "token_ws TEXT NOT NULL)")
                   .arg(defaultLevel));
+    // Re-profiling a text first deletes its rows; without an index each
+    // delete reads the whole table, and a corpus update the table once per text.
+    m_db.exec(QStringLiteral("CREATE INDEX profile_file_id ON profile (file_id)"));
     tx.commit();
 }
 
@@ -244,7 +247,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     if (!m_db.tableExists(QStringLiteral("profile")))
         create_db_profile_table();
 
-    const QHash<QString, ListMatch> lookup = loadLevelLookup(m_db);
+    // Texts of a corpus are profiled one after the other against the same lists.
+    const auto cachedLookup = m_db.cached<QHash<QString, ListMatch>>(
+        "level lookup", m_db.levelListsVersion(), [this] { return loadLevelLookup(m_db); });
+    const QHash<QString, ListMatch> &lookup = *cachedLookup;
     const std::optional<qint64> offList = levelDefault();
 
     // The levels are joined in while the rows are written: the same result as

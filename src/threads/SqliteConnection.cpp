@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SqliteConnection.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 QVariant Row::value(const QString &name) const
@@ -27,17 +28,23 @@ SqliteConnection::SqliteConnection(const QString &path)
                                      : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw SqliteError(message);
+        throw SqliteError(message, rc);
     }
     sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_update_hook(m_db, &SqliteConnection::onUpdate, this);
     try {
         // Opening is lazy in SQLite: write once now so that a folder without
         // write access is reported here and not at the first rebuild.
         exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // With a write-ahead log, a commit under synchronous = NORMAL waits
+        // for no disk flush: profiling a corpus text by text commits once
+        // per text. A crash of the program still loses no committed work.
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // Reading a whole book's rows through the page cache costs a copy per
         // page; mapping the file lets the rendering read them in place.
         exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS lexoria_probe (x); DROP TABLE lexoria_probe"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS lexoria_probe (x); DROP TABLE lexoria_probe"));
     } catch (const SqliteError &) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -50,19 +57,47 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
+void SqliteConnection::onUpdate(void *self, int, const char *, const char *table, qint64)
+{
+    // Called for every row written; only one table is of interest.
+    if (std::strcmp(table, "level_lists") == 0)
+        ++static_cast<SqliteConnection *>(self)->m_levelListWrites;
+}
+
+quint64 SqliteConnection::levelListsVersion()
+{
+    // Dropping or creating a table changes the schema version; row changes
+    // are counted by the update hook, which dropping a table does not call.
+    const quint64 schema = scalar(QStringLiteral("PRAGMA schema_version")).toULongLong();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return (schema << 40) ^ m_levelListWrites;
+}
+
 QString SqliteConnection::lastError() const
 {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+int SqliteConnection::lastErrorCode() const
+{
+    return sqlite3_extended_errcode(m_db);
+}
+
+void SqliteConnection::throwLastError() const
+{
+    throw SqliteError(lastError(), lastErrorCode());
 }
 
 void SqliteConnection::exec(const QString &sql)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
-        throw SqliteError(message);
+        const int code = sqlite3_extended_errcode(m_db);
+        throw SqliteError(message, code != SQLITE_OK ? code : rc);
     }
 }
 
@@ -101,9 +136,10 @@ Statement::Statement(SqliteConnection &db, const QString &sql)
     if (sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr)
         != SQLITE_OK) {
         const QString message = db.lastError();
+        const int code = db.lastErrorCode();
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw SqliteError(message);
+        throw SqliteError(message, code);
     }
 }
 
@@ -123,36 +159,38 @@ void Statement::bindText(int index, const QByteArray &utf8)
     static const char empty[] = "";
     const char *data = utf8.isEmpty() ? empty : utf8.constData();
     if (sqlite3_bind_text(m_stmt, index, data, utf8.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-        throw SqliteError(m_db.lastError());
+        m_db.throwLastError();
 }
 
 void Statement::bindInt64(int index, qint64 value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        throw SqliteError(m_db.lastError());
+        m_db.throwLastError();
 }
 
 void Statement::bindText16(int index, const QChar *data, int length)
 {
     // The caller keeps the characters alive until the next step().
     static const ushort empty[] = {0};
-    const void *p = length == 0 ? static_cast<const void *>(empty) : static_cast<const void *>(data);
+    const void *p
+        = length == 0 ? static_cast<const void *>(empty) : static_cast<const void *>(data);
     if (sqlite3_bind_text16(m_stmt, index, p, length * 2, SQLITE_STATIC) != SQLITE_OK)
-        throw SqliteError(m_db.lastError());
+        m_db.throwLastError();
 }
 
 void Statement::bindUtf8(int index, const char *data, int bytes)
 {
     // A null pointer would be stored as NULL.
     static const char empty[] = "";
-    if (sqlite3_bind_text(m_stmt, index, bytes == 0 ? empty : data, bytes, SQLITE_STATIC) != SQLITE_OK)
-        throw SqliteError(m_db.lastError());
+    if (sqlite3_bind_text(m_stmt, index, bytes == 0 ? empty : data, bytes, SQLITE_STATIC)
+        != SQLITE_OK)
+        m_db.throwLastError();
 }
 
 void Statement::bindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-        throw SqliteError(m_db.lastError());
+        m_db.throwLastError();
 }
 
 void Statement::bind(int index, const QVariant &value)
@@ -171,7 +209,7 @@ void Statement::bind(int index, const QVariant &value)
         break;
     case QMetaType::Double:
         if (sqlite3_bind_double(m_stmt, index, value.toDouble()) != SQLITE_OK)
-            throw SqliteError(m_db.lastError());
+            m_db.throwLastError();
         break;
     default:
         bindText(index, value.toString());
@@ -193,8 +231,9 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     const QString message = m_db.lastError();
+    const int code = m_db.lastErrorCode();
     sqlite3_reset(m_stmt);
-    throw SqliteError(message);
+    throw SqliteError(message, code);
 }
 
 void Statement::reset()

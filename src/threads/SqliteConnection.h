@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -32,8 +35,7 @@ public:
         : m_names(std::move(names))
         , m_first(std::move(value))
         , m_size(1)
-    {
-    }
+    { }
 
     QVariant value(const QString &name) const;
     QVariant operator[](const QString &name) const { return value(name); }
@@ -54,7 +56,10 @@ public:
         return all;
     }
 
-    bool operator==(const Row &other) const { return keys() == other.keys() && values() == other.values(); }
+    bool operator==(const Row &other) const
+    {
+        return keys() == other.keys() && values() == other.values();
+    }
 
 private:
     std::shared_ptr<const QStringList> m_names;
@@ -71,11 +76,18 @@ using Rows = QVector<Row>;
 class SqliteError : public std::runtime_error
 {
 public:
-    explicit SqliteError(const QString &message)
+    // `code` is SQLite's result code; 1 (SQLITE_ERROR) is its generic SQL error.
+    explicit SqliteError(const QString &message, int code = 1)
         : std::runtime_error(message.toStdString())
-    {
-    }
+        , m_code(code)
+    { }
     QString text() const { return QString::fromStdString(what()); }
+    int code() const { return m_code; }
+    // The primary result code, without the extended part.
+    int primaryCode() const { return m_code & 0xff; }
+
+private:
+    int m_code;
 };
 
 class SqliteConnection;
@@ -145,12 +157,51 @@ public:
     QString path() const { return m_path; }
     sqlite3 *handle() const { return m_db; }
     std::recursive_mutex &mutex() { return m_mutex; }
+    // A number that changes whenever the rows of `level_lists` or any
+    // table's definition change through this connection.
+    quint64 levelListsVersion();
+    // A value computed from the tables, kept while `version` stays the same.
+    template <typename T>
+    std::shared_ptr<const T> cached(const QByteArray &key, quint64 version,
+                                    const std::function<T()> &make)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto &slot = m_cache[key];
+        if (!slot.second || slot.first != version)
+            slot = {version, std::make_shared<const T>(make())};
+        return std::static_pointer_cast<const T>(slot.second);
+    }
+    // A value set aside by a caller for the calls it makes meanwhile.
+    template <typename T>
+    std::shared_ptr<const T> lent(const QByteArray &key) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return std::static_pointer_cast<const T>(m_lent.value(key));
+    }
+    void lend(const QByteArray &key, std::shared_ptr<const void> value)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (value)
+            m_lent.insert(key, std::move(value));
+        else
+            m_lent.remove(key);
+    }
+
     QString lastError() const;
+    int lastErrorCode() const;
+    // The error SQLite reports for the connection's last call.
+    [[noreturn]] void throwLastError() const;
 
 private:
+    static void onUpdate(void *self, int operation, const char *database, const char *table,
+                         qint64 rowid);
+
     QString m_path;
     sqlite3 *m_db = nullptr;
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
+    quint64 m_levelListWrites = 0;
+    QHash<QByteArray, std::pair<quint64, std::shared_ptr<const void>>> m_cache;
+    QHash<QByteArray, std::shared_ptr<const void>> m_lent;
 };
 
 // One write transaction: committed by commit(), rolled back whole if the

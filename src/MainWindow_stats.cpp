@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "ListWidgetDragDrop.h"
+#include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace App {
+
+void MainWindow::update_stats()
+{
+    QTimer::singleShot(0, this, [this] { labelStatus->setText(QStringLiteral("Updating stats")); });
+    set_progress_value(-1);
+
+    // The update runs to its end in this handler; a window-modal dialog
+    // tells how far it has got, and keeps every other command out meanwhile.
+    const QStringList paths = listWidgetTarCorpus->get_file_names();
+    QProgressDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("Update Statistics"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const int tables = 6;
+    progress.setRange(0, paths.size() + tables + 1);
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const auto show = [&](const QString &label, int value, bool always) {
+        if (!always && sincePaint.elapsed() < 100)
+            return;
+        progress.setLabelText(label);
+        progress.setValue(value);
+        // Paint only: input waits until the update is over.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sincePaint.restart();
+    };
+
+    fileProfiler->add_files_to_profile(paths, [&](int done, int total) {
+        show(QStringLiteral("Profiling the target files again: %1 of %2").arg(done).arg(total),
+             done, done == total);
+    });
+    int built = 0;
+    try {
+        const QStringList warnings = statsViewer->update_stats([&](const QString &table) {
+            show(table.isEmpty() ? QStringLiteral("Showing the tables")
+                                 : QStringLiteral("Building \"%1\"").arg(table),
+                 paths.size() + built++, true);
+        });
+        progress.close();
+        if (!warnings.isEmpty())
+            show_warning(QStringLiteral("Some statistics tables could not be built completely:\n\n")
+                         + warnings.join(QLatin1Char('\n')));
+    } catch (const SqliteError &e) {
+        progress.close();
+        show_warning(QStringLiteral("The statistics could not be updated:\n%1").arg(e.text()));
+    }
+
+    set_progress_value(100);
+    QTimer::singleShot(0, this, [this] { labelStatus->setText(QStringLiteral("Updated stats")); });
+}
+
+} // namespace App

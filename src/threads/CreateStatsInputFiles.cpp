@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CreateStatsInputFiles.h"
+
+#include "ProfileScan.h"
+#include "SqliteConnection.h"
+
+#include <QSet>
+#include <algorithm>
+
+void CreateStatsInputFiles::create_input_file_stats_table()
+{
+    inTransaction([this] {
+        con.exec(QStringLiteral("DROP TABLE IF EXISTS stats_input_files"));
+        con.exec(QStringLiteral("CREATE TABLE stats_input_files (row_id INTEGER PRIMARY KEY, "
+                                "file_name TEXT, types INT, tokens INT, pos_types INT, "
+                                "headword_types INT, type_token_ratio REAL)"));
+    });
+}
+
+namespace {
+
+struct FileCounts
+{
+    QByteArray path;
+    QString name;
+    qint64 tokens = 0;
+    QSet<int> types;
+    QSet<int> posTags;
+    QSet<int> headwords;
+};
+
+} // namespace
+
+void CreateStatsInputFiles::populate_input_file_stats_table()
+{
+    inTransaction([&] {
+        QHash<qint64, FileCounts> files;
+        {
+            Statement st(con, QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids"));
+            while (st.step()) {
+                FileCounts &file = files[st.columnInt64(0)];
+                file.name = st.columnText(1);
+                file.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
+            }
+        }
+        const auto scan = ProfileScan::of(con);
+        FileCounts *current = nullptr;
+        qint64 currentId = 0;
+        for (const ProfileScan::Entry &e : scan->entries()) {
+            if (e.fileOffset <= 0)
+                continue;
+            // A text's rows are stored together: look its counts up once per run.
+            if (!current || currentId != e.fileId) {
+                const auto found = files.find(e.fileId);
+                current = found == files.end() ? nullptr : &found.value();
+                currentId = e.fileId;
+                if (!current)
+                    continue;
+            }
+            ++current->tokens;
+            current->types.insert(e.form);
+            if (e.pos != ProfileScan::none)
+                current->posTags.insert(e.pos);
+            if (e.headword != ProfileScan::none)
+                current->headwords.insert(e.headword);
+        }
+
+        QVector<const FileCounts *> rows;
+        for (const FileCounts &file : qAsConst(files)) {
+            if (file.tokens > 0)
+                rows.append(&file);
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const FileCounts *a, const FileCounts *b) { return a->path < b->path; });
+
+        Statement insert(
+            con,
+            QStringLiteral("INSERT INTO stats_input_files (file_name, types, tokens, pos_types, "
+                           "headword_types, "
+                           "type_token_ratio) VALUES (?, ?, ?, ?, ?, PRINTF('%.2f', ?))"));
+        for (const FileCounts *file : qAsConst(rows)) {
+            insert.bindText(1, file->name);
+            insert.bindInt64(2, file->types.size());
+            insert.bindInt64(3, file->tokens);
+            insert.bindInt64(4, file->posTags.size());
+            insert.bindInt64(5, file->headwords.size());
+            // (types - 1) * 1.0 / (tokens - 1); SQL gives NULL for a division by zero.
+            if (file->tokens > 1)
+                insert.bind(6, double(file->types.size() - 1) / double(file->tokens - 1));
+            else
+                insert.bindNull(6);
+            insert.step();
+            insert.reset();
+        }
+        con.exec(QStringLiteral(
+            "INSERT INTO stats_input_files (file_name, types, tokens, pos_types, headword_types) "
+            "SELECT 'TOTAL', SUM(types), SUM(tokens), SUM(pos_types), SUM(headword_types) "
+            "FROM stats_input_files"));
+    });
+}

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FrequencyStatsBuilder.h"
+
+#include "FileHashTableManager.h"
+#include "ProfileScan.h"
+#include "SqliteConnection.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+QString fileColumn(int position)
+{
+    return QStringLiteral("file_%1_freq").arg(position);
+}
+
+// The tokens of one type (or headword) in one text.
+struct FileCount
+{
+    qint64 fileId;
+    qint64 count;
+    int headword; // of one of the rows, for the type table's work rows
+    bool hasLevel;
+    qint64 level;
+};
+
+struct KeyCounts
+{
+    int key;
+    QVector<FileCount> files;
+    qint64 freq = 0;
+};
+
+} // namespace
+
+void FrequencyStatsBuilder::createTable()
+{
+    const int texts = FileHashTableManager(con).get_file_file_id_pairs().size();
+    inTransaction([&] {
+        con.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_shape.table));
+        QString columns = m_shape.byType
+            ? QStringLiteral("row_id INTEGER PRIMARY KEY, type TEXT, headword TEXT, level INT, "
+                             "freq INT, range INT")
+            : QStringLiteral("row_id INTEGER PRIMARY KEY, headword TEXT, level INT, freq INT, "
+                             "range INT");
+        for (int i = 1; i <= texts; ++i)
+            columns += QStringLiteral(", %1 DEFAULT 0").arg(fileColumn(i));
+        try {
+            con.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(m_shape.table, columns));
+        } catch (const SqliteError &e) {
+            const int limit = sqlite3_limit(con.handle(), SQLITE_LIMIT_COLUMN, -1);
+            if (e.primaryCode() != SQLITE_ERROR || texts + 6 <= limit)
+                throw;
+            throw SqliteError(QStringLiteral("%1 (one column per text: %2 texts, while SQLite "
+                                             "allows %3 columns in a table)")
+                                  .arg(e.text())
+                                  .arg(texts)
+                                  .arg(limit),
+                              e.code());
+        }
+    });
+}
+
+void FrequencyStatsBuilder::populateTable()
+{
+    // The work table is made outside any transaction; its errors go to the caller.
+    con.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_shape.workTable));
+    con.exec(
+        m_shape.byType
+            ? QStringLiteral("CREATE TABLE %1 (token_lc, headword, file_count, file_id, level)")
+                  .arg(m_shape.workTable)
+            : QStringLiteral("CREATE TABLE %1 (headword, file_count, file_id, level)")
+                  .arg(m_shape.workTable));
+
+    // Per type (or headword), its count in each text, in the order met.
+    const auto scan = ProfileScan::of(con);
+    QVector<KeyCounts> keys;
+    QHash<int, int> indexOfKey;
+    const bool counted = inTransaction([&] {
+        for (const ProfileScan::Entry &e : scan->entries()) {
+            if (e.fileOffset == 0)
+                continue;
+            const int key = m_shape.byType ? e.form : e.headword;
+            auto found = indexOfKey.find(key);
+            if (found == indexOfKey.end()) {
+                found = indexOfKey.insert(key, keys.size());
+                keys.append({key, {}, 0});
+            }
+            KeyCounts &counts = keys[found.value()];
+            // A text's rows are stored together, so its count is the last one.
+            if (counts.files.isEmpty() || counts.files.last().fileId != e.fileId) {
+                // A text met again (rows of one id stored apart) adds to its count.
+                auto again = std::find_if(counts.files.begin(), counts.files.end(),
+                                          [&](const FileCount &f) { return f.fileId == e.fileId; });
+                if (again == counts.files.end())
+                    counts.files.append({e.fileId, 0, e.headword, e.hasLevel, e.level});
+                else
+                    std::rotate(again, again + 1, counts.files.end());
+            }
+            ++counts.files.last().count;
+            ++counts.freq;
+        }
+
+        Statement insert(
+            con,
+            m_shape.byType
+                ? QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(m_shape.workTable)
+                : QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(m_shape.workTable));
+        for (const KeyCounts &counts : qAsConst(keys)) {
+            for (const FileCount &f : counts.files) {
+                int i = 1;
+                if (m_shape.byType)
+                    insert.bindText(i++, scan->form(counts.key));
+                if (f.headword == ProfileScan::none)
+                    insert.bindNull(i++);
+                else
+                    insert.bindText(i++, scan->headword(f.headword));
+                insert.bindInt64(i++, f.count);
+                insert.bindInt64(i++, f.fileId);
+                if (f.hasLevel)
+                    insert.bindInt64(i++, f.level);
+                else
+                    insert.bindNull(i++);
+                insert.step();
+                insert.reset();
+            }
+        }
+    });
+    if (!counted)
+        keys.clear();
+
+    // A table that could not be created has been reported by the create
+    // operation already.
+    if (!con.tableExists(m_shape.table))
+        return;
+
+    // Columns of the texts registered now, as far as the table has them.
+    const Rows texts = FileHashTableManager(con).get_file_file_id_pairs();
+    int columns = 0;
+    for (const Row &column :
+         con.query(QStringLiteral("PRAGMA table_info(%1)").arg(m_shape.table))) {
+        if (column.value(QStringLiteral("name")).toString() == fileColumn(columns + 1))
+            ++columns;
+    }
+    columns = std::min(columns, int(texts.size()));
+    QHash<qint64, int> columnOfFile;
+    for (int i = 0; i < columns; ++i) {
+        const qint64 id = texts.at(i).value(QStringLiteral("file_id")).toLongLong();
+        if (!columnOfFile.contains(id))
+            columnOfFile.insert(id, i);
+    }
+
+    // Most frequent first; equal frequencies keep the order in which they were met.
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+
+    inTransaction([&] {
+        const int fixed = m_shape.byType ? 5 : 4;
+        QString placeholders = QStringLiteral("NULL");
+        for (int i = 0; i < fixed + columns; ++i)
+            placeholders += QStringLiteral(", ?");
+        Statement insert(con,
+                         QStringLiteral("INSERT INTO %1 (row_id, %2%3) VALUES (%4)")
+                             .arg(
+                                 m_shape.table,
+                                 m_shape.byType
+                                     ? QStringLiteral("type, headword, level, freq, range")
+                                     : QStringLiteral("headword, level, freq, range"),
+                                 [&] {
+                                     QString names;
+                                     for (int i = 1; i <= columns; ++i)
+                                         names += QStringLiteral(", ") + fileColumn(i);
+                                     return names;
+                                 }(),
+                                 placeholders));
+        // The text columns are bound to 0 once; after each row only those
+        // that were set go back to 0.
+        sqlite3_stmt *handle = insert.handle();
+        for (int i = 0; i < columns; ++i)
+            insert.bindInt64(fixed + 1 + i, 0);
+        QVector<int> set;
+        for (const KeyCounts &counts : qAsConst(keys)) {
+            const FileCount &first = counts.files.first();
+            int i = 1;
+            if (m_shape.byType)
+                insert.bindText(i++, scan->form(counts.key));
+            const int headword = m_shape.byType ? first.headword : counts.key;
+            if (headword == ProfileScan::none)
+                insert.bindNull(i++);
+            else
+                insert.bindText(i++, scan->headword(headword));
+            if (first.hasLevel)
+                insert.bindInt64(i++, first.level + m_shape.levelOffset);
+            else
+                insert.bindNull(i++);
+            insert.bindInt64(i++, counts.freq);
+            insert.bindInt64(i++, counts.files.size());
+            for (const FileCount &f : counts.files) {
+                const auto column = columnOfFile.constFind(f.fileId);
+                if (column == columnOfFile.constEnd())
+                    continue;
+                insert.bindInt64(fixed + 1 + column.value(), f.count);
+                set.append(column.value());
+            }
+            insert.step();
+            sqlite3_reset(handle);
+            for (int column : qAsConst(set))
+                insert.bindInt64(fixed + 1 + column, 0);
+            set.clear();
+        }
+    });
+}

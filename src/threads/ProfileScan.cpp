@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProfileScan.h"
+
+#include "SqliteConnection.h"
+
+namespace {
+const QByteArray lentKey("profile scan");
+}
+
+int ProfileScan::Interned::number(const char *data, int bytes)
+{
+    // Looked up without a copy; only a new text is stored.
+    const QByteArray probe = QByteArray::fromRawData(data ? data : "", bytes);
+    const auto found = numbers.constFind(probe);
+    if (found != numbers.constEnd())
+        return found.value();
+    const QByteArray text(data ? data : "", bytes);
+    const int n = texts.size();
+    texts.append(text);
+    numbers.insert(text, n);
+    return n;
+}
+
+ProfileScan::ProfileScan(SqliteConnection &db)
+{
+    Statement st(db,
+                 QStringLiteral("SELECT token_lc, headword, pos, level, file_id, file_offset "
+                                "FROM profile"));
+    Entry e {};
+    while (st.step()) {
+        e.form = m_forms.number(st.columnUtf8(0), st.columnBytes(0));
+        e.headword
+            = st.columnIsNull(1) ? none : m_headwords.number(st.columnUtf8(1), st.columnBytes(1));
+        e.pos = st.columnIsNull(2) ? none : m_posTags.number(st.columnUtf8(2), st.columnBytes(2));
+        e.hasLevel = !st.columnIsNull(3);
+        e.level = st.columnInt64(3);
+        e.fileId = st.columnInt64(4);
+        e.fileOffset = st.columnInt64(5);
+        m_entries.append(e);
+    }
+}
+
+std::shared_ptr<const ProfileScan> ProfileScan::of(SqliteConnection &db)
+{
+    if (auto lent = db.lent<ProfileScan>(lentKey))
+        return lent;
+    return std::shared_ptr<const ProfileScan>(new ProfileScan(db));
+}
+
+ProfileScan::Shared::Shared(SqliteConnection &db)
+    : m_db(db)
+{
+    m_db.lend(lentKey, std::shared_ptr<const ProfileScan>(new ProfileScan(db)));
+}
+
+ProfileScan::Shared::~Shared()
+{
+    m_db.lend(lentKey, nullptr);
+}
+
+QByteArray nocaseKey(const QByteArray &utf8)
+{
+    QByteArray key = utf8;
+    for (char &c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}

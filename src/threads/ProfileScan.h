@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QVector>
+#include <memory>
+
+class SqliteConnection;
+
+// Every row of `profile` read in one pass, with the texts of the rows turned
+// into small numbers: the statistics count in memory what a GROUP BY per
+// table would sort on disk.
+class ProfileScan
+{
+public:
+    static constexpr int none = -1;
+
+    struct Entry
+    {
+        int form; // `token_lc`, as a number of form()
+        int headword; // `headword`, a number of headword(), or none for NULL
+        int pos; // `pos`, a number of its own, or none for NULL
+        bool hasLevel;
+        qint64 level;
+        qint64 fileId;
+        qint64 fileOffset;
+    };
+
+    // The rows as they are now, or as lent by a Shared scan meanwhile.
+    static std::shared_ptr<const ProfileScan> of(SqliteConnection &db);
+
+    // Lends one reading of the rows to every ProfileScan::of on the
+    // connection while it lives: the builders of one update read the table
+    // once. The rows must not change meanwhile.
+    class Shared
+    {
+    public:
+        explicit Shared(SqliteConnection &db);
+        ~Shared();
+        Shared(const Shared &) = delete;
+        Shared &operator=(const Shared &) = delete;
+
+    private:
+        SqliteConnection &m_db;
+    };
+
+    // In the table's order.
+    const QVector<Entry> &entries() const { return m_entries; }
+    const QByteArray &form(int i) const { return m_forms.texts.at(i); }
+    const QByteArray &headword(int i) const { return m_headwords.texts.at(i); }
+    int formCount() const { return m_forms.texts.size(); }
+    int headwordCount() const { return m_headwords.texts.size(); }
+
+private:
+    explicit ProfileScan(SqliteConnection &db);
+
+    struct Interned
+    {
+        QHash<QByteArray, int> numbers;
+        QVector<QByteArray> texts;
+        int number(const char *data, int bytes);
+    };
+    QVector<Entry> m_entries;
+    Interned m_forms;
+    Interned m_headwords;
+    Interned m_posTags;
+};
+
+// The key under which SQLite's NOCASE collation compares a text: ASCII
+// letters folded, every other byte as it is.
+QByteArray nocaseKey(const QByteArray &utf8);

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widget_StatsViewer.h"
+
+#include "SqliteConnection.h"
+#include "StatsTables.h"
+#include "WidgetViewCopyContents.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+StatsViewer::StatsViewer(SqliteConnection &con, QWidget *parent)
+    : QWidget(parent)
+    , con(con)
+{
+    tabWidget = new QTabWidget(this);
+    tabWidget->setObjectName(QStringLiteral("tabWidgetStats"));
+    pushbuttonUpdate = new QPushButton(QStringLiteral("Update Statistics"), this);
+    pushbuttonUpdate->setObjectName(QStringLiteral("pushbuttonUpdate"));
+    connect(pushbuttonUpdate, &QPushButton::clicked, this, &StatsViewer::signalUpdateStats);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(pushbuttonUpdate);
+    buttonRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabWidget);
+    layout->addLayout(buttonRow);
+
+    openConnection();
+    create_tabs();
+    closeConnection();
+}
+
+void StatsViewer::openConnection()
+{
+    // Qt's default connection is set up afresh on the working database.
+    // Reusing its entry, rather than removing it, keeps the tables of the
+    // tabs being replaced from being torn away under them.
+    const QString name = QLatin1String(QSqlDatabase::defaultConnection);
+    qt_con = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    qt_con.close();
+    qt_con.setDatabaseName(con.path());
+    // It only reads; should the main connection hold the file, it waits.
+    qt_con.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+    qt_con.open();
+}
+
+void StatsViewer::closeConnection()
+{
+    qt_con.close();
+}
+
+void StatsViewer::create_tabs()
+{
+    table_views.clear();
+    table_models.clear();
+    const int current = tabWidget->currentIndex();
+    while (tabWidget->count() > 0) {
+        QWidget *page = tabWidget->widget(0);
+        tabWidget->removeTab(0);
+        page->deleteLater();
+    }
+    for (const StatsTables::Table &table : StatsTables::tables())
+        create_tab(table.name, table.filterLabel, table.tabText, table.filterColumn);
+    if (current >= 0)
+        tabWidget->setCurrentIndex(current);
+}
+
+void StatsViewer::create_tab(const QString &db_table, const QString &filter_label,
+                             const QString &tab_label, int filer_col)
+{
+    auto *page = new QWidget;
+    auto *model = new QSqlTableModel(page, qt_con);
+    model->setTable(db_table);
+    model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    // A missing table (a new database file) gives an empty tab.
+    if (model->select()) {
+        while (model->canFetchMore())
+            model->fetchMore();
+    }
+    if (db_table == QLatin1String("stats_coverage")) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString header = model->headerData(c, Qt::Horizontal).toString();
+            if (header.contains(QLatin1String("_per")))
+                model->setHeaderData(
+                    c, Qt::Horizontal,
+                    QString(header).replace(QLatin1String("_per"), QLatin1String("_%")));
+        }
+    }
+
+    auto *proxy = new QSortFilterProxyModel(page);
+    proxy->setSourceModel(model);
+    proxy->setFilterKeyColumn(filer_col);
+    proxy->setFilterCaseSensitivity(Qt::CaseSensitive);
+
+    auto *label = new QLabel(filter_label, page);
+    auto *filter = new QLineEdit(page);
+    filter->setObjectName(QStringLiteral("lineEditFilter"));
+    connect(filter, &QLineEdit::textChanged, proxy, &QSortFilterProxyModel::setFilterFixedString);
+
+    auto *view = new WidgetViewCopyContents(page);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(proxy);
+    // Sizing a column to its contents reads every row; for long tables
+    // the header looks at the visible rows and a sample of the rest.
+    view->horizontalHeader()->setResizeContentsPrecision(100);
+    view->resizeColumnsToContents();
+    view->hideColumn(0);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(label);
+    filterRow->addWidget(filter);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(filterRow);
+    layout->addWidget(view);
+
+    tabWidget->addTab(page, tab_label);
+    table_views.append(view);
+    table_models.append(proxy);
+}
+
+QStringList StatsViewer::update_stats(const std::function<void(const QString &)> &step)
+{
+    QStringList warnings;
+    std::exception_ptr failure;
+    try {
+        warnings = StatsTables::build_all(con, step);
+    } catch (const SqliteError &) {
+        // The tabs still show what the tables hold now.
+        failure = std::current_exception();
+    }
+    if (step)
+        step(QString());
+    openConnection();
+    create_tabs();
+    closeConnection();
+    if (failure)
+        std::rethrow_exception(failure);
+    return warnings;
+}
+
+int StatsViewer::currentIndex() const
+{
+    return tabWidget->currentIndex();
+}
+
+QStringList StatsViewer::tabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < tabWidget->count(); ++i)
+        texts << tabWidget->tabText(i);
+    return texts;
+}
+
+WidgetViewCopyContents *StatsViewer::tableView(int index) const
+{
+    return table_views.value(index, nullptr);
+}
