@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TableExport.h"
 
-#include "helper_WriteFile.h"
-
 #include "XmlPackage.h"
+#include "helper_WriteFile.h"
 
 #include <QLocale>
 #include <QXmlStreamWriter>
@@ -19,22 +18,16 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Cuts text to the cell limit counted in code points, as the library counts,
-// without splitting a surrogate pair.
+// Cuts text to the cell limit, counted in UTF-16 units as spreadsheet
+// programs count, without splitting a surrogate pair.
 QString fitCell(const QString &text)
 {
     if (text.size() <= maxCellChars)
         return text;
-    int points = 0;
-    int i = 0;
-    while (i < text.size() && points < maxCellChars) {
-        i += (text.at(i).isHighSurrogate() && i + 1 < text.size()
-              && text.at(i + 1).isLowSurrogate())
-            ? 2
-            : 1;
-        ++points;
-    }
-    return text.left(i);
+    int n = maxCellChars;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
 }
 
 const QString mainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");

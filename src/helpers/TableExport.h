@@ -32,7 +32,7 @@ QString tsvText(const QList<QStringList> &rows);
 // text on success, otherwise the path and the system's reason.
 QString writeTsv(const QString &path, const QList<QStringList> &rows);
 
-// The longest text a workbook cell holds, in characters; longer texts are cut.
+// The longest text a workbook cell holds, in UTF-16 units; longer texts are cut.
 constexpr int maxCellChars = 32767;
 
 // Writes an XLSX workbook to path: one worksheet per sheet, in the order
