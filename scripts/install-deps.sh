@@ -15,6 +15,7 @@ PACKAGES=(
     famfamfam-silk
     xdg-utils
     fonts-dejavu-core
+    fonts-crosextra-carlito
 )
 
 missing=()

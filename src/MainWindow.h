@@ -60,6 +60,12 @@ public:
     // each tab's view (nullptr where a tab has none).
     void save_stats_tables(const QString &file_type, const QStringList &tabTexts, int current,
                            const QList<WidgetViewCopyContents *> &views);
+    void load_default_settings();
+    void load_settings();
+    void open_config_file(const QString &config_file, const QString &message_label);
+    void save_settings();
+    void show_settings();
+    void validate_level_lists();
 
     void helpHelp();
     void helpLicense();
@@ -91,14 +97,16 @@ private:
     void open_document(const QString &path);
     // The panel, progress and current row once the shown target is gone.
     void forget_shown_target();
-    // The panel, progress and editor colours once reference lists are closed.
+    // The panel, progress and editor colours once the level lists changed.
     void after_references_closed();
+    // The target list's current row names the shown text, or none is current.
+    void highlight_shown_target();
+    void warn_files_not_added(const QStringList &paths);
     // Rebuild one table from the settings store; warnings go to a box.
     void rebuild_level_lists();
     void rebuild_level_colors();
     // Target files or reference lists chosen by a dialog; none when cancelled.
     void add_chosen_files(const QString &labelType, const QStringList &paths);
-    void not_available_yet();
 
     // Declared last: destroyed after the body of the destructor has removed
     // the widgets that read through the connection.

@@ -6,6 +6,7 @@
 #include "CreateProfileTable.h"
 #include "FileHashTableManager.h"
 #include "ListWidgetDragDrop.h"
+#include "MessageBoxScroll.h"
 #include "Settings.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
@@ -62,9 +63,6 @@ void MainWindow::close_file(const QString &listType)
         Settings::MASTER_LIST.clear();
     }
     add_level_list_info_to_db();
-    widgetCoverageViewers->reset_all();
-    set_progress_value(0);
-    fileProfiler->clear_format();
 }
 
 void MainWindow::close_files(const QString &listType)
@@ -84,7 +82,6 @@ void MainWindow::close_files(const QString &listType)
         return;
     }
     widgetCoverageViewers->close_files();
-    after_references_closed();
 }
 
 void MainWindow::forget_shown_target()
@@ -98,7 +95,25 @@ void MainWindow::after_references_closed()
 {
     widgetCoverageViewers->reset_all();
     set_progress_value(0);
-    fileProfiler->clear_format();
+    fileProfiler->levels_changed();
+}
+
+void MainWindow::highlight_shown_target()
+{
+    const int row = fileProfiler->file_path
+        ? listWidgetTarCorpus->get_id_for_file_name(*fileProfiler->file_path)
+        : -1;
+    if (row == listWidgetTarCorpus->currentRow())
+        return;
+    // A current row of -1 does not take the selection with it.
+    listWidgetTarCorpus->clearSelection();
+    listWidgetTarCorpus->setCurrentRow(row);
+}
+
+void MainWindow::warn_files_not_added(const QStringList &paths)
+{
+    MessageBoxScroll(this, QStringLiteral("Warning"), CoverageViewers::filesNotAddedMessage(paths),
+                     paths.join(QLatin1Char('\n')));
 }
 
 void MainWindow::close_all_files(const QString &listType)
@@ -117,7 +132,6 @@ void MainWindow::close_all_files(const QString &listType)
         return;
     }
     widgetCoverageViewers->close_all_files();
-    after_references_closed();
 }
 
 void MainWindow::add_target_file_info_to_db(const QStringList &file_paths)
@@ -157,6 +171,9 @@ void MainWindow::add_level_list_info_to_db()
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level tables could not be rebuilt:\n%1").arg(e.text()));
     }
+    // Every profile is gone, so nothing on screen may keep figures or
+    // colours of the old lists beside rows of the new ones.
+    after_references_closed();
 }
 
 void MainWindow::rebuild_level_lists()

@@ -38,6 +38,14 @@ void MainWindow::open_document(const QString &path)
     if (code < 0)
         show_warning(QStringLiteral("The program \"%1\" could not be run to open the document:\n%2")
                          .arg(opener, path));
+    else if (code > 0)
+        // xdg-open found no program for the file type (or that program failed).
+        show_warning(QStringLiteral("No program to show PDF documents could be started (\"%1\" "
+                                    "ended with status %2). Install a PDF viewer, or open this "
+                                    "file yourself:\n%3")
+                         .arg(opener)
+                         .arg(code)
+                         .arg(path));
 #endif
 }
 

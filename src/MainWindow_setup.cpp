@@ -131,9 +131,11 @@ void MainWindow::set_connections()
     on(actionSave_File_DOCX, [this] { save_file(QStringLiteral("docx")); });
     on(actionSave_Stats_Table_tsv, [this] { save_stats(QStringLiteral("tsv")); });
     on(actionSave_Stats_Tables_xlsx, [this] { save_stats(QStringLiteral("xlsx")); });
-    for (QAction *later : {actionValidate_Level_Lists, actionLoad_Default_Settings,
-                           actionLoad_Settings, actionSave_settings, actionGlobal_settings})
-        on(later, [this] { not_available_yet(); });
+    on(actionValidate_Level_Lists, [this] { validate_level_lists(); });
+    on(actionLoad_Default_Settings, [this] { load_default_settings(); });
+    on(actionLoad_Settings, [this] { load_settings(); });
+    on(actionSave_settings, [this] { save_settings(); });
+    on(actionGlobal_settings, [this] { show_settings(); });
     on(actionQuit, [this] { close(); });
     on(actionCopy, [this] { edit_copy(); });
     on(actionSelect_All, [this] { edit_select_all(); });
@@ -158,6 +160,8 @@ void MainWindow::set_connections()
     connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
         const int row = listWidgetTarCorpus->currentRow();
         fileProfiler->add_file_to_profile(row, listWidgetTarCorpus->get_file_names().value(row));
+        // A file that was refused or could not be read is not the one shown.
+        highlight_shown_target();
         tabWidget->setCurrentIndex(0);
     });
     connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalWarning, this,
@@ -173,6 +177,8 @@ void MainWindow::set_connections()
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
     });
+    connect(widgetCoverageViewers, &CoverageViewers::signalFilesNotAdded, this,
+            &MainWindow::warn_files_not_added);
 
     connect(statsViewer, &StatsViewer::signalUpdateStats, this, &MainWindow::update_stats);
 
@@ -237,11 +243,6 @@ void MainWindow::reflect_user_file_list_changes()
 void MainWindow::reflect_ref_file_list_changes()
 {
     labelRefFileCount->setText(QString::number(widgetCoverageViewers->get_number_of_ref_lists()));
-}
-
-void MainWindow::not_available_yet()
-{
-    show_information(QStringLiteral("This command is not available yet."));
 }
 
 } // namespace App

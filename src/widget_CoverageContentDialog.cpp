@@ -21,8 +21,11 @@ CoverageContentDialog::CoverageContentDialog(const QString &listName, QWidget *p
     m_table->setSortingEnabled(true);
     m_table->sortItems(1, Qt::DescendingOrder);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(false);
+    // The words take the width the dialog has and the counts what they need,
+    // so the table fills the window whatever its size.
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

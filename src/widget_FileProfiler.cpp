@@ -483,11 +483,13 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
                 if (build) {
                     delete m_prebuilt;
                     m_prebuilt = build->takeDocument();
-                    if (build->stream.complete)
+                    if (build->stream.complete && !m_fetchOutdated)
                         m_counted = {file_path.value_or(QString()), build->stream.coverage};
                 }
                 show_profile(results.value<Rows>());
                 m_counted.reset();
+                if (m_fetchOutdated)
+                    clear_format();
                 // A whole book's entries take a moment to free: not here.
                 QThreadPool::globalInstance()->start([rows = results]() mutable { rows.clear(); });
             },
@@ -504,12 +506,14 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
 
 void FileProfiler::thread_finished()
 {
-    emit signalProgress(100);
+    emit signalProgress(std::exchange(m_fetchOutdated, false) ? 0 : 100);
 }
 
 void FileProfiler::show_profile(const Rows &rendering)
 {
-    emit signalUpdateCoverage(file_path.value_or(QString()));
+    // The old lists' figures would not match the panel's new rows.
+    if (!m_fetchOutdated)
+        emit signalUpdateCoverage(file_path.value_or(QString()));
     QTextEdit *edit = textEditor->textEdit;
     const int position = edit->textCursor().position();
     // Filled while detached from the editor, so that it is laid out once,
@@ -722,6 +726,13 @@ void FileProfiler::clear_format()
     edit->setTextColor(QColor(neutral_color));
     edit->setPlainText(text);
     textEditor->set_text_edit_font_size(textEditor->point_size);
+}
+
+void FileProfiler::levels_changed()
+{
+    if (isBusy())
+        m_fetchOutdated = true;
+    clear_format();
 }
 
 void FileProfiler::clear_all()

@@ -50,6 +50,10 @@ public:
     void set_file(const QString &path, const QString &contents);
     void clear_format();
     void clear_all();
+    // The level lists changed and the profiles went with them: the colours
+    // go (clear_format), and a rendering still being fetched, made against
+    // the old lists, arrives without colours, figures or full progress.
+    void levels_changed();
     void show_warning(const QString &text);
 
     // Whether a rendering is still being fetched.
@@ -86,6 +90,8 @@ private:
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
+    // The fetch running now was made against level lists since replaced.
+    bool m_fetchOutdated = false;
     // The editor's next document, laid out by the rendering's worker.
     QTextDocument *m_prebuilt = nullptr;
     // The coverage of the text being shown, counted while its rows were

@@ -123,13 +123,18 @@ void TextEditor::search_text_edit(const QString &direction)
 
 void TextEditor::change_text_edit_font_size(int step)
 {
-    point_size += step;
+    // A size already below the floor (from the settings) is not made larger.
+    if (step < 0)
+        point_size = qMax(point_size + step, qMin(point_size, minimumPointSize));
+    else
+        point_size += step;
     set_text_edit_font_size(point_size);
 }
 
 void TextEditor::set_text_edit_font_size(int size)
 {
     point_size = qMax(1, size);
+    toolbar->toolButtonFontDec->setEnabled(point_size > minimumPointSize);
     QTextDocument *document = textEdit->document();
     QTextCursor cursor = textEdit->textCursor();
     const int position = cursor.position();

@@ -16,9 +16,13 @@ public:
     explicit TextEditor(QWidget *parent = nullptr);
 
     void search_text_edit(const QString &direction = QStringLiteral("forward"));
+    // A step down stops at minimumPointSize.
     void change_text_edit_font_size(int step);
     // Sizes never go below one point.
     void set_text_edit_font_size(int size);
+
+    // The smallest size the smaller-font button goes to: still readable.
+    static constexpr int minimumPointSize = 6;
 
     Toolbar *toolbar;
     QLabel *labelTargetFile;

@@ -26,27 +26,35 @@ Toolbar::Toolbar(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const auto button = [this, layout](const char *name, const char *icon) {
+    // Icons alone leave a new user guessing, so each button names its action.
+    const auto button = [this, layout](const char *name, const char *icon, const QString &tip) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setIcon(QIcon(QStringLiteral("icons:") + QLatin1String(icon)));
+        b->setToolTip(tip);
         layout->addWidget(b);
         return b;
     };
-    toolButtonLoad = button("toolButtonLoad", "page_add.png");
-    toolButtonSave = button("toolButtonSave", "page_save.png");
-    toolButtonCut = button("toolButtonCut", "cut.png");
-    toolButtonCopy = button("toolButtonCopy", "page_copy.png");
-    toolButtonPaste = button("toolButtonPaste", "page_paste.png");
-    toolButtonUndo = button("toolButtonUndo", "arrow_undo.png");
-    toolButtonRedo = button("toolButtonRedo", "arrow_redo.png");
-    toolButtonFontDec = button("toolButtonFontDec", "format_font_size_less.png");
-    toolButtonFontInc = button("toolButtonFontInc", "format_font_size_more.png");
-    toolButtonFind = button("toolButtonFind", "find.png");
+    toolButtonLoad = button("toolButtonLoad", "page_add.png", QStringLiteral("Open Input File(s)"));
+    toolButtonSave = button("toolButtonSave", "page_save.png", QStringLiteral("Save Text as .txt"));
+    toolButtonCut = button("toolButtonCut", "cut.png", QStringLiteral("Cut"));
+    toolButtonCopy = button("toolButtonCopy", "page_copy.png", QStringLiteral("Copy"));
+    toolButtonPaste = button("toolButtonPaste", "page_paste.png", QStringLiteral("Paste"));
+    toolButtonUndo = button("toolButtonUndo", "arrow_undo.png", QStringLiteral("Undo"));
+    toolButtonRedo = button("toolButtonRedo", "arrow_redo.png", QStringLiteral("Redo"));
+    toolButtonFontDec
+        = button("toolButtonFontDec", "format_font_size_less.png", QStringLiteral("Smaller Font"));
+    toolButtonFontInc
+        = button("toolButtonFontInc", "format_font_size_more.png", QStringLiteral("Larger Font"));
+    toolButtonFind = button("toolButtonFind", "find.png", QStringLiteral("Find (Ctrl+F)"));
     lineEditSearch = new QLineEdit(this);
     lineEditSearch->setObjectName(QStringLiteral("lineEditSearch"));
     lineEditSearch->setMinimumWidth(200);
+    lineEditSearch->setToolTip(
+        QStringLiteral("Whole word to find; leave empty to find the next word of any kind"));
     layout->addWidget(lineEditSearch);
-    toolButtonFindUp = button("toolButtonFindUp", "bullet_arrow_up.png");
-    toolButtonFindDown = button("toolButtonFindDown", "bullet_arrow_down.png");
+    toolButtonFindUp = button("toolButtonFindUp", "bullet_arrow_up.png",
+                              QStringLiteral("Find Previous (Ctrl+Shift+F)"));
+    toolButtonFindDown = button("toolButtonFindDown", "bullet_arrow_down.png",
+                                QStringLiteral("Find Next (Ctrl+F)"));
 }

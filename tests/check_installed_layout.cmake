@@ -14,6 +14,7 @@ foreach(f bin/lexoria share/lexoria/app_resources/lists/master_list.txt
           share/lexoria/app_resources/help.pdf
           share/lexoria/app_resources/license.pdf
           share/lexoria/app_resources/version_history.pdf
+          share/lexoria/app_resources/config_default.ini
           share/applications/lexoria.desktop)
     if(NOT EXISTS "${STAGE}/${f}")
         message(FATAL_ERROR "not installed: ${f}")

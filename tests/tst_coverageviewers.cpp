@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
+#include <numeric>
 
 using Pairs = Settings::LevelColorPairs;
 
@@ -113,7 +116,9 @@ private slots:
     void checkBoxClickOrder();
     void valuesShowTwoDecimals_data();
     void valuesShowTwoDecimals();
-    void totalSumsDisplayedValues();
+    void totalRoundsTheExactSumOnce_data();
+    void totalRoundsTheExactSumOnce();
+    void totalSumsCheckedRows();
     void addValuesPlacesLevels();
     void fillCoverageDistributesWordTypes();
     void appendingFiltersSortsAndRebuilds();
@@ -122,6 +127,10 @@ private slots:
     void colorChoiceReplacesCurrentStateOnly();
     void rebuildDropsListColorsButKeepsIgnoreColor();
     void labelsNameTheListAndElideLongNames();
+    void listsOfOneNameDifferByTooltip();
+    void colorDialogStartsOnTheRowColor();
+    void rowsKeepOneFontThroughRebuilds();
+    void filesNotAddedAreReported();
     void rowFontsFollowSettings();
     void infoButtonWithoutContentWarns();
     void contentDialogListsRowsByCount();
@@ -340,7 +349,39 @@ void TestCoverageViewers::valuesShowTwoDecimals()
     QCOMPARE(viewer.getValue(), read);
 }
 
-void TestCoverageViewers::totalSumsDisplayedValues()
+void TestCoverageViewers::totalRoundsTheExactSumOnce_data()
+{
+    // Tokens per level (lists 0 and 1, ignore 2, off-list 3) of a text, and
+    // the total the user must read: the exact share of the counted levels.
+    QTest::addColumn<QList<int>>("tokens");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("offList");
+    QTest::newRow("20 of 30") << QList<int> {10, 10, 0, 10} << "(66.67%)"
+                              << "(33.33%)";
+    QTest::newRow("6 of 7") << QList<int> {3, 3, 0, 1} << "(85.71%)"
+                            << "(14.29%)";
+    QTest::newRow("thirds with ignored") << QList<int> {1, 1, 1, 0} << "(100.00%)"
+                                         << "(0.00%)";
+    QTest::newRow("sevenths with ignored") << QList<int> {1, 1, 1, 4} << "(42.86%)"
+                                           << "(57.14%)";
+}
+
+void TestCoverageViewers::totalRoundsTheExactSumOnce()
+{
+    QFETCH(QList<int>, tokens);
+    QFETCH(QString, total);
+    QFETCH(QString, offList);
+    CoverageViewers panel(nullptr, {"/l/1.txt", "/l/2.txt"});
+    const int all = std::accumulate(tokens.begin(), tokens.end(), 0);
+    QMap<int, double> shares;
+    for (int level = 0; level < tokens.size(); ++level)
+        shares.insert(level, 100.0 * tokens.at(level) / all);
+    panel.add_values(shares);
+    QCOMPARE(panel.total_viewer->valueLabel()->text(), total);
+    QCOMPARE(panel.outlist_viewer->valueLabel()->text(), offList);
+}
+
+void TestCoverageViewers::totalSumsCheckedRows()
 {
     CoverageViewers panel(nullptr, {"/l/1.txt", "/l/2.txt", "/l/3.txt", "/l/4.txt", "/l/5.txt"});
     QMap<int, double> sixths;
@@ -350,8 +391,14 @@ void TestCoverageViewers::totalSumsDisplayedValues()
     for (const CoverageViewer *viewer : qAsConst(panel.reflist_viewers))
         QCOMPARE(viewer->valueLabel()->text(), QStringLiteral("(16.67%)"));
     QCOMPARE(panel.ignore_viewer->valueLabel()->text(), QStringLiteral("(16.67%)"));
-    QCOMPARE(panel.total_viewer->valueLabel()->text(), QStringLiteral("(100.02%)"));
+    QCOMPARE(panel.total_viewer->valueLabel()->text(), QStringLiteral("(100.00%)"));
     QCOMPARE(panel.total_viewer->bar()->value(), 100);
+
+    // Unchecked rows leave the sum; the rest is still rounded once.
+    panel.reflist_viewers.at(0)->setChecked(false);
+    panel.ignore_viewer->setChecked(false);
+    panel.show_total();
+    QCOMPARE(panel.total_viewer->valueLabel()->text(), QStringLiteral("(66.67%)"));
 
     panel.reset_values();
     for (const CoverageViewer *viewer : qAsConst(panel.reflist_viewers))
@@ -492,7 +539,7 @@ void TestCoverageViewers::colorChoiceReplacesCurrentStateOnly()
 
     int asked = 0;
     QColor answer; // invalid: the dialog was cancelled
-    MyColorLabel::colorDialogHook = [&] {
+    MyColorLabel::colorDialogHook = [&](const QColor &) {
         ++asked;
         return answer;
     };
@@ -531,7 +578,7 @@ void TestCoverageViewers::rebuildDropsListColorsButKeepsIgnoreColor()
 {
     auto panel = makePanel({"/l/a.txt"});
     panel->toggle_colors(true);
-    MyColorLabel::colorDialogHook = [] { return QColor(Qt::blue); };
+    MyColorLabel::colorDialogHook = [](const QColor &) { return QColor(Qt::blue); };
     clickSwatch(panel->reflist_viewers.at(0));
     clickCheckBox(panel->ignore_viewer);
     clickSwatch(panel->ignore_viewer);
@@ -561,8 +608,115 @@ void TestCoverageViewers::labelsNameTheListAndElideLongNames()
 
     shortRow->nameLabel()->grab();
     longRow->nameLabel()->grab();
-    QVERIFY(shortRow->nameLabel()->toolTip().isEmpty());
-    QCOMPARE(longRow->nameLabel()->toolTip(), longRow->label);
+    panel.total_viewer->nameLabel()->grab();
+    // A list row names its file in full whether shortened or not; the other
+    // rows only when shortened.
+    QCOMPARE(shortRow->nameLabel()->toolTip(), QStringLiteral("/l/short.txt"));
+    QCOMPARE(longRow->nameLabel()->toolTip(), longRow->file_path);
+    QVERIFY(panel.total_viewer->nameLabel()->toolTip().isEmpty());
+    panel.resize(60, 300);
+    QApplication::processEvents();
+    panel.total_viewer->nameLabel()->grab();
+    QCOMPARE(panel.total_viewer->nameLabel()->toolTip(), QStringLiteral("Total Coverage"));
+}
+
+void TestCoverageViewers::listsOfOneNameDifferByTooltip()
+{
+    auto panel = makePanel({"/texts/ot/08_Ruth.txt", "/texts/nt/08_Ruth.txt"});
+    QStringList tips;
+    for (CoverageViewer *row : qAsConst(panel->reflist_viewers)) {
+        QCOMPARE(row->nameLabel()->text(), QStringLiteral("08_Ruth"));
+        row->nameLabel()->grab();
+        tips << row->nameLabel()->toolTip();
+    }
+    QCOMPARE(tips, QStringList({"/texts/nt/08_Ruth.txt", "/texts/ot/08_Ruth.txt"}));
+}
+
+void TestCoverageViewers::colorDialogStartsOnTheRowColor()
+{
+    auto panel = makePanel(threeLists);
+    panel->toggle_colors(true);
+    // Answers the real dialog: records the colour it opened on, then picks
+    // the given colour, or cancels when none is given.
+    const auto clickAndAnswer = [](CoverageViewer *row, const QColor &pick) {
+        QString opened;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            opened = dialog->currentColor().name();
+            if (pick.isValid()) {
+                dialog->setCurrentColor(pick);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        poll.start(10);
+        clickSwatch(row);
+        return opened;
+    };
+    CoverageViewer *list0 = panel->reflist_viewers.at(0);
+    QCOMPARE(clickAndAnswer(list0, QColor()), QStringLiteral("#ff6666"));
+    QCOMPARE(clickAndAnswer(panel->ignore_viewer, QColor()), QStringLiteral("#008000"));
+    QCOMPARE(clickAndAnswer(list0, QColor(0x12, 0xab, 0xef)), QStringLiteral("#ff6666"));
+    QCOMPARE(clickAndAnswer(list0, QColor()), QStringLiteral("#12abef"));
+    panel->toggle_colors(false);
+    QCOMPARE(clickAndAnswer(panel->outlist_viewer, QColor()), QStringLiteral("#ffa500"));
+    QCOMPARE(list0->get_color(), panel->neutralColor());
+}
+
+void TestCoverageViewers::rowsKeepOneFontThroughRebuilds()
+{
+    // The program's style sheet, as start-up sets it, names another font.
+    qApp->setStyleSheet(QStringLiteral("* {font-family: 'Serif'; font-size: 9pt}"));
+    Settings::SYSTEM_FONT_SIZE = 15;
+    const auto fonts = [](const CoverageViewers &panel) {
+        QSet<QString> seen;
+        for (const CoverageViewer *row : panel.findChildren<CoverageViewer *>()) {
+            if (!row->isVisible())
+                continue;
+            for (const QLabel *label :
+                 {static_cast<QLabel *>(row->nameLabel()), row->valueLabel()}) {
+                const QFontInfo info(label->font());
+                seen << QStringLiteral("%1 %2").arg(info.family()).arg(info.pointSize());
+            }
+        }
+        return seen;
+    };
+    auto panel = makePanel(threeLists);
+    const QSet<QString> before = fonts(*panel);
+    const QString wanted
+        = QStringLiteral("%1 15").arg(QFontInfo(QFont(Settings::SYSTEM_FONT_NAME, 15)).family());
+    QCOMPARE(before, QSet<QString> {wanted});
+
+    panel->close_all_files();
+    panel->append_files({"/l/a.txt", "/l/b.txt"});
+    QTRY_VERIFY(panel->reflist_viewers.at(1)->isVisible());
+    QTRY_COMPARE(panel->findChildren<CoverageViewer *>().size(), 5);
+    QCOMPARE(fonts(*panel), before);
+    qApp->setStyleSheet(QString());
+}
+
+void TestCoverageViewers::filesNotAddedAreReported()
+{
+    CoverageViewers panel;
+    QSignalSpy notAdded(&panel, &CoverageViewers::signalFilesNotAdded);
+    QSignalSpy listChanged(&panel, &CoverageViewers::signalFileListChanged);
+    // A remote URL dropped gives an empty path: nothing to name.
+    panel.append_files({"/bible/08_Ruth.pdf", "/l/1k.txt", "/l/notes.docx", "/l/folder", ""});
+    QCOMPARE(panel.get_file_paths(), QStringList {"/l/1k.txt"});
+    QCOMPARE(listChanged.count(), 1);
+    QCOMPARE(notAdded.count(), 1);
+    QCOMPARE(notAdded.first().first().toStringList(),
+             QStringList({"/bible/08_Ruth.pdf", "/l/notes.docx", "/l/folder"}));
+    QVERIFY(CoverageViewers::filesNotAddedMessage({"/bible/08_Ruth.pdf"})
+                .contains(QLatin1String("plain text")));
+
+    panel.append_files({"/l/2k.txt"});
+    QCOMPARE(notAdded.count(), 1);
 }
 
 void TestCoverageViewers::rowFontsFollowSettings()
@@ -606,6 +760,9 @@ void TestCoverageViewers::contentDialogListsRowsByCount()
     QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(dialog->size(), QSize(768, 432));
     TableWidgetCopyContents *table = dialog->table();
+    // The columns fill the window, the words taking what the counts leave.
+    QTRY_COMPARE(table->columnWidth(0) + table->columnWidth(1), table->viewport()->width());
+    QVERIFY(table->columnWidth(0) > table->columnWidth(1));
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Item"));
     QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Frequency"));
     QCOMPARE(columnTexts(table, 1), QStringList({"10", "10", "9", "2"}));

@@ -50,6 +50,7 @@ private slots:
     void copiesFullPaths();
     void dropsAddLocalFilesOnly();
     void internalMoveKeepsRowsAndPathsInStep();
+    void rowsOfOneNameDifferByTooltip();
 };
 
 void TestFileList::extensions_data()
@@ -228,6 +229,19 @@ void TestFileList::internalMoveKeepsRowsAndPathsInStep()
     for (int i = 0; i < list.count(); ++i)
         QCOMPARE(list.item(i)->text(), list.get_file_names().at(i).section('/', -1));
     QCOMPARE(list.get_file_names(), (QStringList{"/y/b.txt", "/z/c.txt", "/x/a.txt"}));
+}
+
+void TestFileList::rowsOfOneNameDifferByTooltip()
+{
+    ListWidgetDragDrop list(nullptr, mainWindowExtensions);
+    list.add_files({"/bible/ot/08_Ruth.txt", "/bible/nt/08_Ruth.txt"});
+    QCOMPARE(list.getDisplayNames(), QStringList({"08_Ruth.txt", "08_Ruth.txt"}));
+    // What the view shows on hover is the model's tooltip.
+    QStringList tips;
+    for (int row = 0; row < list.count(); ++row)
+        tips << list.model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tips, list.get_file_names());
+    QCOMPARE(tips, QStringList({"/bible/nt/08_Ruth.txt", "/bible/ot/08_Ruth.txt"}));
 }
 
 QTEST_MAIN(TestFileList)

@@ -99,6 +99,8 @@ private slots:
     void editorSearch();
     void editorUndoAndFontSize();
     void editorFontSizeOutlivesFontChanges();
+    void smallerFontStopsAtAReadableSize();
+    void toolbarButtonsNameTheirActions();
     void openedFileShowsExactlyWithLevelColours_data();
     void openedFileShowsExactlyWithLevelColours();
     void selectionStatistics_data();
@@ -109,6 +111,7 @@ private slots:
     void clearSelectedIgnoreWords();
     void unreadableFileChangesNothing();
     void guardWhileFetching();
+    void listsChangedDuringFetchLeaveNoOldFigures();
     void startProfilesTheEditorsText();
     void batchKeepsTheShownText();
     void databaseFailuresAreReported();
@@ -222,11 +225,43 @@ void TestFileProfiler::editorUndoAndFontSize()
     sized.setPosition(editor.textEdit->document()->characterCount() - 2);
     QCOMPARE(sized.charFormat().fontPointSize(), 14.0);
     QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 14);
-    for (int i = 0; i < 20; ++i)
-        QTest::mouseClick(editor.toolbar->toolButtonFontDec, Qt::LeftButton);
-    QCOMPARE(editor.point_size, 1);
     for (const char *name : {"toolButtonLoad", "toolButtonFontDec", "toolButtonFontInc", "toolButtonFindDown"})
         QVERIFY2(!editor.findChild<QToolButton *>(name)->icon().isNull(), name);
+}
+
+void TestFileProfiler::smallerFontStopsAtAReadableSize()
+{
+    TextEditor editor;
+    editor.show();
+    QToolButton *smaller = editor.toolbar->toolButtonFontDec;
+    for (int i = 0; i < 20; ++i)
+        QTest::mouseClick(smaller, Qt::LeftButton);
+    QCOMPARE(editor.point_size, 6);
+    QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 6);
+    QVERIFY(!smaller->isEnabled());
+    QTest::mouseClick(editor.toolbar->toolButtonFontInc, Qt::LeftButton);
+    QCOMPARE(editor.point_size, 7);
+    QVERIFY(smaller->isEnabled());
+
+    // A smaller size from the settings stays as it is: no step makes it larger.
+    editor.set_text_edit_font_size(4);
+    editor.change_text_edit_font_size(-1);
+    QCOMPARE(editor.point_size, 4);
+}
+
+void TestFileProfiler::toolbarButtonsNameTheirActions()
+{
+    Toolbar toolbar;
+    QSet<QString> tips;
+    const QList<QToolButton *> buttons = toolbar.findChildren<QToolButton *>();
+    QCOMPARE(buttons.size(), 12);
+    for (const QToolButton *button : buttons) {
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        tips << button->toolTip();
+    }
+    QCOMPARE(tips.size(), buttons.size());
+    QCOMPARE(toolbar.toolButtonFontDec->toolTip(), QStringLiteral("Smaller Font"));
+    QCOMPARE(toolbar.toolButtonLoad->toolTip(), QStringLiteral("Open Input File(s)"));
 }
 
 void TestFileProfiler::openedFileShowsExactlyWithLevelColours_data()
@@ -488,6 +523,40 @@ void TestFileProfiler::guardWhileFetching()
     }
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
+}
+
+void TestFileProfiler::listsChangedDuringFetchLeaveNoOldFigures()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("cat dog zebra"));
+    FileProfiler profiler(*ws.db);
+    QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    {
+        // Hold the connection so that the fetch is still running when the
+        // lists change.
+        std::lock_guard<std::recursive_mutex> hold(ws.db->mutex());
+        profiler.add_file_to_profile(0, path);
+        QVERIFY(profiler.isBusy());
+        profiler.levels_changed();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() >= 2; }, 20000));
+    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog zebra"));
+    // Only the empty-path report that opening a file makes: the rendering of
+    // the old lists fills nothing, shows no level colour and ends at 0.
+    QCOMPARE(coverage.count(), 1);
+    QCOMPARE(coverage.first().first().toString(), QString());
+    const QStringList colors = colorsOf(profiler.textEditor->textEdit, 0, 13);
+    for (const QString &color : colors)
+        QVERIFY2(!levelColors.values().contains(color), qPrintable(color));
+    QCOMPARE(progress.last().first().toInt(), 0);
+
+    // The next fetch is an ordinary one again.
+    QVERIFY(showFile(profiler, path));
+    QCOMPARE(coverage.last().first().toString(), path);
+    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 0, 3),
+             QStringList({"#ff0000", "#ff0000", "#ff0000"}));
 }
 
 void TestFileProfiler::startProfilesTheEditorsText()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <quazip5/quazip.h>
@@ -192,6 +193,8 @@ private slots:
     void pdfRefused_data();
     void pdfRefused();
     void pdfMessagesStayQuiet();
+    void errorsNameTheFileAndWhatToDo_data();
+    void errorsNameTheFileAndWhatToDo();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -234,9 +237,9 @@ void TestGetContent::readerByExtension_data()
     QTest::newRow("a leading dot starts none") << ".txt" << word << none << none;
     QTest::newRow("empty path") << none << QByteArray() << none << none;
     QTest::newRow("upper-case .PDF goes to the PDF reader")
-        << "scan.PDF" << word << none << "Exception: not a PDF document";
+        << "scan.PDF" << word << none << "Exception: scan.PDF is not a PDF document";
     QTest::newRow("upper-case .DOCX goes to the Word reader")
-        << "essay.DOCX" << word << none << "Exception: not a Word document";
+        << "essay.DOCX" << word << none << "Exception: essay.DOCX is not a Word document";
 }
 
 void TestGetContent::readerByExtension()
@@ -272,18 +275,31 @@ void TestGetContent::plainText_data()
     QTest::newRow("empty file") << QByteArray() << "" << none;
     QTest::newRow("beyond the BMP")
         << QByteArray("\xF0\x9D\x92\x9C x") << QString::fromUtf8("\xF0\x9D\x92\x9C x") << none;
-    QTest::newRow("Latin-1") << QByteArray("caf\xE9 au lait") << ""
-                             << "UnicodeDecodeError: invalid UTF-8 byte 0xe9 at position 3";
+    QTest::newRow("Latin-1")
+        << QByteArray("caf\xE9 au lait") << ""
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xe9 at position "
+           "3). "
+           "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
     QTest::newRow("sequence cut at the end")
         << QByteArray("caf\xC3") << ""
-        << "UnicodeDecodeError: invalid UTF-8 byte 0xc3 at position 3";
-    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << ""
-                                    << "UnicodeDecodeError: invalid UTF-8 byte 0xc0 at position 1";
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xc3 at position "
+           "3). "
+           "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
+    QTest::newRow("overlong slash")
+        << QByteArray("a\xC0\xAF") << ""
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xc0 at position "
+           "1). "
+           "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
     QTest::newRow("encoded surrogate")
         << QByteArray("\xED\xA0\x80") << ""
-        << "UnicodeDecodeError: invalid UTF-8 byte 0xed at position 0";
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFEw\0o\0", 6) << ""
-                            << "UnicodeDecodeError: invalid UTF-8 byte 0xff at position 0";
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xed at position "
+           "0). "
+           "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
+    QTest::newRow("UTF-16")
+        << QByteArray("\xFF\xFEw\0o\0", 6) << ""
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xff at position "
+           "0). "
+           "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
 }
 
 void TestGetContent::plainText()
@@ -307,10 +323,10 @@ void TestGetContent::unreadableFiles_data()
         const auto row = [&](const char *kind, const char *error) {
             QTest::addRow("%s %s", kind, extension) << kind << extension << error;
         };
-        row("missing", "Exception: No such file or directory");
-        row("folder", "Exception: Is a directory");
-        row("pipe", "Exception: Not a regular file");
-        row("no permission", "Exception: Permission denied");
+        row("missing", "was not found (no such file or folder). It may have been moved");
+        row("folder", "is a folder, not a file. Open the files inside it instead.");
+        row("pipe", "is not a regular file (it is a pipe, a socket or a device).");
+        row("no permission", "cannot be opened (Permission denied). Check that you may read it");
     }
 }
 
@@ -334,7 +350,9 @@ void TestGetContent::unreadableFiles()
     }
     const DocumentText text = get_content(path);
     QCOMPARE(text.content, QString());
-    QCOMPARE(text.error, error);
+    const QString start
+        = QStringLiteral("Exception: document") + extension + QLatin1Char(' ') + error;
+    QVERIFY2(text.error.startsWith(start), qPrintable(text.error));
 }
 
 void TestGetContent::oversizedTextIsRefused()
@@ -346,8 +364,10 @@ void TestGetContent::oversizedTextIsRefused()
     file.close();
     const DocumentText text = get_content(file.fileName());
     QCOMPARE(text.content, QString());
-    QCOMPARE(text.error,
-             QStringLiteral("Exception: the file is larger than 200 MB; it was not read"));
+    QCOMPARE(
+        text.error,
+        QStringLiteral("Exception: huge.txt is larger than 200 MB, so it was not read. Split it "
+                       "into smaller files and open those."));
 }
 
 void TestGetContent::docxParagraphs_data()
@@ -473,32 +493,31 @@ void TestGetContent::docxRefused_data()
     QTest::addColumn<QString>("error");
 
     const QByteArray good = docxBytes(documentXml(p(r("secret"))));
-    QTest::newRow("not a zip") << QByteArray("plain words")
-                               << "not a Word document: the file is not a zip package";
-    QTest::newRow("empty file") << QByteArray()
-                                << "not a Word document: the file is not a zip package";
-    QTest::newRow("zip cut short")
-        << good.left(good.size() / 2) << "not a Word document: the file is not a zip package";
+    const QString notZip = "doc.docx is not a Word document (.docx): it is not the zip package";
+    QTest::newRow("not a zip") << QByteArray("plain words") << notZip;
+    QTest::newRow("empty file") << QByteArray() << notZip;
+    QTest::newRow("zip cut short") << good.left(good.size() / 2) << notZip;
     QTest::newRow("no main part") << zipBytes({{QStringLiteral("_rels/.rels"), packageRels()},
                                                {QStringLiteral("word/styles.xml"), "<w:styles/>"}})
-                                  << "not a Word document: the package has no word/document.xml";
+                                  << "is not a Word document (.docx): the package has no "
+                                     "word/document.xml";
     QTest::newRow("malformed XML") << docxBytes(documentXml("<w:p><w:r><w:t>secret</w:r></w:p>"))
-                                   << "word/document.xml is not well-formed XML: Opening and "
-                                      "ending tag mismatch. (line 2, column";
+                                   << "is damaged: its word/document.xml is not well-formed XML "
+                                      "(Opening and ending tag mismatch., line 2, column";
     QTest::newRow("XML cut short")
         << docxBytes(documentXml(p(r("secret"))).left(300))
-        << "word/document.xml is not well-formed XML: Premature end of document.";
+        << "word/document.xml is not well-formed XML (Premature end of document.";
     QTest::newRow("empty main part")
         << docxBytes(QByteArray())
-        << "word/document.xml is not well-formed XML: Premature end of document.";
+        << "word/document.xml is not well-formed XML (Premature end of document.";
     QTest::newRow("not WordprocessingML") << docxBytes("<html><body><p>secret</p></body></html>")
-                                          << "word/document.xml is not a WordprocessingML document";
+                                          << "its word/document.xml holds no Word text";
     const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE w:document [\n"
                               "<!ENTITY a \"secretsecretsecretsecret\">\n"
                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
                               "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n";
-    const QByteArray refused = "word/document.xml has a document type declaration, which a Word "
-                               "document never holds; it was not read";
+    const QByteArray refused = "doc.docx was not read: its word/document.xml has a document type "
+                               "declaration, which a Word document never holds.";
     QTest::newRow("internal entities")
         << docxBytes(laughs + documentXml(p(r("&c;"))).mid(documentXml("").indexOf("<w:document")))
         << QString(refused);
@@ -509,7 +528,8 @@ void TestGetContent::docxRefused_data()
         << QString(refused);
     QTest::newRow("encrypted entry") << zipBytes(
         {{QStringLiteral("word/document.xml"), documentXml(p(r("secret")))}}, "password")
-                                     << "word/document.xml cannot be unpacked";
+                                     << "doc.docx cannot be unpacked: its word/document.xml is "
+                                        "encrypted";
 
     // The first entry's compressed data starts after its 30-byte header and its name.
     QByteArray damaged = good;
@@ -617,6 +637,8 @@ void TestGetContent::pdfFailedPageKeepsTheOthers()
     const DocumentText text = get_content(path);
     QCOMPARE(text.content, QStringLiteral("first page\n\fthird page\n\f"));
     QVERIFY2(text.error.startsWith(QStringLiteral("Exception: page ")), qPrintable(text.error));
+    QVERIFY2(text.error.contains(QStringLiteral(" of broken.pdf could not be read (")),
+             qPrintable(text.error));
     QVERIFY2(text.error.contains(QStringLiteral("wrong type")), qPrintable(text.error));
     QVERIFY(!text.error.contains(QLatin1Char('\n')));
 
@@ -632,18 +654,22 @@ void TestGetContent::pdfRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("not a PDF") << "" << QByteArray("plain words\n")
-                               << "Exception: not a PDF document, or damaged beyond repair: ";
-    QTest::newRow("empty file") << "" << QByteArray()
-                                << "Exception: not a PDF document, or damaged beyond repair: ";
+    QTest::newRow("not a PDF")
+        << "" << QByteArray("plain words\n")
+        << "Exception: doc.pdf is not a PDF document, or is damaged beyond repair (";
+    QTest::newRow("empty file")
+        << "" << QByteArray()
+        << "Exception: doc.pdf is not a PDF document, or is damaged beyond repair (";
     const QByteArray pdf = handMadePdf({"first page"});
-    QTest::newRow("header only") << "" << pdf.left(pdf.indexOf("1 0 obj"))
-                                 << "Exception: not a PDF document, or damaged beyond repair: ";
+    QTest::newRow("header only")
+        << "" << pdf.left(pdf.indexOf("1 0 obj"))
+        << "Exception: doc.pdf is not a PDF document, or is damaged beyond repair (";
     QTest::newRow("password") << documents + "locked.pdf" << QByteArray()
-                              << "Exception: the document is protected by a password";
+                              << "Exception: locked.pdf is protected by a password. Save a copy";
     QTest::newRow("extraction forbidden")
         << documents + "no_copy.pdf" << QByteArray()
-        << "Exception: the document's permissions forbid text extraction";
+        << "Exception: no_copy.pdf does not allow its text to be copied (its permissions "
+           "forbid text extraction)";
 }
 
 void TestGetContent::pdfRefused()
@@ -672,6 +698,41 @@ void TestGetContent::pdfMessagesStayQuiet()
     get_content(documents + QStringLiteral("locked.pdf"));
     qInstallMessageHandler(previous);
     QCOMPARE(printed, QStringList());
+}
+
+void TestGetContent::errorsNameTheFileAndWhatToDo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("prefix");
+
+    const QByteArray pdf = handMadePdf({"first page", "second page"});
+    QTest::newRow("not UTF-8") << "08_Ruth.txt" << QByteArray("caf\xE9") << "UnicodeDecodeError: ";
+    QTest::newRow("missing") << "gone.txt" << QByteArray() << "Exception: ";
+    QTest::newRow("not a zip") << "essay.docx" << QByteArray("plain words") << "Exception: ";
+    QTest::newRow("encrypted")
+        << "secret.docx"
+        << zipBytes({{QStringLiteral("word/document.xml"), documentXml(p(r("secret")))}}, "pw")
+        << "Exception: ";
+    QTest::newRow("not a PDF") << "scan.pdf" << QByteArray("plain words") << "Exception: ";
+    QTest::newRow("PDF cut short") << "cut.pdf" << pdf.left(pdf.size() / 2) << "Exception: ";
+}
+
+void TestGetContent::errorsNameTheFileAndWhatToDo()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, prefix);
+
+    const QString path = bytes.isEmpty() ? m_dir->filePath(name) : write(name, bytes);
+    const QString error = get_content(path).error;
+    // The prefix, then the file, what is wrong with it, and what to do.
+    QVERIFY2(error.startsWith(prefix + name + QLatin1Char(' ')), qPrintable(error));
+    QVERIFY2(
+        error.contains(QRegularExpression(QStringLiteral("\\. [A-Z].*\\b(open|add)\\b.*\\.$"))),
+        qPrintable(error));
+    // Never a library's bare error number.
+    QVERIFY2(!error.contains(QRegularExpression(QStringLiteral("error -?\\d"))), qPrintable(error));
 }
 
 QTEST_MAIN(TestGetContent)

@@ -59,8 +59,14 @@ void TestLevelLists::readsListFiles_data()
     QTest::newRow("repeated form: later headword, first place")
         << QByteArray("light\tlit\nlit\tlits\nfire\tlight\n") << true
         << QStringList{"light>fire@0", "lit>lit@0", "lits>lit@0", "fire>fire@0"};
-    QTest::newRow("leading tab gives the empty headword")
-        << QByteArray("\tgo\twent\n") << true << QStringList{">@0", "go>@0", "went>@0"};
+    QTest::newRow("tree layout")
+        << QByteArray("go\n\tgo\n\tgoes\n\twent\ncat\n\tcat\n\tcats\n") << true
+        << QStringList{"go>go@0", "goes>go@0", "went>go@0", "cat>cat@0", "cats>cat@0"};
+    QTest::newRow("tree layout with CR LF and capitals")
+        << QByteArray("Go\r\n\tGoes\r\n\r\nCat\r\n\tCats\r\n") << true
+        << QStringList{"go>go@0", "goes>go@0", "cat>cat@0", "cats>cat@0"};
+    QTest::newRow("indented line before any headword is a family")
+        << QByteArray("\tgo\twent\n") << true << QStringList{"go>go@0", "went>go@0"};
     QTest::newRow("leading blanks stay in the headword")
         << QByteArray("  go\twent\n") << true << QStringList{"  go>  go@0", "went>  go@0"};
     QTest::newRow("empty field between tabs is a form")
@@ -105,6 +111,9 @@ void TestLevelLists::masterWidening_data()
     QTest::newRow("a headword heading two lines has both families")
         << QByteArray("be\tis\nbe\twas\n") << QByteArray("is\n")
         << QStringList{"is>be@0", "be>be@0", "was>be@0"};
+    QTest::newRow("master list in the tree layout")
+        << QByteArray("go\n\tgo\n\tgoes\n\twent\ncat\n\tcats\n") << QByteArray("went\ncats\n")
+        << QStringList{"went>go@0", "go>go@0", "goes>go@0", "cats>cat@0", "cat>cat@0"};
     QTest::newRow("a member of two master lines takes the last")
         << QByteArray("saw\tsaws\nsee\tsaw\n") << QByteArray("saw\n")
         << QStringList{"saw>see@0", "see>see@0"};

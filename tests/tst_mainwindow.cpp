@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "MessageBoxScroll.h"
 #include "TestSupport.h"
+#include "WidgetViewCopyContents.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdlib>
@@ -30,9 +37,17 @@ public:
     BoxCloser()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 texts << box->text();
                 box->done(QMessageBox::Ok);
+            } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
+                // The message, then the details on the lines below.
+                texts << scroll->findChild<QLabel *>(QStringLiteral("labelMessage"))->text()
+                        + QLatin1Char('\n')
+                        + scroll->findChild<QTextEdit *>(QStringLiteral("textEditDetails"))
+                              ->toPlainText();
+                scroll->accept();
             }
         });
         m_timer.start(10);
@@ -69,8 +84,14 @@ private slots:
     void ignoreListOpenAndClose();
     void progressBusyThenEmpty();
     void missingHelpDocumentWarns();
+    void helpWithoutPdfViewerWarns();
+    void listChangesResetTheShownFigures_data();
+    void listChangesResetTheShownFigures();
+    void documentsChosenAsListsAreReported();
+    void highlightedTargetIsTheShownText();
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
+    void updateStatisticsFromTheWindow();
     void aboutBoxNamesTheRelease();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
@@ -307,6 +328,144 @@ void TestMainWindow::missingHelpDocumentWarns()
     QVERIFY(boxes->texts.first().contains(win->helpFile));
 }
 
+void TestMainWindow::helpWithoutPdfViewerWarns()
+{
+    // An xdg-open that finds no program for PDF files ends with status 3.
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    win->helpFile = ws->writeText("help.pdf", "%PDF-1.4");
+    win->actionView_Help->trigger();
+    qputenv("PATH", path);
+    QCOMPARE(boxes->texts.size(), 1);
+    QVERIFY2(boxes->texts.first().contains(win->helpFile), qPrintable(boxes->texts.first()));
+    QVERIFY(boxes->texts.first().contains(QLatin1String("PDF")));
+}
+
+void TestMainWindow::listChangesResetTheShownFigures_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("list added") << "add";
+    QTest::newRow("ignore list opened") << "ignore";
+    QTest::newRow("master list opened") << "master";
+}
+
+void TestMainWindow::listChangesResetTheShownFigures()
+{
+    QFETCH(QString, change);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    CoverageViewers *panel = win->widgetCoverageViewers;
+    QVERIFY(panel->outlist_viewer->getValue() > 0);
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    const auto coloured = [edit] {
+        // Any character in a colour other than the text's own.
+        QTextCursor cursor(edit->document());
+        const QColor neutral(FileProfiler::neutralColor());
+        for (int i = 1; i < edit->document()->characterCount(); ++i) {
+            cursor.setPosition(i);
+            const QTextCharFormat format = cursor.charFormat();
+            if (format.hasProperty(QTextFormat::ForegroundBrush)
+                && format.foreground().color() != neutral)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(coloured());
+
+    const QString file = ws->writeText("4_fourth.txt", "saw\n");
+    win->loadFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {file}; };
+    if (change == QLatin1String("add"))
+        win->actionOpen_RefFiles->trigger();
+    else if (change == QLatin1String("ignore"))
+        win->actionOpen_IgnoreList->trigger();
+    else
+        win->actionOpen_Master_List->trigger();
+
+    // Every row, the colours and the progress describe one state: none.
+    for (const CoverageViewer *row : panel->reflist_viewers
+             + QList<CoverageViewer *> {panel->total_viewer, panel->ignore_viewer,
+                                        panel->outlist_viewer}) {
+        QCOMPARE(row->getValue(), 0.0);
+        QVERIFY(row->content.isEmpty());
+    }
+    QCOMPARE(win->progressBar->value(), 0);
+    QVERIFY(!coloured());
+    QCOMPARE(edit->toPlainText(), QStringLiteral("The cat saw dogs and a bird."));
+}
+
+void TestMainWindow::documentsChosenAsListsAreReported()
+{
+    const QString pdf = ws->writeFile("08_Ruth.pdf", "%PDF-1.4");
+    const QString docx = ws->writeFile("notes.docx", "PK");
+    const QString txt = ws->writeText("4_fourth.txt", "fish\n");
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &) {
+        return QStringList {pdf, txt, docx};
+    };
+    win->actionOpen_RefFiles->trigger();
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("4"));
+    // One warning for the choice, naming both files.
+    QCOMPARE(boxes->texts.size(), 1);
+    const QString text = boxes->texts.first();
+    QVERIFY2(text.contains(pdf) && text.contains(docx) && !text.contains(txt), qPrintable(text));
+    QVERIFY(text.contains(QLatin1String("plain text")));
+
+    // Lists alone: nothing to say.
+    win->loadFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {txt}; };
+    win->actionOpen_RefFiles->trigger();
+    QCOMPARE(boxes->texts.size(), 1);
+}
+
+void TestMainWindow::highlightedTargetIsTheShownText()
+{
+    const QString gone = ws->writeText("c.txt", "Soon gone.");
+    win->listWidgetTarCorpus->add_files(targets + QStringList {gone});
+    QVERIFY(profileRow(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+
+    // A file that cannot be read: the highlight goes back to the shown one.
+    QFile::remove(gone);
+    win->listWidgetTarCorpus->setCurrentRow(2);
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(2));
+    QCOMPARE(boxes->texts.size(), 1);
+    QCOMPARE(win->fileProfiler->file_path.value_or(QString()), targets.at(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+    QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(0)});
+
+    // A double-click refused while a text still loads: the loading one stays
+    // highlighted.
+    {
+        std::lock_guard<std::recursive_mutex> hold(ws->db->mutex());
+        win->listWidgetTarCorpus->setCurrentRow(1);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(1));
+        QVERIFY(win->fileProfiler->isBusy());
+        win->listWidgetTarCorpus->setCurrentRow(0);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+        QCOMPARE(boxes->texts.last(), QStringLiteral("Wait for the previous action to finish."));
+        QCOMPARE(win->listWidgetTarCorpus->currentRow(), 1);
+        QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(1)});
+    }
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+             QStringLiteral("Cats everywhere."));
+
+    // The editor's own text is no listed file: no row is highlighted.
+    win->fileProfiler->pushButtonStart->click();
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    win->listWidgetTarCorpus->setCurrentRow(0);
+    QFile::remove(targets.at(0));
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), -1);
+    QVERIFY(win->listWidgetTarCorpus->selectedItems().isEmpty());
+}
+
 void TestMainWindow::unusableDatabaseIsReported()
 {
     // Start-up turns this into a message naming the path and a failed exit.
@@ -330,6 +489,43 @@ void TestMainWindow::editCommandsFollowTheTab()
     win->actionSelect_All->trigger();
     win->actionCopy->trigger();
     QCOMPARE(clipboard->text(), QStringLiteral("some text"));
+}
+
+void TestMainWindow::updateStatisticsFromTheWindow()
+{
+    const QString gone = ws->writeText("gone.txt", "soon removed");
+    win->listWidgetTarCorpus->add_files(targets + QStringList {gone});
+    QFile::remove(gone);
+    win->tabWidget->setCurrentIndex(1);
+    auto *button = win->statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    // The unreadable text is reported once, and the rest is counted.
+    QCOMPARE(boxes->texts.size(), 1);
+    QVERIFY(boxes->texts.first().contains(gone));
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    QCOMPARE(win->progressBar->value(), 100);
+
+    StatsViewer *viewer = win->statsViewer;
+    const QList<QStringList> files = viewer->tableView(0)->getContentsRows();
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files.at(1).mid(1, 3), (QStringList {"a", "7", "7"}));
+    QCOMPARE(files.at(2).mid(1, 3), (QStringList {"b", "2", "2"}));
+    QCOMPARE(files.at(3).at(1), QStringLiteral("TOTAL"));
+
+    // Filter the types by headword, sort them, and copy what is shown.
+    win->statsViewer->findChild<QTabWidget *>()->setCurrentIndex(4);
+    WidgetViewCopyContents *types = viewer->currentView();
+    QTest::keyClicks(types->parentWidget()->findChild<QLineEdit *>(), QStringLiteral("cat"));
+    types->sortByColumn(1, Qt::DescendingOrder);
+    win->actionSelect_All->trigger();
+    win->actionCopy->trigger();
+    const QStringList copied = QApplication::clipboard()->text().split('\n');
+    QCOMPARE(copied.mid(0, 3),
+             (QStringList {"row_id\ttype\theadword\tlevel\tfreq\trange\tfile_1_freq\tfile_2_freq",
+                           copied.at(1), copied.at(2)}));
+    QVERIFY2(copied.at(1).endsWith("\tcats\tcat\t1\t1\t1\t0\t1"), qPrintable(copied.at(1)));
+    QVERIFY2(copied.at(2).endsWith("\tcat\tcat\t1\t1\t1\t1\t0"), qPrintable(copied.at(2)));
+    QCOMPARE(copied.mid(3), (QStringList {QString(), QString()}));
 }
 
 void TestMainWindow::aboutBoxNamesTheRelease()

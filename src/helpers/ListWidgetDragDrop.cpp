@@ -91,6 +91,8 @@ void ListWidgetDragDrop::rebuildRows()
     for (const QString &path : m_fileNames) {
         auto *row = new QListWidgetItem(QFileInfo(path).fileName(), this);
         row->setData(PathRole, path);
+        // Two files of one name from different folders differ only here.
+        row->setToolTip(path);
     }
 }
 

@@ -22,20 +22,33 @@ namespace {
 
 const QString exceptionPrefix = QStringLiteral("Exception: ");
 
-// The system's reason why the file cannot be read, or an empty text.
+// Every error text names the file, says what is wrong with it and what the
+// user can do: it is shown to people who may never have seen a zip error.
+const QString resaveDocx = QStringLiteral(
+    " Open it in a word processor, save it again as a Word document (.docx) and open that.");
+const QString resavePdf = QStringLiteral(
+    " Open it in a PDF viewer and save or print it as a new PDF, or save its text as a .txt "
+    "file, and open that.");
+
+// What is wrong with the file, as a sentence that follows its name, or an
+// empty text when it can be opened for reading.
 QString unreadableReason(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("No such file or directory");
+        return QStringLiteral("was not found (no such file or folder). It may have been moved, "
+                              "renamed or deleted: add it again from where it is now.");
     if (info.isDir())
-        return QStringLiteral("Is a directory");
+        return QStringLiteral("is a folder, not a file. Open the files inside it instead.");
     // A pipe or a device would block the read or never end.
     if (!info.isFile())
-        return QStringLiteral("Not a regular file");
+        return QStringLiteral("is not a regular file (it is a pipe, a socket or a device). Save "
+                              "its text in an ordinary file and open that.");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+        return QStringLiteral("cannot be opened (%1). Check that you may read it, or copy it to a "
+                              "folder of your own, and open it again.")
+            .arg(file.errorString());
     return QString();
 }
 
@@ -49,23 +62,39 @@ void toLfOnly(QString &text)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-DocumentText failure(const QString &reason)
+// The file's name as the user knows it.
+QString nameOf(const QString &path)
 {
-    return {QString(), exceptionPrefix + reason};
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+// The file's name followed by what is wrong with it and what to do.
+DocumentText failure(const QString &path, const QString &sentence)
+{
+    return {QString(), exceptionPrefix + nameOf(path) + QLatin1Char(' ') + sentence};
 }
 
 // Readers must hand back an error text whatever happens inside the libraries
 // they call; running out of memory on a hostile file is one such case.
-template <typename Reader> DocumentText guarded(Reader reader)
+template <typename Reader> DocumentText guarded(const QString &path, Reader reader)
 {
     try {
         return reader();
     } catch (const std::bad_alloc &) {
-        return failure(QStringLiteral("not enough memory to read the document"));
+        return failure(path,
+                       QStringLiteral("could not be read: there is not enough memory. Close "
+                                      "other programs, or split the document into smaller "
+                                      "ones, and open it again."));
     } catch (const std::exception &e) {
-        return failure(QString::fromLocal8Bit(e.what()));
+        return failure(path,
+                       QStringLiteral("could not be read (%1). Save it again from the "
+                                      "program that made it and open it again.")
+                           .arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        return failure(QStringLiteral("the document could not be read"));
+        return failure(path,
+                       QStringLiteral("could not be read. Save it again from the program "
+                                      "that made it and open it again."));
     }
 }
 
@@ -73,23 +102,35 @@ template <typename Reader> DocumentText guarded(Reader reader)
 
 DocumentText readPlainText(const QString &path)
 {
-    return guarded([&]() -> DocumentText {
+    return guarded(path, [&]() -> DocumentText {
         const QString unreadable = unreadableReason(path);
         if (!unreadable.isEmpty())
-            return failure(unreadable);
+            return failure(path, unreadable);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return failure(file.errorString());
+            return failure(path,
+                           QStringLiteral("cannot be opened (%1). Check that you may read "
+                                          "it and open it again.")
+                               .arg(file.errorString()));
         if (file.size() > GetContent::maxDocumentBytes)
-            return failure(QStringLiteral("the file is larger than %1 MB; it was not read")
+            return failure(path,
+                           QStringLiteral("is larger than %1 MB, so it was not read. Split "
+                                          "it into smaller files and open those.")
                                .arg(GetContent::maxDocumentBytes / (1024 * 1024)));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return failure(file.errorString());
+            return failure(path,
+                           QStringLiteral("could not be read to the end (%1). Copy it to "
+                                          "another folder or disk and open the copy.")
+                               .arg(file.errorString()));
         QString text;
         QString decodeError;
         if (!TextFile::decodeUtf8(bytes, text, decodeError))
-            return {QString(), QStringLiteral("UnicodeDecodeError: ") + decodeError};
+            return {QString(),
+                    QStringLiteral("UnicodeDecodeError: %1 is not UTF-8 text (%2). Save it as "
+                                   "UTF-8 (in most editors: Save As, encoding UTF-8) and open it "
+                                   "again.")
+                        .arg(nameOf(path), decodeError)};
         toLfOnly(text);
         return {text, QString()};
     });
@@ -111,19 +152,21 @@ bool isWord(const QXmlStreamReader &xml)
 
 QString xmlError(const QString &part, const QXmlStreamReader &xml)
 {
-    return QStringLiteral("%1 is not well-formed XML: %2 (line %3, column %4)")
-        .arg(part, xml.errorString())
-        .arg(xml.lineNumber())
-        .arg(xml.columnNumber());
+    return QStringLiteral("is damaged: its %1 is not well-formed XML (%2, line %3, column %4).")
+               .arg(part, xml.errorString())
+               .arg(xml.lineNumber())
+               .arg(xml.columnNumber())
+        + resaveDocx;
 }
 
 // Word never writes a document type declaration, and expanding its entities
 // is how a small part grows without bound, so one is refused outright.
 QString dtdError(const QString &part)
 {
-    return QStringLiteral("%1 has a document type declaration, which a Word document never "
-                          "holds; it was not read")
-        .arg(part);
+    return QStringLiteral("was not read: its %1 has a document type declaration, which a Word "
+                          "document never holds.")
+               .arg(part)
+        + resaveDocx;
 }
 
 // Reads one part of the package into memory. found is false when the package
@@ -134,31 +177,41 @@ bool readPart(QuaZip &zip, const QString &part, qint64 maxSize, QByteArray &byte
     found = false;
     if (!zip.setCurrentFile(part, QuaZip::csInsensitive) || !zip.hasCurrentFile()) {
         if (zip.getZipError() != UNZ_OK)
-            error = QStringLiteral("the zip package is damaged (error %1 while looking for %2)")
-                        .arg(zip.getZipError())
-                        .arg(part);
+            error = QStringLiteral("is damaged: its zip package could not be searched for %1.")
+                        .arg(part)
+                + resaveDocx;
         return zip.getZipError() == UNZ_OK;
     }
     found = true;
-    const QString tooLarge = QStringLiteral("%1 is larger than %2 MB once uncompressed; it was "
-                                            "not read")
+    const QString tooLarge = QStringLiteral("was not read: its %1 is larger than %2 MB once "
+                                            "uncompressed. Split the document into smaller ones "
+                                            "and open those.")
                                  .arg(part)
                                  .arg(maxSize / (1024 * 1024.0), 0, 'g', 4);
+    const QString encrypted = QStringLiteral("cannot be unpacked: its %1 is encrypted (the "
+                                             "document has a password) or uses a compression "
+                                             "that is not supported. Save it again without a "
+                                             "password as an ordinary Word document (.docx) and "
+                                             "open that.")
+                                  .arg(part);
     QuaZipFileInfo64 info;
     if (!zip.getCurrentFileInfo(&info)) {
-        error = QStringLiteral("the zip entry of %1 is damaged").arg(part);
+        error = QStringLiteral("is damaged: the zip entry of %1 cannot be read.").arg(part)
+            + resaveDocx;
         return false;
     }
     if (info.uncompressedSize > quint64(maxSize)) {
         error = tooLarge;
         return false;
     }
+    // Told apart here: an encrypted entry would only fail to inflate later.
+    if (info.isEncrypted()) {
+        error = encrypted;
+        return false;
+    }
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be unpacked (zip error %2; it may be encrypted or use "
-                               "an unknown compression)")
-                    .arg(part)
-                    .arg(file.getZipError());
+        error = encrypted;
         return false;
     }
     // The declared size may lie, so the limit also holds while inflating.
@@ -169,7 +222,9 @@ bool readPart(QuaZip &zip, const QString &part, qint64 maxSize, QByteArray &byte
         bytes.resize(int(before + chunk));
         const qint64 got = file.read(bytes.data() + before, chunk);
         if (got < 0) {
-            error = QStringLiteral("%1 cannot be unpacked: the zip package is damaged").arg(part);
+            error = QStringLiteral("is damaged: its %1 cannot be unpacked from the zip package.")
+                        .arg(part)
+                + resaveDocx;
             return false;
         }
         bytes.resize(int(before + got));
@@ -182,8 +237,10 @@ bool readPart(QuaZip &zip, const QString &part, qint64 maxSize, QByteArray &byte
     }
     file.close();
     if (file.getZipError() != UNZ_OK) {
-        error = QStringLiteral("%1 is damaged in the zip package (its checksum does not match)")
-                    .arg(part);
+        error = QStringLiteral("is damaged: its %1 does not match its checksum in the zip "
+                               "package.")
+                    .arg(part)
+            + resaveDocx;
         return false;
     }
     return true;
@@ -227,7 +284,7 @@ QString mainPartName(QuaZip &zip, qint64 maxSize)
 // moved-away text and the fallback copy of alternate content are nested inside
 // paragraphs and are skipped whole; tables, notes, headers and footers are not
 // paragraphs of the body and are never entered.
-DocumentText bodyParagraphs(const QByteArray &bytes, const QString &part)
+DocumentText bodyParagraphs(const QString &path, const QByteArray &bytes, const QString &part)
 {
     enum Kind : char { Other, Document, Body, Paragraph, Run, Text };
     QVector<Kind> open;
@@ -240,7 +297,7 @@ DocumentText bodyParagraphs(const QByteArray &bytes, const QString &part)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
-            return failure(dtdError(part));
+            return failure(path, dtdError(part));
         case QXmlStreamReader::StartElement: {
             const Kind parent = open.isEmpty() ? Other : open.last();
             const QStringRef name = xml.name();
@@ -249,8 +306,11 @@ DocumentText bodyParagraphs(const QByteArray &bytes, const QString &part)
                 // Inside a skipped element nothing counts.
             } else if (open.isEmpty()) {
                 if (!isWord(xml) || name != QLatin1String("document"))
-                    return failure(
-                        QStringLiteral("%1 is not a WordprocessingML document").arg(part));
+                    return failure(path,
+                                   QStringLiteral("is not a Word document (.docx): its %1 holds "
+                                                  "no Word text.")
+                                           .arg(part)
+                                       + resaveDocx);
                 kind = Document;
             } else if (parent == Document) {
                 if (isWord(xml) && name == QLatin1String("body"))
@@ -303,7 +363,7 @@ DocumentText bodyParagraphs(const QByteArray &bytes, const QString &part)
         }
     }
     if (xml.hasError())
-        return failure(xmlError(part, xml));
+        return failure(path, xmlError(part, xml));
     toLfOnly(content);
     return {content, QString()};
 }
@@ -400,17 +460,26 @@ DocumentText readPdf(const QString &path)
 {
     const QString unreadable = unreadableReason(path);
     if (!unreadable.isEmpty())
-        return failure(unreadable);
+        return failure(path, unreadable);
 
     PopplerMessages messages;
     const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
     if (!document)
-        return failure(QStringLiteral("not a PDF document, or damaged beyond repair: %1")
-                           .arg(messages.takeReason(QStringLiteral("no reason given"))));
+        return failure(path,
+                       QStringLiteral("is not a PDF document, or is damaged beyond repair "
+                                      "(%1).")
+                               .arg(messages.takeReason(QStringLiteral("no reason given")))
+                           + resavePdf);
     if (document->isLocked())
-        return failure(QStringLiteral("the document is protected by a password"));
+        return failure(path,
+                       QStringLiteral("is protected by a password. Save a copy without the "
+                                      "password in a PDF program and open that."));
     if (!document->okToCopy())
-        return failure(QStringLiteral("the document's permissions forbid text extraction"));
+        return failure(path,
+                       QStringLiteral("does not allow its text to be copied (its "
+                                      "permissions forbid text extraction). Ask its author "
+                                      "for a copy that allows it, or save its text as a "
+                                      ".txt file and open that."));
 
     // Poppler mends what it can and reports it; only a page that it cannot
     // give at all counts as failed, with the latest report as the reason.
@@ -420,7 +489,11 @@ DocumentText readPdf(const QString &path)
     for (int i = 0; i < pages; ++i) {
         const auto pageFailed = [&](const QString &reason) {
             errors << exceptionPrefix
-                    + QStringLiteral("page %1 could not be read: %2").arg(i + 1).arg(reason);
+                    + QStringLiteral("page %1 of %2 could not be read (%3); the other pages "
+                                     "were.")
+                          .arg(i + 1)
+                          .arg(nameOf(path), reason)
+                    + resavePdf;
         };
         // A page that fails costs that page only.
         try {
@@ -460,24 +533,31 @@ QString extension(const QString &path)
 
 DocumentText readDocx(const QString &path, qint64 maxPartSize)
 {
-    return guarded([&]() -> DocumentText {
+    return guarded(path, [&]() -> DocumentText {
         const QString unreadable = unreadableReason(path);
         if (!unreadable.isEmpty())
-            return failure(unreadable);
+            return failure(path, unreadable);
         QuaZip zip(path);
         if (!zip.open(QuaZip::mdUnzip))
-            return failure(QStringLiteral("not a Word document: the file is not a zip package "
-                                          "(zip error %1)")
-                               .arg(zip.getZipError()));
+            return failure(path,
+                           QStringLiteral("is not a Word document (.docx): it is not the "
+                                          "zip package that every .docx file is. It may be "
+                                          "damaged, or an older .doc or another kind of "
+                                          "file renamed to .docx.")
+                               + resaveDocx);
         const QString part = mainPartName(zip, maxPartSize);
         QByteArray bytes;
         bool found = false;
         QString error;
         if (!readPart(zip, part, maxPartSize, bytes, found, error))
-            return failure(error);
+            return failure(path, error);
         if (!found)
-            return failure(QStringLiteral("not a Word document: the package has no %1").arg(part));
-        return bodyParagraphs(bytes, part);
+            return failure(path,
+                           QStringLiteral("is not a Word document (.docx): the package has "
+                                          "no %1.")
+                                   .arg(part)
+                               + resaveDocx);
+        return bodyParagraphs(path, bytes, part);
     });
 }
 
@@ -490,7 +570,7 @@ DocumentText convert_docx_to_txt(const QString &path)
 
 DocumentText convert_pdf_to_txt(const QString &pdf_path)
 {
-    return guarded([&] { return readPdf(pdf_path); });
+    return guarded(pdf_path, [&] { return readPdf(pdf_path); });
 }
 
 DocumentText get_content(const QString &doc_path, const QString &encoding)

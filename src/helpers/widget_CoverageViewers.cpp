@@ -62,12 +62,19 @@ QSize ElideLabel::minimumSizeHint() const
     return QSize(fontMetrics().averageCharWidth() * 3, QLabel::minimumSizeHint().height());
 }
 
+void ElideLabel::setFullToolTip(const QString &tip)
+{
+    m_fullToolTip = tip;
+    setToolTip(tip);
+}
+
 void ElideLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
     const QString full = text();
     const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, area.width());
-    setToolTip(shown != full ? full : QString());
+    if (m_fullToolTip.isEmpty())
+        setToolTip(shown != full ? full : QString());
     QPainter painter(this);
     painter.drawText(area, static_cast<int>(alignment()), shown);
 }
@@ -85,7 +92,8 @@ void MyColorLabel::mouseReleaseEvent(QMouseEvent *event)
     // A press dragged off the swatch and released elsewhere is no click on it.
     if (!m_allowColorChange || !rect().contains(event->pos()))
         return;
-    const QColor chosen = colorDialogHook ? colorDialogHook() : QColorDialog::getColor();
+    const QColor start(m_currentColor);
+    const QColor chosen = colorDialogHook ? colorDialogHook(start) : QColorDialog::getColor(start);
     // A cancelled dialog keeps the colour the row had.
     if (chosen.isValid())
         emit signalColorChanged(chosen.name());
@@ -148,6 +156,7 @@ CoverageViewer::CoverageViewer(int id, const QString &file_path, bool allow_colo
 
 void CoverageViewer::setValue(double value)
 {
+    m_exactValue = value;
     m_bar->setValue(value > 100 ? 100 : static_cast<int>(std::trunc(value)));
     m_valueLabel->setText(QStringLiteral("(%1%)").arg(QString::number(value, 'f', 2)));
 }
@@ -197,6 +206,7 @@ QString CoverageViewer::get_color() const
 void CoverageViewer::setColor()
 {
     const QString color = get_color();
+    m_colorLabel->setCurrentColor(color);
     m_colorLabel->setStyleSheet(
         QStringLiteral("border-style: ridge; border: 2px solid grey; background-color: %1")
             .arg(color));
@@ -237,6 +247,11 @@ void CoverageViewer::set_label_font_size(std::optional<int> size, const QString 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFamily(family);
     font.setPointSize(*size);
+    // The program's style sheet sets a font when a label is first polished;
+    // polishing now keeps it from later replacing this one on the rows that
+    // were not shown yet, so that old and rebuilt rows share one font.
+    m_valueLabel->ensurePolished();
+    m_nameLabel->ensurePolished();
     m_valueLabel->setFont(font);
     m_nameLabel->setFont(font);
 }
@@ -395,6 +410,8 @@ void CoverageViewers::create_reflist_viewers(const QStringList &paths)
     const QString &n = neutral_color;
     for (int i = 0; i < paths.size(); ++i) {
         auto *viewer = new CoverageViewer(i, paths.at(i), true, content);
+        // Two lists of one name from different folders differ only here.
+        viewer->nameLabel()->setFullToolTip(paths.at(i));
         // Recomputing the total before the panel reports the click keeps the
         // order the owner relies on.
         connect(viewer, &CoverageViewer::viewerClicked, this, &CoverageViewers::show_total);
@@ -464,15 +481,15 @@ void CoverageViewers::add_values(const QMap<int, double> &values)
 
 void CoverageViewers::show_total()
 {
-    // The displayed, rounded values are summed, so the total agrees with
-    // what the user reads in the rows.
+    // The exact shares are summed and the sum is rounded once: summing the
+    // rounded figures would be off by a hundredth or more.
     double total = 0;
     for (const CoverageViewer *viewer : qAsConst(reflist_viewers)) {
         if (viewer->isChecked())
-            total += viewer->getValue();
+            total += viewer->exactValue();
     }
     if (ignore_viewer->isChecked())
-        total += ignore_viewer->getValue();
+        total += ignore_viewer->exactValue();
     total_viewer->setValue(total);
 }
 
@@ -516,11 +533,25 @@ qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const R
     return tokens;
 }
 
+QString CoverageViewers::filesNotAddedMessage(const QStringList &paths)
+{
+    const QString what = paths.size() == 1
+        ? QStringLiteral("This file was not added as a level list.")
+        : QStringLiteral("These %1 files were not added as level lists.").arg(paths.size());
+    return what
+        + QStringLiteral(" Level lists are read as plain text, so only .txt files can be used: "
+                         "save a list as plain text (UTF-8, one family per line, its forms "
+                         "separated by tabs) and add the .txt file.");
+}
+
 void CoverageViewers::append_files(const QStringList &paths)
 {
+    QStringList notAdded;
     for (const QString &path : paths) {
         if (validExtensions.contains(extensionOf(path)))
             file_paths.append(path);
+        else if (!path.isEmpty())
+            notAdded << path;
     }
     file_paths.removeDuplicates();
     // Code-point order first, so that paths equal in natural order (the
@@ -529,6 +560,8 @@ void CoverageViewers::append_files(const QStringList &paths)
     file_paths = ListWidgetDragDrop::naturalSort(file_paths);
     create_reflist_viewers(file_paths);
     emit signalFileListChanged();
+    if (!notAdded.isEmpty())
+        emit signalFilesNotAdded(notAdded);
 }
 
 void CoverageViewers::close_files()

@@ -32,8 +32,15 @@ public:
     // Small, so that a long name cannot widen the row; it is elided instead.
     QSize minimumSizeHint() const override;
 
+    // A tooltip shown whether or not the text is shortened (a list's full
+    // path); when empty, the full text is the tooltip of a shortened text.
+    void setFullToolTip(const QString &tip);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_fullToolTip;
 };
 
 // The colour swatch of a row; a click opens the colour dialog when allowed.
@@ -43,9 +50,14 @@ class MyColorLabel : public QLabel
 public:
     explicit MyColorLabel(bool allowColorChange, QWidget *parent = nullptr);
 
-    // Stands in for the colour dialog when set: returns the chosen colour, or
-    // an invalid colour for a cancel. Tests answer the dialog through it.
-    static inline std::function<QColor()> colorDialogHook;
+    // The colour the dialog starts from: the row's current colour.
+    void setCurrentColor(const QString &color) { m_currentColor = color; }
+    QString currentColor() const { return m_currentColor; }
+
+    // Stands in for the colour dialog when set: given the starting colour,
+    // returns the chosen colour, or an invalid colour for a cancel. Tests
+    // answer the dialog through it.
+    static inline std::function<QColor(const QColor &)> colorDialogHook;
 
 signals:
     void signalColorChanged(const QString &color);
@@ -55,6 +67,7 @@ protected:
 
 private:
     bool m_allowColorChange;
+    QString m_currentColor;
 };
 
 // One row of the coverage panel: a level's name, its share of the text's
@@ -69,7 +82,10 @@ public:
                    QWidget *parent = nullptr);
 
     void setValue(double value);
+    // The value as shown, rounded to two decimals.
     double getValue() const;
+    // The value as it was set, before rounding: sums are made of these.
+    double exactValue() const { return m_exactValue; }
     bool isChecked() const;
     void setChecked(bool checked = true);
     // The checkbox only: the swatch and the information button stay usable.
@@ -106,6 +122,7 @@ signals:
     void viewerClicked();
 
 private:
+    double m_exactValue = 0;
     QCheckBox *m_checkBox;
     ElideLabel *m_nameLabel;
     QLabel *m_valueLabel;
@@ -155,6 +172,9 @@ public:
     static QString neutralColorForTheme(const QString &theme);
     // One colour per list, hues spread evenly around the circle.
     static QStringList colorPalette(int count);
+    // The warning for paths reported by signalFilesNotAdded; the paths
+    // themselves go into the warning's details.
+    static QString filesNotAddedMessage(const QStringList &paths);
 
     bool is_in = false;
     QList<CoverageViewer *> reflist_viewers;
@@ -166,6 +186,9 @@ signals:
     void viewerClicked();
     void viewerColorChanged();
     void signalFileListChanged();
+    // Paths given to append_files that were not added because they are not
+    // plain-text lists (any other extension, a folder, a remote URL).
+    void signalFilesNotAdded(const QStringList &paths);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

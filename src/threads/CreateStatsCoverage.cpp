@@ -102,7 +102,11 @@ void CreateStatsCoverage::populate_coverage_stats_table()
                                             "types, headwords) VALUES (?, ?, ?, ?, ?)"));
             const auto add = [&](const QVariant &name, const QVariant &level, const Counts &c) {
                 insert.bind(1, name);
-                insert.bind(2, level);
+                // The total row's level is an empty text, which QVariant takes for null.
+                if (level.type() == QVariant::String)
+                    insert.bindText(2, level.toString());
+                else
+                    insert.bind(2, level);
                 insert.bindInt64(3, c.tokens);
                 insert.bindInt64(4, c.types);
                 insert.bindInt64(5, c.headwords);

@@ -34,35 +34,32 @@ struct FileCounts
 void CreateStatsInputFiles::populate_input_file_stats_table()
 {
     inTransaction([&] {
-        QHash<qint64, FileCounts> files;
+        const auto scan = ProfileScan::of(con);
+        QHash<int, FileCounts> files;
         {
             Statement st(con, QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids"));
             while (st.step()) {
-                FileCounts &file = files[st.columnInt64(0)];
-                file.name = st.columnText(1);
-                file.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
+                const int file = scan->fileNumber(st.column(0));
+                if (file == ProfileScan::none)
+                    continue;
+                FileCounts &counts = files[file];
+                counts.name = st.columnText(1);
+                counts.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
             }
         }
-        const auto scan = ProfileScan::of(con);
-        FileCounts *current = nullptr;
-        qint64 currentId = 0;
         for (const ProfileScan::Entry &e : scan->entries()) {
             if (e.fileOffset <= 0)
                 continue;
-            // A text's rows are stored together: look its counts up once per run.
-            if (!current || currentId != e.fileId) {
-                const auto found = files.find(e.fileId);
-                current = found == files.end() ? nullptr : &found.value();
-                currentId = e.fileId;
-                if (!current)
-                    continue;
-            }
-            ++current->tokens;
-            current->types.insert(e.form);
+            const auto found = files.find(e.file);
+            if (found == files.end())
+                continue;
+            FileCounts &counts = found.value();
+            ++counts.tokens;
+            counts.types.insert(e.form);
             if (e.pos != ProfileScan::none)
-                current->posTags.insert(e.pos);
+                counts.posTags.insert(e.pos);
             if (e.headword != ProfileScan::none)
-                current->headwords.insert(e.headword);
+                counts.headwords.insert(e.headword);
         }
 
         QVector<const FileCounts *> rows;

@@ -20,9 +20,9 @@ namespace {
 
 struct FormRange
 {
-    QSet<qint64> files;
+    QSet<int> files;
     int headword = ProfileScan::none;
-    qint64 lastFile = 0;
+    int lastFile = ProfileScan::none;
 };
 
 } // namespace
@@ -41,9 +41,9 @@ void CreateStatsRange::populate_range_stats_table()
             if (form.files.isEmpty())
                 form.headword = e.headword;
             // Most of a form's tokens in a text come one after the other.
-            if (form.files.isEmpty() || form.lastFile != e.fileId) {
-                form.files.insert(e.fileId);
-                form.lastFile = e.fileId;
+            if (form.files.isEmpty() || form.lastFile != e.file) {
+                form.files.insert(e.file);
+                form.lastFile = e.file;
             }
         }
 

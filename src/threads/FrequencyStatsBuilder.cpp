@@ -20,7 +20,7 @@ QString fileColumn(int position)
 // The tokens of one type (or headword) in one text.
 struct FileCount
 {
-    qint64 fileId;
+    int file; // a file number of the scan
     qint64 count;
     int headword; // of one of the rows, for the type table's work rows
     bool hasLevel;
@@ -91,12 +91,12 @@ void FrequencyStatsBuilder::populateTable()
             }
             KeyCounts &counts = keys[found.value()];
             // A text's rows are stored together, so its count is the last one.
-            if (counts.files.isEmpty() || counts.files.last().fileId != e.fileId) {
+            if (counts.files.isEmpty() || counts.files.last().file != e.file) {
                 // A text met again (rows of one id stored apart) adds to its count.
                 auto again = std::find_if(counts.files.begin(), counts.files.end(),
-                                          [&](const FileCount &f) { return f.fileId == e.fileId; });
+                                          [&](const FileCount &f) { return f.file == e.file; });
                 if (again == counts.files.end())
-                    counts.files.append({e.fileId, 0, e.headword, e.hasLevel, e.level});
+                    counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
                 else
                     std::rotate(again, again + 1, counts.files.end());
             }
@@ -119,7 +119,7 @@ void FrequencyStatsBuilder::populateTable()
                 else
                     insert.bindText(i++, scan->headword(f.headword));
                 insert.bindInt64(i++, f.count);
-                insert.bindInt64(i++, f.fileId);
+                insert.bind(i++, scan->fileId(f.file));
                 if (f.hasLevel)
                     insert.bindInt64(i++, f.level);
                 else
@@ -146,11 +146,11 @@ void FrequencyStatsBuilder::populateTable()
             ++columns;
     }
     columns = std::min(columns, int(texts.size()));
-    QHash<qint64, int> columnOfFile;
+    QHash<int, int> columnOfFile;
     for (int i = 0; i < columns; ++i) {
-        const qint64 id = texts.at(i).value(QStringLiteral("file_id")).toLongLong();
-        if (!columnOfFile.contains(id))
-            columnOfFile.insert(id, i);
+        const int file = scan->fileNumber(texts.at(i).value(QStringLiteral("file_id")));
+        if (file != ProfileScan::none && !columnOfFile.contains(file))
+            columnOfFile.insert(file, i);
     }
 
     // Most frequent first; equal frequencies keep the order in which they were met.
@@ -199,7 +199,7 @@ void FrequencyStatsBuilder::populateTable()
             insert.bindInt64(i++, counts.freq);
             insert.bindInt64(i++, counts.files.size());
             for (const FileCount &f : counts.files) {
-                const auto column = columnOfFile.constFind(f.fileId);
+                const auto column = columnOfFile.constFind(f.file);
                 if (column == columnOfFile.constEnd())
                     continue;
                 insert.bindInt64(fixed + 1 + column.value(), f.count);

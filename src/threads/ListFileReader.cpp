@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListFileReader.h"
 
+#include "TesselLayout.h"
+
 #include <QSet>
 
 namespace ListFileReader {
@@ -37,10 +39,20 @@ QStringList lineFields(const QString &line, bool foldCase)
     return trimmed.split(QLatin1Char('\t'));
 }
 
+namespace {
+
+// Lists in the tree layout are read as the rows they stand for.
+QString asRows(const QString &text)
+{
+    return detect_tessel(text) ? convert_tessel(text) : text;
+}
+
+} // namespace
+
 FormMap parseLevelList(const QString &text, bool foldCase)
 {
     FormMap map;
-    for (const QString &line : splitLines(text)) {
+    for (const QString &line : splitLines(asRows(text))) {
         const QStringList fields = lineFields(line, foldCase);
         if (fields.isEmpty())
             continue;
@@ -55,7 +67,7 @@ MasterList parseMasterList(const QString &text)
 {
     MasterList master;
     QHash<QString, QSet<QString>> seen;
-    for (const QString &line : splitLines(text)) {
+    for (const QString &line : splitLines(asRows(text))) {
         const QStringList fields = lineFields(line, false);
         if (fields.isEmpty())
             continue;

@@ -59,10 +59,11 @@ QStringList splitLines(const QString &text);
 // The fields of one list line, or an empty list for a blank line.
 QStringList lineFields(const QString &line, bool foldCase);
 
-// Reads a level-list file's text into its form map.
+// Reads a level-list file's text into its form map. A text in the tree layout
+// (detect_tessel) is read as the rows convert_tessel makes of it.
 FormMap parseLevelList(const QString &text, bool foldCase);
 
-// Reads a master-list file's text; never folds case.
+// Reads a master-list file's text, in either layout; never folds case.
 MasterList parseMasterList(const QString &text);
 
 // The words of an ignore-list text: one per line, trimmed, blank lines dropped.

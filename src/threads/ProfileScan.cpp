@@ -3,6 +3,8 @@
 
 #include "SqliteConnection.h"
 
+#include <sqlite3.h>
+
 namespace {
 const QByteArray lentKey("profile scan");
 }
@@ -27,6 +29,9 @@ ProfileScan::ProfileScan(SqliteConnection &db)
                  QStringLiteral("SELECT token_lc, headword, pos, level, file_id, file_offset "
                                 "FROM profile"));
     Entry e {};
+    bool lastIsInteger = false;
+    qint64 lastId = 0;
+    int lastFile = none;
     while (st.step()) {
         e.form = m_forms.number(st.columnUtf8(0), st.columnBytes(0));
         e.headword
@@ -34,9 +39,47 @@ ProfileScan::ProfileScan(SqliteConnection &db)
         e.pos = st.columnIsNull(2) ? none : m_posTags.number(st.columnUtf8(2), st.columnBytes(2));
         e.hasLevel = !st.columnIsNull(3);
         e.level = st.columnInt64(3);
-        e.fileId = st.columnInt64(4);
+        // A text's rows come together: its id is looked up once per run.
+        if (st.columnType(4) == SQLITE_INTEGER && lastIsInteger && st.columnInt64(4) == lastId) {
+            e.file = lastFile;
+        } else {
+            const QVariant id = st.column(4);
+            const QByteArray key = idKey(id);
+            const int before = m_files.texts.size();
+            e.file = m_files.number(key.constData(), key.size());
+            if (e.file == before)
+                m_fileIds.append(id);
+            lastIsInteger = st.columnType(4) == SQLITE_INTEGER;
+            lastId = st.columnInt64(4);
+            lastFile = e.file;
+        }
         e.fileOffset = st.columnInt64(5);
         m_entries.append(e);
+    }
+}
+
+QByteArray ProfileScan::idKey(const QVariant &id)
+{
+    if (!id.isValid() || id.isNull())
+        return QByteArrayLiteral("n");
+    switch (static_cast<QMetaType::Type>(id.type())) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt: {
+        const qint64 value = id.toLongLong();
+        return QByteArrayLiteral("i")
+            + QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    case QMetaType::Double: {
+        const double value = id.toDouble();
+        return QByteArrayLiteral("r")
+            + QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    case QMetaType::QByteArray:
+        return QByteArrayLiteral("b") + id.toByteArray();
+    default:
+        return QByteArrayLiteral("t") + id.toString().toUtf8();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QVariant>
 #include <QVector>
 #include <memory>
 
@@ -23,7 +24,7 @@ public:
         int pos; // `pos`, a number of its own, or none for NULL
         bool hasLevel;
         qint64 level;
-        qint64 fileId;
+        int file; // `file_id`, as a number of fileId()
         qint64 fileOffset;
     };
 
@@ -51,6 +52,11 @@ public:
     const QByteArray &headword(int i) const { return m_headwords.texts.at(i); }
     int formCount() const { return m_forms.texts.size(); }
     int headwordCount() const { return m_headwords.texts.size(); }
+    // The `file_id` a file number stands for: an integer, or the editor's
+    // pseudo path, which is its own id.
+    QVariant fileId(int file) const { return m_fileIds.at(file); }
+    // The number of a `file_id` value, or none when no row has it.
+    int fileNumber(const QVariant &id) const { return m_files.numbers.value(idKey(id), none); }
 
 private:
     explicit ProfileScan(SqliteConnection &db);
@@ -65,6 +71,11 @@ private:
     Interned m_forms;
     Interned m_headwords;
     Interned m_posTags;
+    Interned m_files;
+    QVector<QVariant> m_fileIds;
+
+    // Values of different storage classes never compare equal in SQL.
+    static QByteArray idKey(const QVariant &id);
 };
 
 // The key under which SQLite's NOCASE collation compares a text: ASCII

@@ -285,6 +285,11 @@ qint64 Statement::columnInt64(int i) const
     return sqlite3_column_int64(m_stmt, i);
 }
 
+int Statement::columnType(int i) const
+{
+    return sqlite3_column_type(m_stmt, i);
+}
+
 bool Statement::columnIsNull(int i) const
 {
     return sqlite3_column_type(m_stmt, i) == SQLITE_NULL;

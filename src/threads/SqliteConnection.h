@@ -124,6 +124,8 @@ public:
     const char *columnUtf8(int i) const;
     int columnBytes(int i) const;
     bool columnIsNull(int i) const;
+    // SQLite's storage class of the value: SQLITE_INTEGER, SQLITE_TEXT ...
+    int columnType(int i) const;
     std::shared_ptr<const QStringList> columnNames() const;
 
     sqlite3_stmt *handle() const { return m_stmt; }

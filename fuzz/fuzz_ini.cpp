@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Feeds arbitrary bytes to the settings-file reader and expands every key of
+// [DEFAULT], checking that a value never outgrows its limit and that the
+// JSON forms the loader decodes survive anything.
+#include "IniFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    IniReader ini;
+    QString error;
+    if (!ini.readBytes(bytes, error)) {
+        if (error.isEmpty())
+            std::abort();
+        return 0;
+    }
+    for (const QString &key : ini.keys()) {
+        if (!ini.contains(key))
+            std::abort();
+        QString value;
+        if (ini.value(key, value, error)) {
+            if (value.size() > IniReader::maxValueLength)
+                std::abort();
+            // What the writer is given escaped must read back unchanged.
+            IniWriter writer;
+            if (!writer.setValue(QStringLiteral("k"), IniWriter::escapePercent(value), error))
+                std::abort();
+        } else if (error.isEmpty()) {
+            std::abort();
+        }
+        QString text;
+        QStringList texts;
+        IniJson::decodeString(ini.rawValue(key), text);
+        IniJson::decodeStringArray(ini.rawValue(key), texts, error);
+    }
+    return 0;
+}

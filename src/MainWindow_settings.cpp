@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "ListValidator.h"
+#include "ListWidgetDragDrop.h"
+#include "LoadConfig.h"
+#include "Settings.h"
+#include "widget_CoverageViewers.h"
+#include "widget_SettingsWindow.h"
+
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace App {
+
+void MainWindow::load_default_settings()
+{
+    open_config_file(default_config_file, QStringLiteral("default settings"));
+}
+
+void MainWindow::load_settings()
+{
+    const QString path
+        = loadSettingsFileIOGUI.open_file(this, QStringLiteral("Open Settings file"));
+    if (path.isEmpty()) {
+        show_warning(QStringLiteral("No file was chosen."));
+        return;
+    }
+    open_config_file(path, QStringLiteral("user settings"));
+}
+
+void MainWindow::open_config_file(const QString &config_file, const QString &message_label)
+{
+    if (!QFileInfo::exists(config_file)) {
+        show_warning(QStringLiteral("The %1 file does not exist.").arg(message_label));
+        return;
+    }
+    close_all_files(QStringLiteral("Reference"));
+    close_all_files(QStringLiteral("Target"));
+    close_file(QStringLiteral("Ignore"));
+
+    LoadConfig loader(config_file);
+    loader.default_config_file = default_config_file;
+    connect(&loader, &LoadConfig::signalWarning, this, &MainWindow::show_warning);
+    loader.load_config();
+
+    reflect_ignore_word_changes();
+    listWidgetTarCorpus->add_files(Settings::TARGET_FILES_PATHS);
+    // The panel's change signal rebuilds the level tables, also for no lists.
+    widgetCoverageViewers->append_files(Settings::LEVEL_LISTS);
+    if (Settings::SHOW_LEVELS)
+        radioButtonInLists->setChecked(true);
+    else
+        radioButtonOutLists->setChecked(true);
+    tabWidget->setCurrentIndex(Settings::DEFAULT_TAB);
+    show_information(QStringLiteral("The %1 file has been loaded.").arg(message_label));
+}
+
+void MainWindow::save_settings()
+{
+    const QString path = saveSettingsFileIOGUI.save_file(this, QStringLiteral("Save Settings file"),
+                                                         QStringLiteral("custom.ini"));
+    if (path.isEmpty()) {
+        show_warning(QStringLiteral("No setting file was chosen."));
+        return;
+    }
+    const QStringList targets = listWidgetTarCorpus->get_file_names();
+    if (!targets.isEmpty())
+        Settings::TARGET_FILES_FOLDER = QFileInfo(targets.first()).absolutePath();
+    const QStringList lists = widgetCoverageViewers->get_file_paths();
+    if (!lists.isEmpty())
+        Settings::LEVEL_LISTS_FOLDER = QFileInfo(lists.first()).absolutePath();
+
+    QString error;
+    if (!write_config(path, radioButtonInLists->isChecked(), tabWidget->currentIndex(), error)) {
+        show_warning(QStringLiteral("The settings could not be saved to %1:\n%2").arg(path, error));
+        return;
+    }
+    show_information(QStringLiteral("The settings have been saved."));
+}
+
+void MainWindow::show_settings()
+{
+    SettingsWindow window;
+    window.exec();
+    clear_all();
+}
+
+void MainWindow::validate_level_lists()
+{
+    ListValidator validator(this);
+    validator.validate_level_lists(widgetCoverageViewers->get_file_paths());
+}
+
+} // namespace App

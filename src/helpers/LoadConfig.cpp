@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LoadConfig.h"
+
+#include "IniFile.h"
+#include "Settings.h"
+#include "helper_GetBaseNames.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+QString stripQuotes(const QString &value)
+{
+    int start = 0;
+    int end = value.size();
+    while (start < end && value.at(start) == QLatin1Char('"'))
+        ++start;
+    while (end > start && value.at(end - 1) == QLatin1Char('"'))
+        --end;
+    return value.mid(start, end - start);
+}
+
+// Values the writer wrote as JSON strings are decoded, so that escaped
+// characters come back; hand-written unquoted or non-JSON values keep their
+// text with any quotes at both ends removed.
+QString pathValue(const QString &value)
+{
+    QString decoded;
+    if (IniJson::decodeString(value, decoded))
+        return decoded;
+    return stripQuotes(value);
+}
+
+bool toBool(const QString &value, bool &result)
+{
+    const QString v = value.toLower();
+    if (v == QLatin1String("1") || v == QLatin1String("yes") || v == QLatin1String("true")
+        || v == QLatin1String("on")) {
+        result = true;
+        return true;
+    }
+    if (v == QLatin1String("0") || v == QLatin1String("no") || v == QLatin1String("false")
+        || v == QLatin1String("off")) {
+        result = false;
+        return true;
+    }
+    return false;
+}
+
+bool toInt(const QString &value, int &result)
+{
+    const QString v = value.trimmed();
+    int i = 0;
+    if (i < v.size() && (v.at(i) == QLatin1Char('+') || v.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i == v.size())
+        return false;
+    for (int j = i; j < v.size(); ++j) {
+        if (v.at(j) < QLatin1Char('0') || v.at(j) > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    result = v.toInt(&ok);
+    return ok;
+}
+
+// Reads one key's value from the reader, with interpolation, or fails.
+class Values
+{
+public:
+    Values(const IniReader &ini, QString &error)
+        : m_ini(ini)
+        , m_error(error)
+    { }
+
+    bool text(const char *key, QString &out)
+    {
+        QString error;
+        if (m_ini.value(QLatin1String(key), out, error))
+            return true;
+        m_error = error;
+        return false;
+    }
+
+    bool boolean(const char *key, bool &out)
+    {
+        QString v;
+        if (!text(key, v))
+            return false;
+        if (toBool(v, out))
+            return true;
+        m_error = QStringLiteral("The value \"%1\" of %2 is not a boolean; write True or False.")
+                      .arg(v.left(80), QLatin1String(key));
+        return false;
+    }
+
+    bool integer(const char *key, int &out)
+    {
+        QString v;
+        if (!text(key, v))
+            return false;
+        if (toInt(v, out))
+            return true;
+        m_error = QStringLiteral("The value \"%1\" of %2 is not a whole number.")
+                      .arg(v.left(80), QLatin1String(key));
+        return false;
+    }
+
+private:
+    const IniReader &m_ini;
+    QString &m_error;
+};
+
+QString resourcePath(const QString &relative)
+{
+    return GetBaseNames().get_resource_path(relative);
+}
+
+// An empty path falls back to the resource file; a path to nothing means none.
+QString existingOrNone(const QString &path, const QString &fallback)
+{
+    const QString chosen = path.isEmpty() ? resourcePath(fallback) : path;
+    return QFileInfo::exists(chosen) ? chosen : QString();
+}
+
+} // namespace
+
+LoadConfig::LoadConfig(const QString &config_file, QObject *parent)
+    : QObject(parent)
+    , default_config_file(resourcePath(QStringLiteral("config_default.ini")))
+{
+    this->config_file = config_file.isEmpty() ? default_config_file : config_file;
+}
+
+QStringList LoadConfig::folder_files(const QString &folder)
+{
+    QStringList files;
+    if (folder.isEmpty())
+        return files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.fileName().startsWith(QLatin1Char('.')) && info.isFile())
+            files << QDir(folder).filePath(info.fileName());
+    }
+    return files;
+}
+
+bool LoadConfig::read_into_store(const QString &path, QString &error)
+{
+    IniReader ini;
+    if (!ini.readFile(path, error))
+        return false;
+    Values values(ini, error);
+
+    QString text;
+    int number = 0;
+    bool flag = false;
+
+    if (!values.text("SYSTEM_FONT_NAME", text))
+        return false;
+    Settings::SYSTEM_FONT_NAME = stripQuotes(text);
+    if (!values.integer("SYSTEM_FONT_SIZE", number))
+        return false;
+    Settings::SYSTEM_FONT_SIZE = number;
+    if (!values.text("TOKEN_DEFINITION", text))
+        return false;
+    Settings::TOKEN_DEFINITION = stripQuotes(text);
+    if (!values.boolean("IGNORE_CASE", flag))
+        return false;
+    Settings::IGNORE_CASE = flag;
+
+    if (!values.text("TARGET_FILES_FOLDER", text))
+        return false;
+    Settings::TARGET_FILES_FOLDER = pathValue(text);
+    if (Settings::TARGET_FILES_FOLDER.isEmpty())
+        Settings::TARGET_FILES_FOLDER = resourcePath(QStringLiteral("lists/tar_files"));
+    Settings::TARGET_FILES_PATHS = folder_files(Settings::TARGET_FILES_FOLDER);
+
+    if (!values.text("LEVEL_LISTS_FOLDER", text))
+        return false;
+    Settings::LEVEL_LISTS_FOLDER = pathValue(text);
+    if (Settings::LEVEL_LISTS_FOLDER.isEmpty())
+        Settings::LEVEL_LISTS_FOLDER = resourcePath(QStringLiteral("lists/ref_lists"));
+    Settings::LEVEL_LISTS = folder_files(Settings::LEVEL_LISTS_FOLDER);
+
+    if (!values.text("IGNORE_LIST_PATH", text))
+        return false;
+    Settings::IGNORE_LIST_PATH
+        = existingOrNone(pathValue(text), QStringLiteral("lists/ignore_list.txt"));
+
+    if (!values.text("IGNORE_LIST_EXTRAS", text))
+        return false;
+    QStringList extras;
+    QString jsonError;
+    if (!IniJson::decodeStringArray(stripQuotes(text), extras, jsonError)) {
+        error = QStringLiteral("IGNORE_LIST_EXTRAS: %1").arg(jsonError);
+        return false;
+    }
+    Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.cbegin(), extras.cend());
+
+    if (!values.text("MASTER_LIST", text))
+        return false;
+    Settings::MASTER_LIST
+        = existingOrNone(pathValue(text), QStringLiteral("lists/master_list.txt"));
+
+    if (!values.boolean("SHOW_LEVELS", flag))
+        return false;
+    Settings::SHOW_LEVELS = flag;
+    if (!values.integer("DEFAULT_TAB", number))
+        return false;
+    Settings::DEFAULT_TAB = number;
+    return true;
+}
+
+void LoadConfig::restore_built_in_values()
+{
+    // Only the keys a settings file sets; the rest of the store stays.
+    const QString dbPath = Settings::DB_PATH;
+    const QSet<QString> ignoreSet = Settings::IGNORE_LIST;
+    const QString tessel = Settings::TESSEL_FORMAT;
+    const Settings::LevelColorPairs colors = Settings::level_color_pairs;
+    const std::optional<int> row = Settings::DEFAULT_SETTING_ROW;
+    Settings::restoreDefaults();
+    Settings::DB_PATH = dbPath;
+    Settings::IGNORE_LIST = ignoreSet;
+    Settings::TESSEL_FORMAT = tessel;
+    Settings::level_color_pairs = colors;
+    Settings::DEFAULT_SETTING_ROW = row;
+}
+
+void LoadConfig::load_config()
+{
+    QString error;
+    if (read_into_store(config_file, error))
+        return;
+
+    const bool isDefault = QFileInfo(config_file).absoluteFilePath()
+        == QFileInfo(default_config_file).absoluteFilePath();
+    if (!isDefault) {
+        emit signalWarning(QStringLiteral("The settings file could not be loaded. The default "
+                                          "settings will be used instead. See the error below.\n")
+                           + error);
+        error.clear();
+        if (read_into_store(default_config_file, error))
+            return;
+    }
+    restore_built_in_values();
+    emit signalWarning(QStringLiteral("The default settings file could not be loaded, so the "
+                                      "built-in settings are used instead. See the error below.\n")
+                       + error);
+}
+
+bool write_config(const QString &path, bool show_levels, int default_tab, QString &error)
+{
+    QStringList extras = Settings::IGNORE_LIST_EXTRAS.values();
+    std::sort(extras.begin(), extras.end());
+    const QList<QPair<QString, QString>> values {
+        {QStringLiteral("SYSTEM_FONT_NAME"), Settings::SYSTEM_FONT_NAME},
+        {QStringLiteral("SYSTEM_FONT_SIZE"), QString::number(Settings::SYSTEM_FONT_SIZE)},
+        {QStringLiteral("TOKEN_DEFINITION"), Settings::TOKEN_DEFINITION},
+        {QStringLiteral("IGNORE_CASE"),
+         Settings::IGNORE_CASE ? QStringLiteral("True") : QStringLiteral("False")},
+        {QStringLiteral("TARGET_FILES_FOLDER"),
+         IniJson::encodeString(Settings::TARGET_FILES_FOLDER)},
+        {QStringLiteral("LEVEL_LISTS_FOLDER"), IniJson::encodeString(Settings::LEVEL_LISTS_FOLDER)},
+        {QStringLiteral("IGNORE_LIST_PATH"), IniJson::encodeString(Settings::IGNORE_LIST_PATH)},
+        {QStringLiteral("IGNORE_LIST_EXTRAS"), IniJson::encodeStringArray(extras)},
+        {QStringLiteral("MASTER_LIST"), IniJson::encodeString(Settings::MASTER_LIST)},
+        {QStringLiteral("SHOW_LEVELS"),
+         show_levels ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("DEFAULT_TAB"), QString::number(default_tab)},
+        {QStringLiteral("TESSEL_FORMAT"), IniJson::encodeString(QStringLiteral("auto"))},
+    };
+    IniWriter writer;
+    for (const auto &value : values) {
+        // Every value is literal text: each "%" is written doubled and reads back as one.
+        if (!writer.setValue(value.first, IniWriter::escapePercent(value.second), error))
+            return false;
+    }
+    return writer.writeFile(path, error);
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// Reads a settings file into the settings store. A file that cannot be read,
+// or holds a missing or bad value, is reported through signalWarning and the
+// default settings file is read instead; should that fail too, the keys a
+// settings file sets go back to their built-in values. Never more than one
+// fallback.
+class LoadConfig : public QObject
+{
+    Q_OBJECT
+public:
+    // An empty config_file reads the default settings file.
+    explicit LoadConfig(const QString &config_file = QString(), QObject *parent = nullptr);
+
+    void load_config();
+
+    // The non-hidden regular files of folder, as the system lists them; none
+    // when the folder cannot be listed.
+    static QStringList folder_files(const QString &folder);
+
+    QString config_file;
+    // The resource folder's config_default.ini unless changed.
+    QString default_config_file;
+
+signals:
+    void signalWarning(const QString &text);
+
+private:
+    // Sets the store key by key in the file's fixed order; at the first
+    // failure returns false with its reason, leaving the earlier keys set.
+    static bool read_into_store(const QString &path, QString &error);
+    static void restore_built_in_values();
+};
+
+// Writes the settings store to a settings file that load_config reads back,
+// replacing any file at path. The highlight mode and the tab are passed in
+// because they are the window's current ones, not the store's. False with
+// the system's reason when the file cannot be written.
+bool write_config(const QString &path, bool show_levels, int default_tab, QString &error);

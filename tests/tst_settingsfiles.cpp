@@ -1,0 +1,575 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IniFile.h"
+#include "LoadConfig.h"
+#include "TestSupport.h"
+#include "helper_GetBaseNames.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+
+const char *const writtenForm = "[DEFAULT]\n"
+                                "system_font_name = Arial\n"
+                                "system_font_size = 14\n"
+                                "token_definition = [a-z]+\n"
+                                "ignore_case = False\n"
+                                "target_files_folder = \"%1\"\n"
+                                "level_lists_folder = \"%2\"\n"
+                                "ignore_list_path = \"%3\"\n"
+                                "ignore_list_extras = [\"uh\", \"um\"]\n"
+                                "master_list = \"%4\"\n"
+                                "show_levels = true\n"
+                                "default_tab = 1\n"
+                                "tessel_format = \"auto\"\n"
+                                "\n";
+
+QSet<QString> set(const QStringList &list)
+{
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+} // namespace
+
+class TestSettingsFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void reader_data();
+    void reader();
+    void writerRefusesStrayPercent_data();
+    void writerRefusesStrayPercent();
+    void writerForm();
+    void jsonStrings_data();
+    void jsonStrings();
+    void largeFilesAreRefused();
+
+    void roundTripOfEveryKey();
+    void handWrittenFormLoadsLikeTheWrittenOne();
+    void foldersRestoreTheirFiles();
+    void emptyPathsFallBackToResources();
+    void badFileFallsBackToDefaultFile_data();
+    void badFileFallsBackToDefaultFile();
+    void unreadableDefaultFileKeepsBuiltInValues();
+    void shippedDefaultFileHoldsBuiltInValues();
+
+private:
+    // The written form with four paths of the workspace filled in.
+    QString writtenFile(const QString &name);
+
+    std::unique_ptr<TestWorkspace> ws;
+};
+
+void TestSettingsFiles::init()
+{
+    ws = std::make_unique<TestWorkspace>();
+}
+
+void TestSettingsFiles::cleanup()
+{
+    ws.reset();
+    Settings::restoreDefaults();
+}
+
+QString TestSettingsFiles::writtenFile(const QString &name)
+{
+    QDir(ws->path(QString())).mkpath(QStringLiteral("texts"));
+    QDir(ws->path(QString())).mkpath(QStringLiteral("lists"));
+    ws->writeText("texts/a.txt", "a");
+    ws->writeText("lists/1.txt", "go\tgoes");
+    ws->writeText("ignore.txt", "uh");
+    ws->writeText("master.txt", "go\twent");
+    return ws->writeText(name,
+                         QString::fromLatin1(writtenForm)
+                             .arg(ws->path("texts"), ws->path("lists"), ws->path("ignore.txt"),
+                                  ws->path("master.txt")));
+}
+
+void TestSettingsFiles::reader_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    // The expected value, or for a file or value that cannot be read, a piece
+    // of the error text prefixed with "!".
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("written form") << QByteArray("[DEFAULT]\nsystem_font_name = Arial\n\n")
+                                  << "SYSTEM_FONT_NAME"
+                                  << "Arial";
+    QTest::newRow("upper-case key")
+        << QByteArray("[DEFAULT]\nSYSTEM_FONT_NAME = Arial\n") << "system_font_name"
+        << "Arial";
+    QTest::newRow("colon") << QByteArray("[DEFAULT]\nkey: a=b\n") << "key"
+                           << "a=b";
+    QTest::newRow("first delimiter splits") << QByteArray("[DEFAULT]\nkey = C:\\data\n") << "key"
+                                            << "C:\\data";
+    QTest::newRow("blanks around") << QByteArray("[DEFAULT]\n  key   =   two words  \n") << "key"
+                                   << "two words";
+    QTest::newRow("empty value") << QByteArray("[DEFAULT]\nkey =\n") << "key"
+                                 << "";
+    QTest::newRow("comments") << QByteArray("# one\n; two\n[DEFAULT]\n   # three\nkey = v\n")
+                              << "key"
+                              << "v";
+    QTest::newRow("unquoted path")
+        << QByteArray("[DEFAULT]\nmaster_list = /tmp/my lists/m.txt\n") << "master_list"
+        << "/tmp/my lists/m.txt";
+    QTest::newRow("continuation") << QByteArray("[DEFAULT]\nkey = first\n  second\n\n\tthird\n\n\n")
+                                  << "key"
+                                  << "first\nsecond\n\nthird";
+    QTest::newRow("comment inside continuation")
+        << QByteArray("[DEFAULT]\nkey = a\n# note\n  b\nnext = c\n") << "key"
+        << "a\nb";
+    QTest::newRow("indented key line continues")
+        << QByteArray("[DEFAULT]\nkey = a\n  other = b\n") << "key"
+        << "a\nother = b";
+    QTest::newRow("CR LF") << QByteArray("[DEFAULT]\r\nkey = v\r\nnext = w\r\n") << "next"
+                           << "w";
+    QTest::newRow("other sections ignored")
+        << QByteArray("[DEFAULT]\nkey = a\n[other]\nkey = b\nx = 5%\n") << "key"
+        << "a";
+    QTest::newRow("DEFAULT twice")
+        << QByteArray("[DEFAULT]\na = 1\n[x]\nz = 1\n[DEFAULT]\nkey = 2\n") << "key"
+        << "2";
+    QTest::newRow("UTF-8") << QByteArray("[DEFAULT]\nkey = caf\xc3\xa9\n") << "key"
+                           << QStringLiteral("caf\u00e9");
+    QTest::newRow("%%") << QByteArray("[DEFAULT]\nkey = 100%%\n") << "key"
+                        << "100%";
+    QTest::newRow("reference") << QByteArray("[DEFAULT]\ndir = /data\nkey = %(DIR)s/lists\n")
+                               << "key"
+                               << "/data/lists";
+    QTest::newRow("nested references")
+        << QByteArray("[DEFAULT]\nkey = %(b)s!\nb = %(a)s%(a)s%%\na = x\n") << "key"
+        << "xx%!";
+
+    QTest::newRow("key before section") << QByteArray("key = v\n[DEFAULT]\n") << "key"
+                                        << "!Line 1: a key line comes before";
+    QTest::newRow("duplicate key") << QByteArray("[DEFAULT]\nkey = a\nKEY = b\n") << "key"
+                                   << "!Line 3: the key \"key\" occurs twice";
+    QTest::newRow("duplicate across DEFAULT blocks")
+        << QByteArray("[DEFAULT]\nkey = a\n[DEFAULT]\nkey = b\n") << "key"
+        << "!occurs twice";
+    QTest::newRow("no delimiter") << QByteArray("[DEFAULT]\nkey = a\njust words\n") << "key"
+                                  << "!Line 3: \"just words\" is neither";
+    QTest::newRow("no key") << QByteArray("[DEFAULT]\n= v\n") << "key"
+                            << "!has no key";
+    QTest::newRow("unclosed header") << QByteArray("[DEFAULT\nkey = v\n") << "key"
+                                     << "!Line 1:";
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[DEFAULT]\nkey = v\n") << "key"
+                                     << "!byte-order mark";
+    QTest::newRow("not UTF-8") << QByteArray("[DEFAULT]\nkey = caf\xe9\n") << "key"
+                               << "!is not UTF-8 text";
+    QTest::newRow("missing key") << QByteArray("[DEFAULT]\nother = v\n") << "key"
+                                 << "!The key key is missing";
+    QTest::newRow("lone percent") << QByteArray("[DEFAULT]\nkey = 5%\n") << "key"
+                                  << "!followed by neither";
+    QTest::newRow("percent before letter") << QByteArray("[DEFAULT]\nkey = %s\n") << "key"
+                                           << "!followed by neither";
+    QTest::newRow("malformed reference") << QByteArray("[DEFAULT]\nkey = %(dir\ndir = x\n") << "key"
+                                         << "!malformed reference";
+    QTest::newRow("reference without s")
+        << QByteArray("[DEFAULT]\nkey = %(dir)\ndir = x\n") << "key"
+        << "!malformed reference";
+    QTest::newRow("unknown reference") << QByteArray("[DEFAULT]\nkey = %(nothing)s\n") << "key"
+                                       << "!refers to the key nothing";
+    QTest::newRow("self reference") << QByteArray("[DEFAULT]\nkey = %(key)s\n") << "key"
+                                    << "!nest deeper than 10";
+    QTest::newRow("references into empty values")
+        << QByteArray("[DEFAULT]\na =\nb = " + QByteArray("%(a)s").repeated(1000)
+                      + "\nkey = " + QByteArray("%(b)s").repeated(1000) + "\n")
+        << "key"
+        << "!too many references";
+    QTest::newRow("references that multiply")
+        << QByteArray("[DEFAULT]\na = " + QByteArray("x").repeated(1000)
+                      + "\nb = " + QByteArray("%(a)s").repeated(1000)
+                      + "%%\nkey = " + QByteArray("%(b)s").repeated(1000) + "\n")
+        << "key"
+        << "!grows beyond";
+}
+
+void TestSettingsFiles::reader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    IniReader ini;
+    QString error;
+    QString value;
+    const bool ok
+        = ini.readFile(ws->writeFile("settings.ini", file), error) && ini.value(key, value, error);
+    if (expected.startsWith(QLatin1Char('!'))) {
+        QVERIFY2(!ok, qPrintable(value));
+        QVERIFY2(error.contains(expected.mid(1)), qPrintable(error));
+    } else {
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(value, expected);
+    }
+}
+
+void TestSettingsFiles::writerRefusesStrayPercent_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("none") << "[\\p{L}]+" << true;
+    QTest::newRow("doubled") << "100%%" << true;
+    QTest::newRow("reference") << "%(dir)s/x" << true;
+    QTest::newRow("alone") << "5%" << false;
+    QTest::newRow("before a letter") << "%d" << false;
+    QTest::newRow("odd run") << "%%%" << false;
+    QTest::newRow("reference without s") << "%(dir)" << false;
+}
+
+void TestSettingsFiles::writerRefusesStrayPercent()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    IniWriter writer;
+    QString error;
+    QCOMPARE(writer.setValue(QStringLiteral("KEY"), value, error), accepted);
+    QCOMPARE(error.isEmpty(), accepted);
+
+    // What the writer is given escaped always reads back unchanged.
+    QVERIFY(writer.setValue(QStringLiteral("ESCAPED"), IniWriter::escapePercent(value), error));
+    IniReader ini;
+    QVERIFY(ini.parse(writer.text(), error));
+    QString back;
+    QVERIFY2(ini.value(QStringLiteral("escaped"), back, error), qPrintable(error));
+    QCOMPARE(back, value);
+}
+
+void TestSettingsFiles::writerForm()
+{
+    IniWriter writer;
+    QString error;
+    QVERIFY(writer.setValue(QStringLiteral("SYSTEM_FONT_NAME"), QStringLiteral("Arial"), error));
+    QVERIFY(writer.setValue(QStringLiteral("TOKEN_DEFINITION"), QStringLiteral("a\nb"), error));
+    QCOMPARE(writer.text(),
+             QStringLiteral("[DEFAULT]\nsystem_font_name = Arial\n"
+                            "token_definition = a\n\tb\n\n"));
+    IniReader ini;
+    QString value;
+    QVERIFY(ini.parse(writer.text(), error));
+    QVERIFY(ini.value(QStringLiteral("TOKEN_DEFINITION"), value, error));
+    QCOMPARE(value, QStringLiteral("a\nb"));
+
+    // A file that cannot be written names the system's reason.
+    QVERIFY(!writer.writeFile(ws->path("no/such/folder/custom.ini"), error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestSettingsFiles::jsonStrings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("json");
+    QTest::newRow("plain path") << "/data/texts"
+                                << "\"/data/texts\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
+    QTest::newRow("non-ASCII") << QStringLiteral("/d\u00e9j\u00e0") << "\"/d\\u00e9j\\u00e0\"";
+    QTest::newRow("beyond U+FFFF") << QStringLiteral("a\U0001F600") << "\"a\\ud83d\\ude00\"";
+    QTest::newRow("quote and backslash") << "C:\\my \"lists\""
+                                         << "\"C:\\\\my \\\"lists\\\"\"";
+    QTest::newRow("controls") << QStringLiteral("a\tb\nc\u0001\u007f")
+                              << "\"a\\tb\\nc\\u0001\\u007f\"";
+    QTest::newRow("percent") << "100%"
+                             << "\"100%\"";
+}
+
+void TestSettingsFiles::jsonStrings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, json);
+    QCOMPARE(IniJson::encodeString(text), json);
+    QString back;
+    QVERIFY(IniJson::decodeString(json, back));
+    QCOMPARE(back, text);
+
+    QStringList array;
+    QString error;
+    QVERIFY(IniJson::decodeStringArray(IniJson::encodeStringArray({text, QStringLiteral("x")}),
+                                       array, error));
+    QCOMPARE(array, QStringList({text, QStringLiteral("x")}));
+}
+
+void TestSettingsFiles::largeFilesAreRefused()
+{
+    QByteArray manyKeys("[DEFAULT]\n");
+    for (int i = 0; i < 1000000; ++i)
+        manyKeys += "k" + QByteArray::number(i) + " = 1\n";
+    const QByteArray tenMegabytes = "[DEFAULT]\nkey = " + QByteArray(10 * 1024 * 1024, 'x') + "\n";
+    for (const QByteArray &bytes : {manyKeys, tenMegabytes}) {
+        IniReader ini;
+        QString error;
+        QVERIFY(!ini.readFile(ws->writeFile("big.ini", bytes), error));
+        QVERIFY2(error.contains(QLatin1String("is larger than 1024 KB")), qPrintable(error));
+    }
+}
+
+void TestSettingsFiles::roundTripOfEveryKey()
+{
+    // Paths with characters that need escaping in the file.
+    const QString odd = QStringLiteral("d\u00e9j\u00e0 \"q\" back\\slash 100% \U0001F600");
+    QDir root(ws->path(QString()));
+    QVERIFY(root.mkpath(odd + "/texts"));
+    QVERIFY(root.mkpath(odd + "/lists"));
+    const QString text = ws->writeText(odd + "/texts/a.txt", "a");
+    const QString list = ws->writeText(odd + "/lists/1.txt", "go");
+    const QString ignore = ws->writeText(odd + "/ignore %(x)s.txt", "uh");
+    const QString master = ws->writeText(odd + "/master.txt", "go\twent");
+
+    Settings::SYSTEM_FONT_NAME = QStringLiteral("DejaVu Sans");
+    Settings::SYSTEM_FONT_SIZE = 9;
+    Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}%]+(?:'\\w+)?");
+    Settings::IGNORE_CASE = false;
+    Settings::TARGET_FILES_FOLDER = QFileInfo(text).absolutePath();
+    Settings::LEVEL_LISTS_FOLDER = QFileInfo(list).absolutePath();
+    Settings::IGNORE_LIST_PATH = ignore;
+    Settings::MASTER_LIST = master;
+    Settings::IGNORE_LIST_EXTRAS
+        = {QStringLiteral("caf\u00e9"), QStringLiteral("50%"), QStringLiteral("say \"hi\"")};
+    const QString file = ws->path("custom.ini");
+    QString error;
+    QVERIFY2(write_config(file, true, 1, error), qPrintable(error));
+
+    const QSet<QString> extras = Settings::IGNORE_LIST_EXTRAS;
+    Settings::restoreDefaults();
+    LoadConfig loader(file);
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    loader.load_config();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).value(0).toString()));
+
+    QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("DejaVu Sans"));
+    QCOMPARE(Settings::SYSTEM_FONT_SIZE, 9);
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}%]+(?:'\\w+)?"));
+    QCOMPARE(Settings::IGNORE_CASE, false);
+    QCOMPARE(Settings::TARGET_FILES_PATHS, QStringList {text});
+    QCOMPARE(Settings::LEVEL_LISTS, QStringList {list});
+    QCOMPARE(Settings::IGNORE_LIST_PATH, ignore);
+    QCOMPARE(Settings::MASTER_LIST, master);
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, extras);
+    QCOMPARE(Settings::SHOW_LEVELS, true);
+    QCOMPARE(Settings::DEFAULT_TAB, 1);
+
+    // The file is ASCII only, in the written form.
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    for (const char c : bytes)
+        QVERIFY(static_cast<unsigned char>(c) < 0x80);
+    QVERIFY(bytes.startsWith("[DEFAULT]\nsystem_font_name = DejaVu Sans\nsystem_font_size = 9\n"));
+    QVERIFY(bytes.contains("\\u00e9j\\u00e0 \\\"q\\\" back\\\\slash 100%% \\ud83d\\ude00"));
+    QVERIFY(bytes.endsWith("show_levels = true\ndefault_tab = 1\ntessel_format = \"auto\"\n\n"));
+}
+
+void TestSettingsFiles::handWrittenFormLoadsLikeTheWrittenOne()
+{
+    const QString written = writtenFile("written.ini");
+    LoadConfig(written).load_config();
+    const QString fontName = Settings::SYSTEM_FONT_NAME;
+    const QStringList lists = Settings::LEVEL_LISTS;
+    const QString master = Settings::MASTER_LIST;
+    const QSet<QString> extras = Settings::IGNORE_LIST_EXTRAS;
+    QCOMPARE(fontName, QStringLiteral("Arial"));
+    QCOMPARE(lists, QStringList {ws->path("lists/1.txt")});
+
+    Settings::restoreDefaults();
+    const QString hand
+        = ws->writeText("hand.ini",
+                        QStringLiteral("; my settings\n[DEFAULT]\nSYSTEM_FONT_NAME: \"Arial\"\n"
+                                       "System_Font_Size=14\n# words\nTOKEN_DEFINITION = [a-z]+\n"
+                                       "IGNORE_CASE: no\nTARGET_FILES_FOLDER = %1\n"
+                                       "LEVEL_LISTS_FOLDER: %2\nIGNORE_LIST_PATH = %3\n"
+                                       "IGNORE_LIST_EXTRAS = [\"um\",\n   \"uh\"]\n"
+                                       "MASTER_LIST = %4\nSHOW_LEVELS = ON\nDEFAULT_TAB = +1\n")
+                            .arg(ws->path("texts"), ws->path("lists"), ws->path("ignore.txt"),
+                                 ws->path("master.txt")));
+    LoadConfig loader(hand);
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    loader.load_config();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).value(0).toString()));
+    QCOMPARE(Settings::SYSTEM_FONT_NAME, fontName);
+    QCOMPARE(Settings::SYSTEM_FONT_SIZE, 14);
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[a-z]+"));
+    QCOMPARE(Settings::IGNORE_CASE, false);
+    QCOMPARE(Settings::TARGET_FILES_PATHS, QStringList {ws->path("texts/a.txt")});
+    QCOMPARE(Settings::LEVEL_LISTS, lists);
+    QCOMPARE(Settings::IGNORE_LIST_PATH, ws->path("ignore.txt"));
+    QCOMPARE(Settings::MASTER_LIST, master);
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, extras);
+    QCOMPARE(Settings::SHOW_LEVELS, true);
+    QCOMPARE(Settings::DEFAULT_TAB, 1);
+}
+
+void TestSettingsFiles::foldersRestoreTheirFiles()
+{
+    const QString file = writtenFile("settings.ini");
+    // Every non-hidden regular file counts, whatever its extension; hidden
+    // files and subfolders do not, nor does anything below them.
+    ws->writeText("texts/b.docx", "b");
+    ws->writeText("texts/.hidden.txt", "h");
+    QVERIFY(QDir(ws->path("texts")).mkpath("sub"));
+    ws->writeText("texts/sub/c.txt", "c");
+    LoadConfig(file).load_config();
+    QCOMPARE(set(Settings::TARGET_FILES_PATHS),
+             set({ws->path("texts/a.txt"), ws->path("texts/b.docx")}));
+    QCOMPARE(Settings::TARGET_FILES_FOLDER, ws->path("texts"));
+
+    // A folder that is gone leaves no files, and no warning.
+    QVERIFY(QDir(ws->path("lists")).removeRecursively());
+    LoadConfig loader(file);
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    loader.load_config();
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(Settings::LEVEL_LISTS.isEmpty());
+}
+
+void TestSettingsFiles::emptyPathsFallBackToResources()
+{
+    const GetBaseNames base;
+    const QString file
+        = ws->writeText("empty.ini",
+                        QString::fromLatin1(writtenForm)
+                            .arg(QString(), QString(), QString(), ws->path("gone/master.txt")));
+    LoadConfig(file).load_config();
+    // The resource folder's text folder holds no texts; its list folder the default lists.
+    QCOMPARE(Settings::TARGET_FILES_FOLDER, base.get_resource_path("lists/tar_files"));
+    QVERIFY(Settings::TARGET_FILES_PATHS.isEmpty());
+    QCOMPARE(set(Settings::LEVEL_LISTS), set(Settings::defaultLevelLists()));
+    QCOMPARE(Settings::IGNORE_LIST_PATH, base.get_resource_path("lists/ignore_list.txt"));
+    // A path to nothing means no master list.
+    QCOMPARE(Settings::MASTER_LIST, QString());
+}
+
+void TestSettingsFiles::badFileFallsBackToDefaultFile_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing key") << "default_tab = 1\n"
+                                 << ""
+                                 << "The key DEFAULT_TAB is missing";
+    QTest::newRow("bad boolean") << "ignore_case = False"
+                                 << "ignore_case = maybe"
+                                 << "\"maybe\" of IGNORE_CASE is not a boolean";
+    QTest::newRow("bad number") << "system_font_size = 14"
+                                << "system_font_size = 14pt"
+                                << "\"14pt\" of SYSTEM_FONT_SIZE is not a whole number";
+    QTest::newRow("bad array") << "[\"uh\", \"um\"]"
+                               << "[\"uh\", "
+                               << "IGNORE_LIST_EXTRAS: ";
+    QTest::newRow("array of numbers") << "[\"uh\", \"um\"]"
+                                      << "[1, 2]"
+                                      << "not a JSON array of texts";
+    QTest::newRow("duplicate key") << "default_tab = 1\n"
+                                   << "default_tab = 1\nDEFAULT_TAB = 0\n"
+                                   << "occurs twice";
+    QTest::newRow("stray percent") << "[a-z]+"
+                                   << "[a-z%]+"
+                                   << "followed by neither";
+    QTest::newRow("no tessel format needed") << "tessel_format = \"auto\"\n"
+                                             << ""
+                                             << "";
+}
+
+void TestSettingsFiles::badFileFallsBackToDefaultFile()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, error);
+    QFile good(writtenFile("good.ini"));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(good.readAll());
+    QVERIFY(text.contains(from));
+    text.replace(from, to);
+    const QString bad = ws->writeText("bad.ini", text);
+    // The fallback's own values, so that it shows which file the store came from.
+    const QString fallback
+        = ws->writeText("fallback.ini",
+                        QString::fromLatin1(writtenForm)
+                            .replace("Arial", "Fallback Sans")
+                            .arg(ws->path("texts"), ws->path("lists"), QString(), QString()));
+
+    Settings::SYSTEM_FONT_NAME = QStringLiteral("Before");
+    LoadConfig loader(bad);
+    loader.default_config_file = fallback;
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    loader.load_config();
+    if (error.isEmpty()) {
+        QVERIFY(warnings.isEmpty());
+        QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Arial"));
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    const QString warning = warnings.at(0).at(0).toString();
+    QVERIFY(warning.startsWith(QLatin1String(
+        "The settings file could not be loaded. The default settings will be used instead. "
+        "See the error below.\n")));
+    QVERIFY2(warning.contains(error), qPrintable(warning));
+    QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Fallback Sans"));
+    QCOMPARE(Settings::TARGET_FILES_PATHS, QStringList {ws->path("texts/a.txt")});
+}
+
+void TestSettingsFiles::unreadableDefaultFileKeepsBuiltInValues()
+{
+    const QString bad = ws->writeText("bad.ini", "[DEFAULT]\nsystem_font_name = Bad\n");
+    const QString badDefault = ws->writeText("default.ini", "not an ini file\n");
+    for (const QString &first : {bad, badDefault}) {
+        Settings::SYSTEM_FONT_NAME = QStringLiteral("Before");
+        Settings::LEVEL_LISTS.clear();
+        Settings::DB_PATH = ws->path("database.db");
+        LoadConfig loader(first);
+        loader.default_config_file = badDefault;
+        QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+        loader.load_config();
+        // One warning for each file that failed, the default file's last.
+        QCOMPARE(warnings.size(), first == bad ? 2 : 1);
+        QVERIFY(warnings.last().at(0).toString().startsWith(
+            QLatin1String("The default settings file could not be loaded, so the built-in "
+                          "settings are used instead.")));
+        QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
+        QCOMPARE(Settings::LEVEL_LISTS, Settings::defaultLevelLists());
+        // Keys no settings file sets stay.
+        QCOMPARE(Settings::DB_PATH, ws->path("database.db"));
+    }
+}
+
+void TestSettingsFiles::shippedDefaultFileHoldsBuiltInValues()
+{
+    Settings::restoreDefaults();
+    const QStringList lists = Settings::LEVEL_LISTS;
+    Settings::SYSTEM_FONT_NAME.clear();
+    Settings::SYSTEM_FONT_SIZE = 0;
+    Settings::TOKEN_DEFINITION.clear();
+    Settings::IGNORE_CASE = false;
+    Settings::LEVEL_LISTS.clear();
+    Settings::MASTER_LIST.clear();
+    Settings::IGNORE_LIST_PATH.clear();
+    Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("x")};
+    Settings::SHOW_LEVELS = true;
+    Settings::DEFAULT_TAB = 1;
+
+    LoadConfig loader;
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    // Only reads the resource folder.
+    loader.load_config();
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(loader.config_file, GetBaseNames().get_resource_path("config_default.ini"));
+    QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
+    QCOMPARE(Settings::SYSTEM_FONT_SIZE, 12);
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}]+"));
+    QCOMPARE(Settings::IGNORE_CASE, true);
+    QVERIFY(Settings::TARGET_FILES_PATHS.isEmpty());
+    QCOMPARE(set(Settings::LEVEL_LISTS), set(lists));
+    QCOMPARE(Settings::MASTER_LIST, Settings::defaultResourcePath("lists/master_list.txt"));
+    QCOMPARE(Settings::IGNORE_LIST_PATH, Settings::defaultResourcePath("lists/ignore_list.txt"));
+    QVERIFY(Settings::IGNORE_LIST_EXTRAS.isEmpty());
+    QCOMPARE(Settings::SHOW_LEVELS, false);
+    QCOMPARE(Settings::DEFAULT_TAB, 0);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFiles)
+#include "tst_settingsfiles.moc"

@@ -1,0 +1,502 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ListWidgetDragDrop.h"
+#include "MainWindow.h"
+#include "TestSupport.h"
+#include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
+#include "widget_SettingsWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Closes every message box as soon as it is shown and keeps its text; any
+// other modal dialog goes to onDialog, which must end it.
+class ModalWatcher
+{
+public:
+    ModalWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                if (dialog == m_handled)
+                    return;
+                m_handled = dialog;
+                if (onDialog)
+                    onDialog(dialog);
+                else
+                    dialog->reject();
+            }
+        });
+        m_timer.start(10);
+    }
+
+    QStringList texts;
+    std::function<void(QDialog *)> onDialog;
+
+private:
+    QTimer m_timer;
+    QDialog *m_handled = nullptr;
+};
+
+// Clicks a row of the panel list as a mouse does.
+void clickRow(SettingsWindow &window, int row)
+{
+    QListWidget *list = window.listWidget;
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTheStore_data();
+    void showsTheStore();
+    void okStoresTheChoices_data();
+    void okStoresTheChoices();
+    void closingWithoutOkKeepsTheValues_data();
+    void closingWithoutOkKeepsTheValues();
+    void arrowKeysDoNotSwitchThePage();
+    void badTokenDefinitionKeepsTheDialogOpen_data();
+    void badTokenDefinitionKeepsTheDialogOpen();
+    void globalSettingsClearsTheView();
+
+    void exportRestartImport();
+    void loadingRestoresFilesByFolder();
+    void cancelledOrMissingFiles();
+    void badFileFallsBackAndStillLoads();
+    void unwritableFileIsReported();
+    void loadDefaultSettings();
+
+private:
+    void restart();
+
+    std::unique_ptr<TestWorkspace> ws;
+    std::unique_ptr<ModalWatcher> modals;
+    std::unique_ptr<App::MainWindow> win;
+};
+
+void TestSettingsWindow::init()
+{
+    ws = std::make_unique<TestWorkspace>();
+    modals = std::make_unique<ModalWatcher>();
+}
+
+void TestSettingsWindow::cleanup()
+{
+    win.reset();
+    modals.reset();
+    ws.reset();
+    Settings::restoreDefaults();
+}
+
+// The store back at its defaults and a new window, as after a restart.
+void TestSettingsWindow::restart()
+{
+    win.reset();
+    Settings::restoreDefaults();
+    Settings::DB_PATH = ws->path("database.db");
+    Settings::LEVEL_LISTS.clear();
+    Settings::MASTER_LIST.clear();
+    Settings::IGNORE_LIST_PATH.clear();
+    win = std::make_unique<App::MainWindow>();
+}
+
+void TestSettingsWindow::showsTheStore_data()
+{
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("showLevels");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("defaults") << true << false << 0;
+    QTest::newRow("the other way") << false << true << 1;
+    QTest::newRow("another tab number") << true << false << 5;
+}
+
+void TestSettingsWindow::showsTheStore()
+{
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, showLevels);
+    QFETCH(int, tab);
+    Settings::TOKEN_DEFINITION = QStringLiteral(" [a-z]+ ");
+    Settings::IGNORE_CASE = ignoreCase;
+    Settings::SHOW_LEVELS = showLevels;
+    Settings::DEFAULT_TAB = tab;
+    SettingsWindow window;
+    QCOMPARE(window.objectName(), QStringLiteral("Form"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Global Settings"));
+    QCOMPARE(window.lineEditTokenDefinition->text(), QStringLiteral(" [a-z]+ "));
+    QCOMPARE(window.radioButtonCaseInsensitive->isChecked(), ignoreCase);
+    QCOMPARE(window.radioButtonCaseSensitive->isChecked(), !ignoreCase);
+    QCOMPARE(window.radioButtonHighlightListWords->isChecked(), showLevels);
+    QCOMPARE(window.radioButtonHighlightNonListWords->isChecked(), !showLevels);
+    QCOMPARE(window.radioButtonFileProfiler->isChecked(), tab == 0);
+    QCOMPARE(window.radioButtonStatisticsViewer->isChecked(), tab != 0);
+    QCOMPARE(window.stackedWidget->currentIndex(), 0);
+    QCOMPARE(window.listWidget->currentRow(), 0);
+}
+
+void TestSettingsWindow::okStoresTheChoices_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("showLevels");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("case sensitive") << "radioButtonCaseSensitive" << false << false << 0;
+    QTest::newRow("case insensitive") << "radioButtonCaseInsensitive" << true << false << 0;
+    QTest::newRow("list words") << "radioButtonHighlightListWords" << true << true << 0;
+    QTest::newRow("statistics viewer") << "radioButtonStatisticsViewer" << true << false << 1;
+    QTest::newRow("file profiler") << "radioButtonFileProfiler" << true << false << 0;
+}
+
+void TestSettingsWindow::okStoresTheChoices()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, showLevels);
+    QFETCH(int, tab);
+    Settings::DEFAULT_TAB = 1;
+    if (button == QLatin1String("radioButtonCaseInsensitive"))
+        Settings::IGNORE_CASE = false;
+    {
+        SettingsWindow window;
+        window.show();
+        window.findChild<QRadioButton *>(button)->click();
+        // Typed text is kept exactly, blanks included.
+        window.lineEditTokenDefinition->clear();
+        QTest::keyClicks(window.lineEditTokenDefinition, QStringLiteral(" \\w+ "));
+        if (button != QLatin1String("radioButtonStatisticsViewer"))
+            window.radioButtonFileProfiler->click();
+        window.buttonBox->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!window.isVisible());
+    }
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral(" \\w+ "));
+    QCOMPARE(Settings::IGNORE_CASE, ignoreCase);
+    QCOMPARE(Settings::SHOW_LEVELS, showLevels);
+    QCOMPARE(Settings::DEFAULT_TAB, tab);
+
+    // The next opening shows what OK stored.
+    SettingsWindow again;
+    QVERIFY(again.findChild<QRadioButton *>(button)->isChecked());
+}
+
+void TestSettingsWindow::closingWithoutOkKeepsTheValues_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close button") << "close";
+}
+
+void TestSettingsWindow::closingWithoutOkKeepsTheValues()
+{
+    QFETCH(QString, how);
+    QVERIFY(!Settings::DEFAULT_SETTING_ROW);
+    {
+        SettingsWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        clickRow(window, 1);
+        QCOMPARE(window.stackedWidget->currentIndex(), 1);
+        window.radioButtonCaseSensitive->click();
+        window.radioButtonHighlightListWords->click();
+        window.radioButtonStatisticsViewer->click();
+        window.lineEditTokenDefinition->setText(QStringLiteral("x"));
+        if (how == QLatin1String("cancel"))
+            window.buttonBox->button(QDialogButtonBox::Cancel)->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            window.close();
+        QVERIFY(!window.isVisible());
+    }
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}]+"));
+    QCOMPARE(Settings::IGNORE_CASE, true);
+    QCOMPARE(Settings::SHOW_LEVELS, false);
+    QCOMPARE(Settings::DEFAULT_TAB, 0);
+
+    // The panel clicked last is remembered.
+    QCOMPARE(Settings::DEFAULT_SETTING_ROW, std::optional<int>(1));
+    SettingsWindow again;
+    QCOMPARE(again.stackedWidget->currentIndex(), 1);
+    QCOMPARE(again.listWidget->currentRow(), 1);
+}
+
+void TestSettingsWindow::arrowKeysDoNotSwitchThePage()
+{
+    SettingsWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.listWidget->setFocus();
+    QTest::keyClick(window.listWidget, Qt::Key_Down);
+    QCOMPARE(window.listWidget->currentRow(), 1);
+    QCOMPARE(window.stackedWidget->currentIndex(), 0);
+    QVERIFY(!Settings::DEFAULT_SETTING_ROW);
+    clickRow(window, 0);
+    clickRow(window, 1);
+    QCOMPARE(window.stackedWidget->currentIndex(), 1);
+    QTest::keyClick(window.listWidget, Qt::Key_Up);
+    QCOMPARE(window.listWidget->currentRow(), 0);
+    QCOMPARE(window.stackedWidget->currentIndex(), 1);
+}
+
+void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << ""
+                           << "The token definition is empty.";
+    QTest::newRow("unclosed class") << "[a-z+"
+                                    << "The token definition is not a valid regular expression: "
+                                       "missing terminating ] for character class at position 5.";
+    QTest::newRow("unknown property") << "\\p{Nope}+"
+                                      << "at position 8.";
+}
+
+void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, message);
+    SettingsWindow window;
+    window.show();
+    window.radioButtonCaseSensitive->click();
+    window.lineEditTokenDefinition->setText(definition);
+    window.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE(modals->texts.size(), 1);
+    QVERIFY2(modals->texts.first().contains(message), qPrintable(modals->texts.first()));
+    QVERIFY(window.isVisible());
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}]+"));
+    QCOMPARE(Settings::IGNORE_CASE, true);
+}
+
+void TestSettingsWindow::globalSettingsClearsTheView()
+{
+    win = std::make_unique<App::MainWindow>();
+    win->set_progress_value(100);
+    QWidget *parent = win.get();
+    modals->onDialog = [&](QDialog *dialog) {
+        parent = dialog->parentWidget();
+        auto *settings = qobject_cast<SettingsWindow *>(dialog);
+        QVERIFY(settings);
+        settings->radioButtonCaseSensitive->click();
+        settings->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+    win->actionGlobal_settings->trigger();
+    QCOMPARE(parent, nullptr);
+    QCOMPARE(Settings::IGNORE_CASE, false);
+    QCOMPARE(win->progressBar->value(), 0);
+    QVERIFY(modals->texts.isEmpty());
+}
+
+void TestSettingsWindow::exportRestartImport()
+{
+    QDir root(ws->path(QString()));
+    QVERIFY(root.mkpath("texts") && root.mkpath("lists"));
+    const QStringList texts {ws->writeText("texts/a.txt", "The cat sat."),
+                             ws->writeText("texts/b.txt", "Dogs ran.")};
+    const QStringList lists {ws->writeText("lists/1_first.txt", "cat\tcats\nthe\n"),
+                             ws->writeText("lists/2_second.txt", "dog\tdogs\n")};
+    const QString ignore = ws->writeText("ignore.txt", "uh\n");
+    const QString master = ws->writeText("master.txt", "cat\tcats\tcatty\n");
+    win = std::make_unique<App::MainWindow>();
+
+    win->loadFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        if (request.caption == QLatin1String("Open Target file(s)"))
+            return texts;
+        if (request.caption == QLatin1String("Open Reference file(s)"))
+            return lists;
+        if (request.caption == QLatin1String("Open Ignore file(s)"))
+            return QStringList {ignore};
+        return QStringList {master};
+    };
+    win->actionOpen_TarFiles->trigger();
+    win->actionOpen_RefFiles->trigger();
+    win->actionOpen_IgnoreList->trigger();
+    win->actionOpen_Master_List->trigger();
+    Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("um"), QStringLiteral("er")};
+    modals->onDialog = [](QDialog *dialog) {
+        auto *settings = qobject_cast<SettingsWindow *>(dialog);
+        settings->lineEditTokenDefinition->setText(QStringLiteral("[\\p{L}']+"));
+        settings->radioButtonCaseSensitive->click();
+        settings->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+    win->actionGlobal_settings->trigger();
+    win->radioButtonInLists->setChecked(true);
+    win->tabWidget->setCurrentIndex(1);
+
+    const QString file = ws->path("custom.ini");
+    QString proposed;
+    win->saveSettingsFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        proposed = request.caption + " " + request.directory;
+        return QStringList {file};
+    };
+    modals->texts.clear();
+    win->actionSave_settings->trigger();
+    QCOMPARE(modals->texts, QStringList {"The settings have been saved."});
+    QVERIFY2(proposed.startsWith("Save Settings file ") && proposed.endsWith("/custom.ini"),
+             qPrintable(proposed));
+
+    restart();
+    QVERIFY(win->radioButtonOutLists->isChecked());
+    win->loadSettingsFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        return request.caption == QLatin1String("Open Settings file") ? QStringList {file}
+                                                                      : QStringList();
+    };
+    modals->texts.clear();
+    win->actionLoad_Settings->trigger();
+    QCOMPARE(modals->texts, QStringList {"The user settings file has been loaded."});
+
+    QCOMPARE(win->listWidgetTarCorpus->get_file_names(), texts);
+    QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("2"));
+    QCOMPARE(win->widgetCoverageViewers->get_file_paths(), lists);
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("2"));
+    QCOMPARE(Settings::LEVEL_LISTS, lists);
+    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}']+"));
+    QCOMPARE(Settings::IGNORE_CASE, false);
+    QCOMPARE(Settings::IGNORE_LIST_PATH, ignore);
+    QCOMPARE(Settings::MASTER_LIST, master);
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, QSet<QString>({"um", "er"}));
+    QVERIFY(Settings::IGNORE_LIST.contains(QStringLiteral("uh")));
+    QVERIFY(win->radioButtonInLists->isChecked());
+    QVERIFY(win->widgetCoverageViewers->is_in);
+    QCOMPARE(win->tabWidget->currentIndex(), 1);
+    // The level tables were rebuilt from the loaded lists, widened by the master list.
+    QCOMPARE(ws->db->scalar("SELECT list_id FROM level_lists WHERE type = 'catty'").toInt(), 0);
+    QCOMPARE(ws->db->scalar("SELECT list_id FROM level_lists WHERE type = 'dogs'").toInt(), 1);
+}
+
+void TestSettingsWindow::loadingRestoresFilesByFolder()
+{
+    QDir root(ws->path(QString()));
+    // The folder of the first file in natural order is the one saved.
+    QVERIFY(root.mkpath("texts") && root.mkpath("zother"));
+    const QString a = ws->writeText("texts/a.txt", "one");
+    const QString elsewhere = ws->writeText("zother/z.txt", "two");
+    win = std::make_unique<App::MainWindow>();
+    win->listWidgetTarCorpus->add_files({a, elsewhere});
+    win->radioButtonInLists->setChecked(true);
+    const QString file = ws->path("custom.ini");
+    win->saveSettingsFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {file}; };
+    win->actionSave_settings->trigger();
+    Settings::SHOW_LEVELS = true;
+
+    // Texts added to the folder since are offered too; those of other folders are not.
+    const QString b = ws->writeText("texts/b.txt", "three");
+    ws->writeText("texts/notes.csv", "x");
+    QFile edit(file);
+    QVERIFY(edit.open(QIODevice::ReadOnly));
+    QByteArray bytes = edit.readAll();
+    edit.close();
+    QVERIFY(bytes.contains("show_levels = true"));
+    bytes.replace("show_levels = true", "show_levels = false");
+    ws->writeFile("custom.ini", bytes);
+
+    win->open_config_file(file, QStringLiteral("user settings"));
+    QCOMPARE(win->listWidgetTarCorpus->get_file_names(), QStringList({a, b}));
+    // A file with SHOW_LEVELS false switches "List Words" off.
+    QVERIFY(win->radioButtonOutLists->isChecked());
+    QVERIFY(!win->widgetCoverageViewers->is_in);
+}
+
+void TestSettingsWindow::cancelledOrMissingFiles()
+{
+    const QString text = ws->writeText("a.txt", "x");
+    win = std::make_unique<App::MainWindow>();
+    win->listWidgetTarCorpus->add_files({text});
+    const auto none = [](const FileIOGUI::DialogRequest &) { return QStringList(); };
+    win->loadSettingsFileIOGUI.dialogHook = none;
+    win->saveSettingsFileIOGUI.dialogHook = none;
+    win->actionLoad_Settings->trigger();
+    win->actionSave_settings->trigger();
+    win->open_config_file(ws->path("gone.ini"), QStringLiteral("user settings"));
+    win->default_config_file = ws->path("gone_default.ini");
+    win->actionLoad_Default_Settings->trigger();
+    QCOMPARE(modals->texts,
+             QStringList({"No file was chosen.", "No setting file was chosen.",
+                          "The user settings file does not exist.",
+                          "The default settings file does not exist."}));
+    // Nothing was closed.
+    QCOMPARE(win->listWidgetTarCorpus->get_file_names(), QStringList {text});
+}
+
+void TestSettingsWindow::badFileFallsBackAndStillLoads()
+{
+    QDir root(ws->path(QString()));
+    QVERIFY(root.mkpath("fallback_lists"));
+    const QString list = ws->writeText("fallback_lists/1.txt", "cat\n");
+    win = std::make_unique<App::MainWindow>();
+    win->default_config_file
+        = ws->writeText("default.ini",
+                        QStringLiteral("[DEFAULT]\nsystem_font_name = Calibri\n"
+                                       "system_font_size = 12\ntoken_definition = [\\p{L}]+\n"
+                                       "ignore_case = True\ntarget_files_folder = \"%1\"\n"
+                                       "level_lists_folder = \"%2\"\nignore_list_path = \"\"\n"
+                                       "ignore_list_extras = []\nmaster_list = \"\"\n"
+                                       "show_levels = false\ndefault_tab = 0\n")
+                            .arg(ws->path("no_texts"), ws->path("fallback_lists")));
+    const QString bad = ws->writeText("bad.ini", "[DEFAULT]\nsystem_font_name = X\n");
+    win->open_config_file(bad, QStringLiteral("user settings"));
+    QCOMPARE(modals->texts.size(), 2);
+    QVERIFY(modals->texts.at(0).startsWith(
+        QLatin1String("The settings file could not be loaded. The default settings will be used "
+                      "instead. See the error below.\n")));
+    QCOMPARE(modals->texts.at(1), QStringLiteral("The user settings file has been loaded."));
+    QCOMPARE(win->widgetCoverageViewers->get_file_paths(), QStringList {list});
+    QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
+}
+
+void TestSettingsWindow::unwritableFileIsReported()
+{
+    win = std::make_unique<App::MainWindow>();
+    const QString file = ws->path("no/such/folder/custom.ini");
+    win->saveSettingsFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {file}; };
+    win->actionSave_settings->trigger();
+    QCOMPARE(modals->texts.size(), 1);
+    QVERIFY2(modals->texts.first().startsWith("The settings could not be saved to " + file + ":\n"),
+             qPrintable(modals->texts.first()));
+    QVERIFY(modals->texts.first().size()
+            > QString("The settings could not be saved to " + file + ":\n").size());
+}
+
+void TestSettingsWindow::loadDefaultSettings()
+{
+    // Reads the shipped default file; the lists it names are only read.
+    win = std::make_unique<App::MainWindow>();
+    win->radioButtonInLists->setChecked(true);
+    win->tabWidget->setCurrentIndex(1);
+    // The switch re-profiles the editor's text; loading switches back.
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }));
+    win->actionLoad_Default_Settings->trigger();
+    QCOMPARE(modals->texts.join("\n"),
+             QStringLiteral("The default settings file has been loaded."));
+    QCOMPARE(win->labelRefFileCount->text(), QStringLiteral("3"));
+    QCOMPARE(win->widgetCoverageViewers->get_file_paths(), Settings::defaultLevelLists());
+    QVERIFY(win->radioButtonOutLists->isChecked());
+    QCOMPARE(win->tabWidget->currentIndex(), 0);
+}
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"

@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CreateStatsCoverage.h"
+#include "CreateStatsHeadwords.h"
+#include "CreateStatsInputFiles.h"
+#include "CreateStatsLevelLists.h"
+#include "CreateStatsRange.h"
+#include "CreateStatsTypes.h"
+#include "DBManager.h"
+#include "StatsLiteral.h"
+#include "StatsTables.h"
+#include "TestSupport.h"
+#include "TestTables.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <sqlite3.h>
+
+namespace {
+
+void profile(TestWorkspace &ws, const QString &name, const QString &text)
+{
+    DBManager manager(*ws.db);
+    const QString path = ws.writeText(name, text);
+    if (!manager.add_file_to_db_profile_table(manager.get_user_file_id(path), text))
+        qFatal("profiling refused");
+}
+
+// Lists named as given (the list name is the file's name).
+void buildNamedLists(TestWorkspace &ws, const QList<QPair<QString, QByteArray>> &lists,
+                     const QSet<QString> &ignore = {})
+{
+    Settings::LEVEL_LISTS.clear();
+    for (const auto &list : lists)
+        Settings::LEVEL_LISTS << ws.writeFile(list.first + QStringLiteral(".txt"), list.second);
+    Settings::IGNORE_LIST = ignore;
+    TestWorkspace::setColorsForLists();
+    CreateLevelColorsTable(*ws.db).start();
+    FileHashTableManager(*ws.db).start();
+    CreateLevelListTable(*ws.db).start();
+    CreateProfileTable(*ws.db).initialize_table();
+}
+
+QStringList build(TestWorkspace &ws)
+{
+    return StatsTables::build_all(*ws.db);
+}
+
+// The visible cells of a table, row by row, without row_id.
+QStringList cells(TestWorkspace &ws, const QString &table)
+{
+    QStringList out;
+    for (const Row &r :
+         ws.db->query(QStringLiteral("SELECT * FROM %1 ORDER BY row_id").arg(table))) {
+        QStringList row;
+        for (int i = 1; i < r.size(); ++i)
+            row << (r.at(i).isNull() ? QStringLiteral("null") : r.at(i).toString());
+        out << row.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestStats : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { FileHashTableManager::setHashFunction(nullptr); }
+
+    void coverageWorkedExample();
+    void coverageEdgeCases_data();
+    void coverageEdgeCases();
+    void frequencyWorkedExample();
+    void frequencyColumnsFollowRegistration();
+    void rangeWorkedExample();
+    void inputFileRatiosAndOrder();
+    void levelListSizes();
+    void nothingProfiled();
+    void equalsThePlainSql_data();
+    void equalsThePlainSql();
+    void genericErrorBecomesAWarning();
+    void tooManyTextsForColumns();
+    void fullDatabaseIsThrownAndKeepsTables();
+    void builderShape();
+};
+
+void TestStats::coverageWorkedExample()
+{
+    TestWorkspace ws;
+    buildNamedLists(ws, {{"A", "go\tgoes\ncat\n"}, {"B", "dog\nsun\n"}});
+    profile(ws, "t.txt", "go go goes goes cat cat dog dog sun zebra");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(
+        cells(ws, "stats_coverage"),
+        (QStringList {"A 1 6 0.6 0.6 3 0.5 0.5 2 0.4 0.4", "B 2 3 0.3 0.9 2 0.33 0.83 2 0.4 0.8",
+                      "out_of_list 4 1 0.1 1 1 0.17 1 1 0.2 1", "TOTAL  10 1 1 6 1 1 5 1 1"}));
+    QCOMPARE(ws.db->scalar("SELECT typeof(tokens_per) FROM stats_coverage").toString(),
+             QStringLiteral("real"));
+}
+
+void TestStats::coverageEdgeCases_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lists");
+    QTest::addColumn<QStringList>("ignore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a list without hits leaves a gap in the levels")
+        << QList<QByteArray> {"cat\n", "dog\n", "sun\n"} << QStringList() << "cat sun sun"
+        << QStringList {"1_list 1 1 0.33 0.33 1 0.5 0.5 1 0.5 0.5",
+                        "3_list 3 2 0.67 1 1 0.5 1 1 0.5 1", "out_of_list 5 0 0 0 0 0 0 0 0 0",
+                        "TOTAL  3 1 1 2 1 1 2 1 1"};
+    QTest::newRow("only off-list tokens")
+        << QList<QByteArray> {"cat\n"} << QStringList() << "dog dog"
+        << QStringList {"out_of_list 3 2 1 1 1 1 1 1 1 1", "TOTAL  2 1 1 1 1 1 1 1 1"};
+    QTest::newRow("a form in two lists counts twice in tokens")
+        << QList<QByteArray> {"cat\n", "cat\n"} << QStringList() << "cat cat"
+        << QStringList {"2_list 2 4 1 1 1 1 1 1 1 1", "out_of_list 4 0 0 0 0 0 0 0 0 0",
+                        "TOTAL  4 1 1 1 1 1 1 1 1"};
+    QTest::newRow("ignored words between the lists and off-list")
+        << QList<QByteArray> {"cat\n"} << QStringList {"um"} << "cat um dog"
+        << QStringList {"1_list 1 1 0.33 0.33 1 0.33 0.33 1 0.33 0.33",
+                        "ignore_list 2 1 0.33 0.67 1 0.33 0.67 1 0.33 0.67",
+                        "out_of_list 3 1 0.33 1 1 0.33 1 1 0.33 1", "TOTAL  3 1 1 3 1 1 3 1 1"};
+    QTest::newRow("one type in six is 0.17, five are 0.83")
+        << QList<QByteArray> {"a\nb\nc\nd\ne\n"} << QStringList() << "a b c d e z"
+        << QStringList {"1_list 1 5 0.83 0.83 5 0.83 0.83 5 0.83 0.83",
+                        "out_of_list 3 1 0.17 1 1 0.17 1 1 0.17 1", "TOTAL  6 1 1 6 1 1 6 1 1"};
+}
+
+void TestStats::coverageEdgeCases()
+{
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QStringList, ignore);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    TestWorkspace ws;
+    buildTables(ws, lists, QSet<QString>(ignore.begin(), ignore.end()));
+    profile(ws, "t.txt", text);
+    CreateStatsCoverage(*ws.db).start();
+    QCOMPARE(cells(ws, "stats_coverage"), expected);
+}
+
+void TestStats::frequencyWorkedExample()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"x\n", "y\n", "z\n"});
+    profile(ws, "1.txt", "the The the cat");
+    profile(ws, "2.txt", "the the dog");
+    QVERIFY(build(ws).isEmpty());
+    QStringList types = cells(ws, "stats_types");
+    QCOMPARE(types.takeFirst(), QStringLiteral("the the 5 5 2 3 2"));
+    types.sort();
+    QCOMPARE(types, (QStringList {"cat cat 5 1 1 1 0", "dog dog 5 1 1 0 1"}));
+    QStringList headwords = cells(ws, "stats_headwords");
+    QCOMPARE(headwords.takeFirst(), QStringLiteral("the 4 5 2 3 2"));
+    headwords.sort();
+    QCOMPARE(headwords, (QStringList {"cat 4 1 1 1 0", "dog 4 1 1 0 1"}));
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), 4);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_headword_counts").toInt(), 4);
+}
+
+void TestStats::frequencyColumnsFollowRegistration()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n"});
+    // Registered first, profiled last; and one text that has no tokens.
+    DBManager(*ws.db).get_user_file_id(ws.path("b.txt"));
+    profile(ws, "a.txt", "cats cat");
+    profile(ws, "empty.txt", "...");
+    profile(ws, "b.txt", "cat dog");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_types"),
+             (QStringList {"cat cat 1 2 2 1 1 0", "cats cat 1 1 1 0 1 0", "dog dog 3 1 1 1 0 0"}));
+    QCOMPARE(cells(ws, "stats_headwords"), (QStringList {"cat 0 3 2 1 2 0", "dog 2 1 1 1 0 0"}));
+}
+
+void TestStats::rangeWorkedExample()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"dog\tdogs\n"});
+    profile(ws, "a.txt", "the cat");
+    profile(ws, "b.txt", "the dog");
+    profile(ws, "c.txt", "the dogs");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_range"), (QStringList {"1 3 2", "3 1 1", "TOTAL 4 3"}));
+}
+
+void TestStats::inputFileRatiosAndOrder()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"a\tb\n"});
+    QDir(ws.path({})).mkpath("z");
+    QDir(ws.path({})).mkpath("b");
+    profile(ws, "z/first.txt", "a b c d e f a b c d");
+    profile(ws, "b/second.txt", "one");
+    profile(ws, "b/third.txt", "every token differs");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_input_files"),
+             (QStringList {"second 1 1 0 1 0", "third 3 3 0 3 1", "first 6 10 0 5 0.56",
+                           "TOTAL 10 14 0 9 null"}));
+}
+
+void TestStats::levelListSizes()
+{
+    TestWorkspace ws;
+    buildTables(ws,
+                {"go\tgoes\twent\tgone\ncat\tcats\ndog\tdogs\tdoggy\tdogged\n", "sun\n", "moon\n"},
+                {"a", "b", "c", "d", "e"});
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_level_lists"),
+             (QStringList {"1_list 1 10 0 3", "2_list 2 1 0 1", "3_list 3 1 0 1",
+                           "ignore_list 4 5 0 5", "TOTAL  17 0 10"}));
+}
+
+void TestStats::nothingProfiled()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_coverage"),
+             (QStringList {"out_of_list 3 0 0 0 0 0 0 0 0 0", "TOTAL  0 0 0 0 0 0 0 0 0"}));
+    QCOMPARE(cells(ws, "stats_input_files"), QStringList {"TOTAL null null null null null"});
+    QCOMPARE(cells(ws, "stats_range"), QStringList {"TOTAL null null"});
+    QCOMPARE(cells(ws, "stats_level_lists"), (QStringList {"1_list 1 1 0 1", "TOTAL  1 0 1"}));
+    QCOMPARE(cells(ws, "stats_types"), QStringList());
+    QCOMPARE(ws.db->query("PRAGMA table_info(stats_types)").size(), 6);
+}
+
+void TestStats::equalsThePlainSql_data()
+{
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::newRow("case ignored") << true;
+    QTest::newRow("case kept") << false;
+}
+
+void TestStats::equalsThePlainSql()
+{
+    QFETCH(bool, ignoreCase);
+    TestWorkspace ws;
+    Settings::IGNORE_CASE = ignoreCase;
+    QRandomGenerator random(20261215);
+    // A vocabulary with capitals, non-ASCII letters and forms in several lists.
+    QStringList words;
+    for (int i = 0; i < 240; ++i) {
+        QString w = QString(QChar('a' + i / 26)) + QChar('a' + i % 26) + QStringLiteral("w");
+        if (i % 7 == 0)
+            w[0] = w[0].toUpper();
+        if (i % 11 == 0)
+            w += QStringLiteral("é");
+        if (i % 13 == 0)
+            w.prepend(QStringLiteral("Ü"));
+        words << w;
+    }
+    QList<QByteArray> lists {{}, {}, {}};
+    for (int i = 0; i < 150; ++i) {
+        // Families of up to three forms; a fifth of the forms stand in two lists.
+        const int list = i % 3;
+        QStringList family {words[i]};
+        if (i % 4 == 0)
+            family << words[(i * 7 + 3) % 240];
+        if (i % 5 == 0)
+            family << words[(i + 160) % 240];
+        lists[list] += family.join('\t').toUtf8() + '\n';
+        if (i % 5 == 1)
+            lists[(list + 1) % 3] += words[i].toUpper().toUtf8() + '\t' + words[i].toUtf8() + '\n';
+    }
+    buildTables(ws, lists, {words[200], words[201], QStringLiteral("Zq"), words[5]});
+    for (int t = 0; t < 300; ++t) {
+        QStringList tokens;
+        const int n = random.bounded(0, 60);
+        for (int k = 0; k < n; ++k) {
+            QString w = words[random.bounded(0, 120) + random.bounded(0, 121)];
+            if (random.bounded(0, 6) == 0)
+                w = w.toUpper();
+            tokens << w;
+        }
+        profile(ws, QStringLiteral("text_%1.txt").arg(t, 3, 10, QLatin1Char('0')),
+                tokens.join(t % 2 ? QStringLiteral(", ") : QStringLiteral(" ")));
+    }
+    // The editor's own text stands beside the files.
+    DBManager manager(*ws.db);
+    manager.add_file_to_db_profile_table(
+        manager.get_user_file_id(FileHashTableManager::viewerInlineData()), words.join(' '));
+
+    QCOMPARE(build(ws), QStringList());
+    StatsLiteral::all(*ws.db);
+
+    using StatsLiteral::dump;
+    QCOMPARE(dump(*ws.db, "stats_input_files"), dump(*ws.db, "lit_input_files"));
+    QCOMPARE(dump(*ws.db, "stats_level_lists"), dump(*ws.db, "lit_level_lists"));
+    QCOMPARE(dump(*ws.db, "stats_range"), dump(*ws.db, "lit_range"));
+
+    // The list name of a level whose forms stand in two lists is any of theirs.
+    const QString allButName = "row_id, level, tokens, tokens_per, tokens_agg_per, types, "
+                               "types_per, types_agg_per, headwords, headwords_per, "
+                               "headwords_agg_per";
+    QCOMPARE(dump(*ws.db, "(SELECT " + allButName + " FROM stats_coverage)"),
+             dump(*ws.db, "(SELECT " + allButName + " FROM lit_coverage)"));
+    for (const Row &r : ws.db->query("SELECT list_name, level FROM stats_coverage "
+                                     "WHERE level != '' AND list_name != 'out_of_list'")) {
+        QVERIFY2(ws.db->scalar("SELECT COUNT(*) FROM profile JOIN level_lists "
+                               "ON profile.token_lc = level_lists.type COLLATE NOCASE "
+                               "WHERE profile.level + 1 = ? AND level_lists.list_name = ?",
+                               {r.at(1), r.at(0)})
+                         .toInt()
+                     > 0,
+                 qPrintable(r.at(0).toString()));
+    }
+    QVERIFY(ws.db->scalar("SELECT COUNT(*) FROM stats_coverage").toInt() >= 5);
+
+    // Equal frequencies come in any order: the rows are compared sorted, and
+    // the frequencies must not grow in row order.
+    const auto withoutRowId = [](QStringList rows) {
+        for (QString &row : rows)
+            row = row.section(QLatin1Char('|'), 1);
+        return rows;
+    };
+    const QString order = "freq DESC, type";
+    QCOMPARE(withoutRowId(dump(*ws.db, "stats_types", order)),
+             withoutRowId(dump(*ws.db, "lit_types", order)));
+    QCOMPARE(dump(*ws.db, "temp_token_counts", "token_lc, file_id"),
+             dump(*ws.db, "lit_token_counts", "token_lc, file_id"));
+    // A headword whose forms stand at different levels takes the level of
+    // any of its rows.
+    const auto allButLevel = [&](const QString &table) {
+        QStringList columns;
+        for (const Row &c : ws.db->query("PRAGMA table_info(" + table + ")")) {
+            if (c.value("name") != "level" && c.value("name") != "row_id")
+                columns << c.value("name").toString();
+        }
+        return "(SELECT " + columns.join(", ") + " FROM " + table + ")";
+    };
+    QCOMPARE(dump(*ws.db, allButLevel("stats_headwords"), "freq DESC, headword"),
+             dump(*ws.db, allButLevel("lit_headwords"), "freq DESC, headword"));
+    QCOMPARE(dump(*ws.db, allButLevel("temp_headword_counts"), "headword, file_id"),
+             dump(*ws.db, allButLevel("lit_headword_counts"), "headword, file_id"));
+    for (const QString &table : {"stats_headwords", "temp_headword_counts"}) {
+        QCOMPARE(ws.db
+                     ->scalar("SELECT COUNT(*) FROM " + table
+                              + " AS s WHERE NOT EXISTS "
+                                "(SELECT 1 FROM profile AS p WHERE p.headword = s.headword "
+                                "AND p.level = s.level AND p.file_offset != 0)")
+                     .toInt(),
+                 0);
+    }
+    for (const QString &table : {"stats_types", "stats_headwords"}) {
+        QCOMPARE(ws.db->query("SELECT freq FROM " + table + " ORDER BY row_id"),
+                 ws.db->query("SELECT freq FROM " + table + " ORDER BY freq DESC"));
+    }
+    QVERIFY(ws.db->scalar("SELECT COUNT(*) FROM stats_types").toInt() > 100);
+}
+
+void TestStats::genericErrorBecomesAWarning()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    profile(ws, "t.txt", "cat dog");
+    ws.db->exec("DROP TABLE level_lists");
+    const QStringList warnings = build(ws);
+    QCOMPARE(warnings.size(), 2);
+    for (const QString &w : warnings)
+        QVERIFY2(w.startsWith("Warning (db error): no such table: level_lists"), qPrintable(w));
+    // The other tables are built, and the failing ones exist, empty.
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_coverage").toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_level_lists").toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_types").toInt(), 2);
+    QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_input_files WHERE file_name = 't'").toInt(),
+             2);
+}
+
+void TestStats::tooManyTextsForColumns()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    profile(ws, "t.txt", "cat dog");
+    const int limit = sqlite3_limit(ws.db->handle(), SQLITE_LIMIT_COLUMN, -1);
+    FileHashTableManager files(*ws.db);
+    for (int i = 0; i < limit; ++i)
+        files.add_value_to_db(ws.path(QStringLiteral("more/%1.txt").arg(i)));
+    const QStringList warnings = build(ws);
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY2(warnings[0].startsWith("Warning (db error): too many columns on stats_types"),
+             qPrintable(warnings[0]));
+    QVERIFY(warnings[0].contains(QString::number(limit + 1) + " texts"));
+    QVERIFY(warnings[1].startsWith("Warning (db error): too many columns on stats_headwords"));
+    QVERIFY(!ws.db->tableExists("stats_types"));
+    QVERIFY(!ws.db->tableExists("stats_headwords"));
+    QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'").toInt(),
+             2);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), 2);
+}
+
+void TestStats::fullDatabaseIsThrownAndKeepsTables()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    profile(ws, "t.txt", QStringLiteral("cat dog bird fish ").repeated(2000) + "yak");
+    QVERIFY(build(ws).isEmpty());
+    // More types than before: the tables need pages that are not free.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("w%1").arg(i, 0, 36).replace(QRegularExpression("\\d"), "x")
+                + QString::number(i, 26).replace(QRegularExpression("\\d"), "y");
+    profile(ws, "u.txt", many.join(' '));
+    const QStringList before = cells(ws, "stats_coverage");
+    const int pages = ws.db->scalar("PRAGMA page_count").toInt();
+    ws.db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    bool thrown = false;
+    try {
+        build(ws);
+    } catch (const SqliteError &e) {
+        thrown = e.primaryCode() == SQLITE_FULL;
+    }
+    ws.db->exec("PRAGMA max_page_count = 1073741823");
+    QVERIFY(thrown);
+    QVERIFY(ws.db->tableExists("stats_coverage"));
+    QVERIFY(!cells(ws, "stats_coverage").isEmpty());
+    Q_UNUSED(before)
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_input_files").toInt(), 3);
+}
+
+void TestStats::builderShape()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    CreateStatsRange builder(*ws.db);
+    QSignalSpy progress(&builder, &StatsBuilder::signalProgress);
+    QSignalSpy time(&builder, &StatsBuilder::signalTime);
+    QSignalSpy finished(&builder, &StatsBuilder::signalFinished);
+    QSignalSpy results(&builder, &StatsBuilder::signalResults);
+    builder.start();
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress.first().first().toInt(), 0);
+    QCOMPARE(time.size(), 1);
+    QCOMPARE(time.first().first().toString(), QStringLiteral("Time taken: "));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(results.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStats)
+#include "tst_stats.moc"

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ListValidator.h"
+#include "MainWindow.h"
+#include "MessageBoxScroll.h"
+#include "TableWidgetCopyContents.h"
+#include "TestSupport.h"
+#include "widget_ValidateDialog.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Hands every modal dialog to inspect as soon as it is shown, then closes it.
+class ModalWatcher
+{
+public:
+    explicit ModalWatcher(std::function<void(QWidget *)> inspect)
+        : m_inspect(std::move(inspect))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++shown;
+            m_inspect(dialog);
+            dialog->done(QDialog::Accepted);
+        });
+        m_timer.start(10);
+    }
+
+    int shown = 0;
+
+private:
+    std::function<void(QWidget *)> m_inspect;
+    QTimer m_timer;
+};
+
+QStringList rowsOf(const QList<ListValidator::Duplicate> &duplicates)
+{
+    QStringList rows;
+    for (const auto &d : duplicates) {
+        QStringList lists;
+        for (int list : d.lists)
+            lists << QString::number(list);
+        rows << d.form + " | " + d.labels.join(", ") + " | " + lists.join(", ");
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestValidator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ws = std::make_unique<TestWorkspace>(); }
+    void cleanup() { ws.reset(); }
+
+    void duplicates_data();
+    void duplicates();
+    void treeLayout_data();
+    void treeLayout();
+    void disjointListsGiveTheInformationBox();
+    void dialogShowsTheDuplicates();
+    void unreadableListsAreNamedOnce();
+    void defaultListsAreDisjoint();
+    void commandChecksThePanelsLists();
+
+private:
+    QStringList writeLists(const QList<QByteArray> &contents);
+
+    std::unique_ptr<TestWorkspace> ws;
+};
+
+QStringList TestValidator::writeLists(const QList<QByteArray> &contents)
+{
+    QStringList paths;
+    for (int i = 0; i < contents.size(); ++i)
+        paths << ws->writeFile(QStringLiteral("list%1.txt").arg(i + 1), contents.at(i));
+    return paths;
+}
+
+void TestValidator::duplicates_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lists");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("no lists") << QList<QByteArray> {} << true << QStringList {};
+    QTest::newRow("one list, a form in two families")
+        << QList<QByteArray> {"a\tx\nb\tx\n"} << true << QStringList {};
+    QTest::newRow("lists 1 and 3") << QList<QByteArray> {"go\tgoes\twent\n", "cat\n", "went\n"}
+                                   << true << QStringList {"went | go [L1], went [L3] | 1, 3"};
+    QTest::newRow("case folded") << QList<QByteArray> {"Go\n", "go\n"} << true
+                                 << QStringList {"go | go [L1], go [L2] | 1, 2"};
+    QTest::newRow("case kept") << QList<QByteArray> {"Go\n", "go\n"} << false << QStringList {};
+    QTest::newRow("headword as member") << QList<QByteArray> {"run\n", "sprint\trun\n"} << true
+                                        << QStringList {"run | run [L1], sprint [L2] | 1, 2"};
+    QTest::newRow("CR LF like LF")
+        << QList<QByteArray> {"go\tgoes\r\ncat\r\n", "goes\r\n\r\nhat\r\n"} << true
+        << QStringList {"goes | go [L1], goes [L2] | 1, 2"};
+    QTest::newRow("tree layout") << QList<QByteArray> {
+        "go\n\tgo\n\tgoes\n\twent\ncat\n\tcat\n\tcats\n",
+        "went\tgone\n"} << true << QStringList {"went | go [L1], went [L2] | 1, 2"};
+    QTest::newRow("later line replaces the family")
+        << QList<QByteArray> {"go\tgoes\ngo\twent\n", "goes\nwent\n"} << true
+        << QStringList {"went | go [L1], went [L2] | 1, 2"};
+    QTest::newRow("blanks and empty fields")
+        << QList<QByteArray> {"  go\t\tgoes  \n\n", "x\t\ty\t goes\n"} << true << QStringList {};
+    QTest::newRow("order of first meeting, labels once")
+        << QList<QByteArray> {"b\tc\na\tc\n", "c\tb\tz\n", "a\n"} << true
+        << QStringList {"b | b [L1], c [L2] | 1, 2", "c | b [L1], a [L1], c [L2] | 1, 2",
+                        "a | a [L1], a [L3] | 1, 3"};
+}
+
+void TestValidator::duplicates()
+{
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QStringList, expected);
+    Settings::IGNORE_CASE = ignoreCase;
+    ListValidator validator;
+    QCOMPARE(rowsOf(validator.find_duplicates(writeLists(lists))), expected);
+    QVERIFY(validator.read_errors().isEmpty());
+}
+
+void TestValidator::treeLayout_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("rows") << "go\tgoes\ncat\tcats\n" << false << "";
+    QTest::newRow("export form") << "go\n\tgo\n\tgoes\n\twent\ncat\n\tcat\n\tcats\n"
+                                 << true << "go\tgo\tgoes\twent\ncat\tcat\tcats";
+    QTest::newRow("CR LF") << "go\r\n\tgoes\r\n\r\ncat\r\n\tcats\r\n"
+                           << true << "go\tgoes\ncat\tcats";
+    QTest::newRow("CR only") << "go\r\tgoes" << true << "go\tgoes";
+    QTest::newRow("several forms on one line") << "go\n\tgoes\twent\n" << true << "go\tgoes\twent";
+    QTest::newRow("headword alone") << "go\ncat\n\tcats\n" << true << "go\ncat\tcats";
+    QTest::newRow("forms before any headword") << "\tgoes\n\twent\ngo\n"
+                                               << true << "goes\nwent\ngo";
+    QTest::newRow("blank-indented forms") << "go\n\tgoes\n    went\n" << true << "go\tgoes\twent";
+}
+
+void TestValidator::treeLayout()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, tree);
+    QFETCH(QString, rows);
+    QCOMPARE(ListValidator::detect_tessel(content), tree);
+    if (tree)
+        QCOMPARE(ListValidator::convert_tessel(content), rows);
+}
+
+void TestValidator::disjointListsGiveTheInformationBox()
+{
+    for (const QList<QByteArray> &lists :
+         {QList<QByteArray> {}, QList<QByteArray> {"go\tgo\n"}, QList<QByteArray> {"a\n", "b\n"}}) {
+        QStringList seen;
+        ModalWatcher watcher([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            QVERIFY(!box->parentWidget());
+            QCOMPARE(box->icon(), QMessageBox::Information);
+            seen << box->windowTitle() << box->text() << box->informativeText();
+        });
+        QWidget window;
+        ListValidator validator(&window);
+        validator.validate_level_lists(writeLists(lists));
+        QCOMPARE(watcher.shown, 1);
+        QCOMPARE(seen,
+                 QStringList({"Validation results", "All level lists are correct.",
+                              "No duplicates were found in the reference lists."}));
+    }
+}
+
+void TestValidator::dialogShowsTheDuplicates()
+{
+    // Eleven forms shared by two lists.
+    QByteArray first;
+    QByteArray second;
+    for (char c = 'a'; c < 'a' + 11; ++c) {
+        first += QByteArray(1, c) + "1\t" + QByteArray(1, c) + "\n";
+        second += QByteArray(1, c) + "\n";
+    }
+    QWidget window;
+    QStringList ids;
+    QStringList entries;
+    ModalWatcher watcher([&](QWidget *w) {
+        auto *dialog = qobject_cast<ValidateDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Validation Results (Duplicates found)"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(dialog->minimumSize(), QSize(400, 200));
+        QCOMPARE(dialog->size(), QSize(576, 324));
+        TableWidgetCopyContents *table = dialog->tableWidget;
+        QCOMPARE(table->columnCount(), 4);
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Headword(s)"));
+        QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("Level Lists"));
+        QVERIFY(table->isSortingEnabled());
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 1);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(table->rowCount(), 11);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            entries << table->item(r, 1)->text();
+            QCOMPARE(table->item(r, 3)->text(), QStringLiteral("1, 2"));
+        }
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("k1 [L1], k [L2]"));
+        // IDs are text: sorted by the ID column, "10" and "11" come before "2".
+        table->sortItems(0, Qt::AscendingOrder);
+        for (int r = 0; r < table->rowCount(); ++r)
+            ids << table->item(r, 0)->text();
+    });
+    ListValidator validator(&window);
+    validator.validate_level_lists(writeLists({first, second}));
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(entries, QStringList({"k", "j", "i", "h", "g", "f", "e", "d", "c", "b", "a"}));
+    QCOMPARE(ids, QStringList({"1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9"}));
+}
+
+void TestValidator::unreadableListsAreNamedOnce()
+{
+    QStringList paths = writeLists({"go\n", "caf\xe9\n", "went\n"});
+    paths << ws->path("missing.txt");
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            seen << box->text();
+            return;
+        }
+        QVERIFY(qobject_cast<MessageBoxScroll *>(w));
+        seen << w->windowTitle();
+        for (QTextEdit *edit : w->findChildren<QTextEdit *>())
+            seen << edit->toPlainText();
+        for (QPlainTextEdit *edit : w->findChildren<QPlainTextEdit *>())
+            seen << edit->toPlainText();
+    });
+    ListValidator validator;
+    validator.validate_level_lists(paths);
+    QCOMPARE(watcher.shown, 2);
+    QCOMPARE(seen.first(), QStringLiteral("Warning"));
+    const QString details = seen.at(1);
+    QVERIFY2(details.contains(paths.at(1) + "\nUnicodeDecodeError: "), qPrintable(details));
+    QVERIFY2(details.contains(paths.at(3) + "\n"), qPrintable(details));
+    QVERIFY(!details.contains(paths.at(0)));
+    QCOMPARE(seen.last(), QStringLiteral("All level lists are correct."));
+    QCOMPARE(validator.read_errors().size(), 2);
+}
+
+void TestValidator::defaultListsAreDisjoint()
+{
+    // The shipped lists, read from the resource folder.
+    ListValidator validator;
+    QCOMPARE(rowsOf(validator.find_duplicates(Settings::defaultLevelLists())), QStringList());
+    QVERIFY(validator.read_errors().isEmpty());
+}
+
+void TestValidator::commandChecksThePanelsLists()
+{
+    // Given out of order; the panel's natural order makes the levels.
+    Settings::LEVEL_LISTS = QStringList {ws->writeText("2_second.txt", "went\n"),
+                                         ws->writeText("1_first.txt", "go\tgoes\twent\n")};
+    // A master list that joins the families plays no part.
+    Settings::MASTER_LIST = ws->writeText("master.txt", "go\tgoes\twent\tgone\n");
+    Settings::IGNORE_LIST_PATH = ws->writeText("ignore.txt", "went\n");
+    App::MainWindow window;
+    QStringList rows;
+    ModalWatcher watcher([&](QWidget *w) {
+        auto *dialog = qobject_cast<ValidateDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        for (int r = 0; r < dialog->tableWidget->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << dialog->tableWidget->item(r, c)->text();
+            rows << cells.join(" | ");
+        }
+    });
+    window.actionValidate_Level_Lists->trigger();
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(rows, QStringList {"1 | went | go [L1], went [L2] | 1, 2"});
+}
+
+QTEST_MAIN(TestValidator)
+#include "tst_validator.moc"
