@@ -40,6 +40,7 @@ int profileScenario(const QStringList &args);
 int editorScenario(const QStringList &args);
 int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
+int exportScenario(const QStringList &args);
 int corpusScenario(const QStringList &args);
 
 } // namespace Bench

@@ -88,6 +88,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("editor"), Bench::editorScenario},
         {QStringLiteral("window"), Bench::windowScenario},
         {QStringLiteral("read"), Bench::readScenario},
+        {QStringLiteral("export"), Bench::exportScenario},
         {QStringLiteral("corpus"), Bench::corpusScenario},
     };
     QStringList args = app.arguments().mid(1);

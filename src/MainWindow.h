@@ -10,6 +10,7 @@
 #include <memory>
 
 class WorkingDatabase;
+class WidgetViewCopyContents;
 
 namespace App {
 
@@ -55,6 +56,13 @@ public:
     // Profiles every target file again and rebuilds the statistics.
     void update_stats();
 
+    void save_stats(const QString &file_type = QStringLiteral("tsv"));
+    void save_file(const QString &file_type = QStringLiteral("txt"));
+    void save_level_lists(const QString &format = QStringLiteral("rows"));
+    // save_stats on the statistics tabs: their texts, the current one and
+    // each tab's view (nullptr where a tab has none).
+    void save_stats_tables(const QString &file_type, const QStringList &tabTexts, int current,
+                           const QList<WidgetViewCopyContents *> &views);
     void load_default_settings();
     void load_settings();
     void open_config_file(const QString &config_file, const QString &message_label);
@@ -106,7 +114,6 @@ private:
     void restore_lists_in_force();
     // Target files or reference lists chosen by a dialog; none when cancelled.
     void add_chosen_files(const QString &labelType, const QStringList &paths);
-    void not_available_yet();
 
     struct ListsInForce
     {

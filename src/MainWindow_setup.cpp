@@ -143,10 +143,12 @@ void MainWindow::set_connections()
     on(actionClose_IgnoreList, [this] { close_file(QStringLiteral("Ignore")); });
     on(actionOpen_Master_List, [this] { open_file(QStringLiteral("Master")); });
     on(actionClose_Master_List, [this] { close_file(QStringLiteral("Master")); });
-    for (QAction *later :
-         {actionExport_Level_Lists, actionExport_Level_List_Trees, actionSave_File_TXT,
-          actionSave_File_DOCX, actionSave_Stats_Table_tsv, actionSave_Stats_Tables_xlsx})
-        on(later, [this] { not_available_yet(); });
+    on(actionExport_Level_Lists, [this] { save_level_lists(QStringLiteral("rows")); });
+    on(actionExport_Level_List_Trees, [this] { save_level_lists(QStringLiteral("trees")); });
+    on(actionSave_File_TXT, [this] { save_file(QStringLiteral("txt")); });
+    on(actionSave_File_DOCX, [this] { save_file(QStringLiteral("docx")); });
+    on(actionSave_Stats_Table_tsv, [this] { save_stats(QStringLiteral("tsv")); });
+    on(actionSave_Stats_Tables_xlsx, [this] { save_stats(QStringLiteral("xlsx")); });
     on(actionValidate_Level_Lists, [this] { validate_level_lists(); });
     on(actionLoad_Default_Settings, [this] { load_default_settings(); });
     on(actionLoad_Settings, [this] { load_settings(); });
@@ -200,7 +202,8 @@ void MainWindow::set_connections()
 
     connect(fileProfiler, &FileProfiler::signalOpenFile, this,
             [this] { open_files(QStringLiteral("Target")); });
-    connect(fileProfiler, &FileProfiler::signalSaveFile, this, [this] { not_available_yet(); });
+    connect(fileProfiler, &FileProfiler::signalSaveFile, this,
+            [this] { save_file(QStringLiteral("txt")); });
     connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
             &MainWindow::update_coverage_viewers);
     connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);
@@ -258,11 +261,6 @@ void MainWindow::reflect_user_file_list_changes()
 void MainWindow::reflect_ref_file_list_changes()
 {
     labelRefFileCount->setText(QString::number(widgetCoverageViewers->get_number_of_ref_lists()));
-}
-
-void MainWindow::not_available_yet()
-{
-    show_information(QStringLiteral("This command is not available yet."));
 }
 
 } // namespace App

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writing results: a statistics table of N rows as a workbook and as
+// tab-separated text, and a whole book, coloured in the editor, as DOCX.
+#include "BenchCommon.h"
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "DocxWriter.h"
+#include "FileHashTableManager.h"
+#include "SqliteConnection.h"
+#include "TableExport.h"
+#include "widget_FileProfiler.h"
+#include "widget_TextEditor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+// A table shaped like the type statistics: words, headwords, levels, counts,
+// shares and per-file counts, with a row_id first.
+QList<QStringList> statsRows(int n)
+{
+    QList<QStringList> rows;
+    rows.reserve(n + 1);
+    rows << QStringList {"row_id", "type",        "headword",    "level",       "frequency",
+                         "range",  "file_1_freq", "file_2_freq", "file_3_freq", "share"};
+    for (int i = 0; i < n; ++i) {
+        const QString word = QStringLiteral("word%1").arg(i);
+        rows << QStringList {QString::number(i + 1),
+                             word,
+                             QStringLiteral("head%1").arg(i / 3),
+                             QString::number(i % 5 + 1),
+                             QString::number(n - i),
+                             QString::number(i % 3 + 1),
+                             QString::number(i % 7),
+                             QString::number(i % 11),
+                             QString::number(i % 13),
+                             QString::number(double(n - i) / n, 'g', 6)};
+    }
+    return rows;
+}
+
+} // namespace
+
+int Bench::exportScenario(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    int rowCount = 100000;
+    const int rowsAt = args.indexOf(QStringLiteral("--rows"));
+    if (rowsAt >= 0) {
+        if (rowsAt + 1 >= args.size())
+            usage(QStringLiteral("--rows needs a value"));
+        rowCount = qMax(0, args.at(rowsAt + 1).toInt());
+        args.erase(args.begin() + rowsAt, args.begin() + rowsAt + 2);
+    }
+    const Options o = parse(args);
+    applyListOptions(o);
+    const QList<QStringList> rows = statsRows(rowCount);
+
+    for (int run = 0; run < o.runs; ++run) {
+        QTemporaryDir dir;
+        QElapsedTimer timer;
+
+        timer.start();
+        const QString xlsxError = TableExport::writeWorkbook(dir.filePath("results.xlsx"),
+                                                             {{"Input File Type Stats", rows}});
+        const double xlsx = timer.nsecsElapsed() / 1e9;
+        if (!xlsxError.isEmpty())
+            usage(xlsxError);
+
+        timer.restart();
+        const QString tsvError = TableExport::writeTsv(dir.filePath("results.tsv"), rows);
+        const double tsv = timer.nsecsElapsed() / 1e9;
+        if (!tsvError.isEmpty())
+            usage(tsvError);
+
+        SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
+        CreateLevelColorsTable(db).start();
+        FileHashTableManager(db).start();
+        CreateLevelListTable(db).start();
+        CreateProfileTable(db).initialize_table();
+        FileProfiler profiler(db);
+        QEventLoop loop;
+        QObject::connect(&profiler, &FileProfiler::signalProgress, &loop, [&loop](int value) {
+            if (value == 100)
+                loop.quit();
+        });
+        profiler.add_file_to_profile(0, o.text);
+        loop.exec();
+        timer.restart();
+        while (profiler.textEditor->textEdit->document()->isEmpty() && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+        const QString docxPath = dir.filePath(QStringLiteral("text.docx"));
+        timer.restart();
+        const QString docxError
+            = DocxWriter::write(*profiler.textEditor->textEdit->document(), docxPath);
+        const double docx = timer.nsecsElapsed() / 1e9;
+        if (!docxError.isEmpty())
+            usage(docxError);
+
+        QJsonObject out;
+        out.insert("scenario", "export");
+        out.insert("rows", rowCount);
+        out.insert("xlsx_s", xlsx);
+        out.insert("tsv_s", tsv);
+        out.insert("docx_s", docx);
+        out.insert("docx_mb", QFileInfo(docxPath).size() / 1e6);
+        out.insert("peak_rss_mb", peakRssMb());
+        printJson(out);
+    }
+    return 0;
+}

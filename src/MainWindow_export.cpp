@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "CreateLevelListTable.h"
+#include "DocxWriter.h"
+#include "LevelListExport.h"
+#include "ListWidgetDragDrop.h"
+#include "TableExport.h"
+#include "WidgetViewCopyContents.h"
+#include "helper_TextFile.h"
+#include "helper_WriteFile.h"
+#include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
+#include "widget_TextEditor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextEdit>
+
+namespace App {
+
+namespace {
+
+// Offers only the format being saved, then "All Files (*.*)".
+void offerOnly(FileIOGUI &dialogs, const QString &extension)
+{
+    dialogs.validExtensions = QStringList {extension};
+    dialogs.set_file_type();
+}
+
+} // namespace
+
+void MainWindow::save_stats(const QString &file_type)
+{
+    const QStringList tabTexts = statsViewer->tabTexts();
+    QList<WidgetViewCopyContents *> views;
+    for (int i = 0; i < tabTexts.size(); ++i)
+        views << statsViewer->tableView(i);
+    save_stats_tables(file_type, tabTexts, statsViewer->currentIndex(), views);
+}
+
+void MainWindow::save_stats_tables(const QString &file_type, const QStringList &tabTexts,
+                                   int current, const QList<WidgetViewCopyContents *> &views)
+{
+    if (listWidgetTarCorpus->count() == 0) {
+        show_warning(QStringLiteral("No user files are loaded."));
+        return;
+    }
+    const bool xlsx = file_type == QLatin1String("xlsx");
+    offerOnly(saveFileIOGUI, xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".tsv"));
+    const QString path = xlsx
+        ? saveFileIOGUI.save_file(this, QStringLiteral("Save statistics tables"),
+                                  QStringLiteral("results.xlsx"))
+        : saveFileIOGUI.save_file(this, QStringLiteral("Save statistics table"),
+                                  QStringLiteral("results.tsv"));
+    if (path.isEmpty())
+        return;
+
+    if (!xlsx) {
+        WidgetViewCopyContents *view = views.value(current);
+        if (!view) {
+            show_warning(QStringLiteral("There is no statistics table to save."));
+            return;
+        }
+        const QString error = TableExport::writeTsv(path, view->getContentsRows());
+        if (!error.isEmpty()) {
+            show_warning(QStringLiteral("The table could not be saved:\n%1").arg(error));
+            return;
+        }
+        show_information(QStringLiteral("The table has been saved."));
+        return;
+    }
+
+    QList<TableExport::Sheet> sheets;
+    for (int i = 0; i < tabTexts.size(); ++i) {
+        WidgetViewCopyContents *view = views.value(i);
+        sheets.append({tabTexts.at(i), view ? view->getContentsRows() : QList<QStringList>()});
+    }
+    const QString error = TableExport::writeWorkbook(path, sheets);
+    if (!error.isEmpty()) {
+        show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")
+                         + error);
+        return;
+    }
+    show_information(QStringLiteral("The tables have been saved."));
+}
+
+void MainWindow::save_file(const QString &file_type)
+{
+    QString reference;
+    if (listWidgetTarCorpus->count() == 0) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Save Information"),
+            QStringLiteral("No files are loaded. Do you want to save the current view?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        reference = getBaseNames.get_resource_path(QStringLiteral("temp.txt"));
+    } else {
+        const QStringList paths = listWidgetTarCorpus->get_file_names();
+        const int row = listWidgetTarCorpus->currentRow();
+        reference = row >= 0 ? paths.value(row) : paths.value(paths.size() - 1);
+        if (reference.isEmpty()) {
+            show_warning(QStringLiteral("There is no file to save."));
+            return;
+        }
+    }
+    saveFileIOGUI.save_directory = QFileInfo(reference).absolutePath();
+
+    const bool docx = file_type == QLatin1String("docx");
+    const QString extension = docx ? QStringLiteral(".docx") : QStringLiteral(".txt");
+    offerOnly(saveFileIOGUI, extension);
+    const QString path = saveFileIOGUI.save_file(this, QStringLiteral("Save Target file"),
+                                                 TextFile::stem(reference) + extension);
+    if (path.isEmpty())
+        return;
+
+    const QTextEdit *edit = fileProfiler->textEditor->textEdit;
+    const QString error = docx
+        ? DocxWriter::write(*edit->document(), path)
+        : WriteFile::writeText(path, edit->toPlainText() + QLatin1Char('\n'));
+    if (!error.isEmpty()) {
+        show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
+        return;
+    }
+    show_information(QStringLiteral("The file has been saved."));
+}
+
+void MainWindow::save_level_lists(const QString &format)
+{
+    std::optional<Rows> families;
+    try {
+        families = CreateLevelListTable(con).get_level_list_groups();
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The level lists could not be read:\n%1").arg(e.text()));
+        return;
+    }
+    if (!families || families->isEmpty()) {
+        show_warning(QStringLiteral("There are no level lists to export."));
+        return;
+    }
+    const auto layout = format == QLatin1String("trees") ? LevelListExport::Layout::Trees
+                                                         : LevelListExport::Layout::Rows;
+    const QList<LevelListExport::ListFile> files = LevelListExport::listFiles(*families, layout);
+
+    const QString folder = saveFileIOGUI.get_directory_name(
+        this, QStringLiteral("Choose a folder in which to store the family lists."));
+    if (folder.isEmpty()) {
+        show_warning(QStringLiteral("No folder selected."));
+        return;
+    }
+    QStringList failures;
+    for (const LevelListExport::ListFile &file : files) {
+        const QString error = WriteFile::writeText(QDir(folder).filePath(file.fileName), file.text);
+        if (!error.isEmpty())
+            failures << error;
+    }
+    if (!failures.isEmpty()) {
+        show_warning(QStringLiteral("These lists could not be exported:\n%1")
+                         .arg(failures.join(QLatin1Char('\n'))));
+        return;
+    }
+    show_information(QStringLiteral("The lists have been exported."));
+}
+
+} // namespace App

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+// A rich-text document as a Word package (.docx): one paragraph per block,
+// one run per stretch of equal character format (colour, bold, italic,
+// underline), tabs and line breaks as Word's own, spaces kept. Plain spaces and
+// tabs between words of one colour join their run, since they show no colour:
+// a coloured book then needs far fewer runs. Characters that XML cannot hold
+// are dropped; images and tables are not carried over, their text is.
+namespace DocxWriter {
+
+// The package's bytes; on failure an empty array and the reason in error.
+QByteArray package(const QTextDocument &document, QString &error);
+
+// Writes the package to path, replacing any file there only once the whole
+// package is written. Returns an empty text on success, otherwise the reason.
+QString write(const QTextDocument &document, const QString &path);
+
+} // namespace DocxWriter

@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TableExport.h"
+
+#include "XmlPackage.h"
+#include "helper_WriteFile.h"
+
+#include <QLocale>
+#include <QXmlStreamWriter>
+#include <cmath>
+#include <functional>
+
+namespace TableExport {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Cuts text to the cell limit, counted in UTF-16 units as spreadsheet
+// programs count, without splitting a surrogate pair.
+QString fitCell(const QString &text)
+{
+    if (text.size() <= maxCellChars)
+        return text;
+    int n = maxCellChars;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+const QString mainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString officeRelNs
+    = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString sheetMl
+    = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.");
+
+// The limits of a worksheet in the programs that open workbooks.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+constexpr int maxSheetName = 31;
+
+// "A", "B", ... "Z", "AA", ... for a column counted from 0.
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar('A' + (c - 1) % 26));
+    return name;
+}
+
+// Why a sheet name cannot be used, or an empty text.
+QString sheetNameProblem(const QString &name, const QStringList &taken)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    if (name.isEmpty() || name.size() > maxSheetName)
+        return QStringLiteral("A worksheet name must have 1 to %1 characters: \"%2\".")
+            .arg(maxSheetName)
+            .arg(name);
+    for (const QChar c : name) {
+        if (forbidden.contains(c))
+            return QStringLiteral("A worksheet name cannot hold %1: \"%2\".").arg(c).arg(name);
+    }
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("A worksheet name cannot begin or end with an apostrophe: \"%1\".")
+            .arg(name);
+    if (taken.contains(name, Qt::CaseInsensitive))
+        return QStringLiteral("Two worksheets would be named \"%1\".").arg(name);
+    return QString();
+}
+
+void relationshipsStart(QXmlStreamWriter &xml)
+{
+    xml.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships"));
+    xml.writeStartElement(QStringLiteral("Relationships"));
+}
+
+void relationship(QXmlStreamWriter &xml, const QString &id, const QString &type,
+                  const QString &target)
+{
+    xml.writeEmptyElement(QStringLiteral("Relationship"));
+    xml.writeAttribute(QStringLiteral("Id"), id);
+    xml.writeAttribute(QStringLiteral("Type"), officeRelNs + QLatin1Char('/') + type);
+    xml.writeAttribute(QStringLiteral("Target"), target);
+}
+
+void contentTypes(QXmlStreamWriter &xml, int sheetCount)
+{
+    xml.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+    xml.writeStartElement(QStringLiteral("Types"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("rels"));
+    xml.writeAttribute(QStringLiteral("ContentType"),
+                       QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
+    xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+    const auto override = [&xml](const QString &part, const QString &type) {
+        xml.writeEmptyElement(QStringLiteral("Override"));
+        xml.writeAttribute(QStringLiteral("PartName"), part);
+        xml.writeAttribute(QStringLiteral("ContentType"), sheetMl + type);
+    };
+    override(QStringLiteral("/xl/workbook.xml"), QStringLiteral("sheet.main+xml"));
+    override(QStringLiteral("/xl/styles.xml"), QStringLiteral("styles+xml"));
+    for (int i = 1; i <= sheetCount; ++i)
+        override(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(i),
+                 QStringLiteral("worksheet+xml"));
+    xml.writeEndElement();
+}
+
+void workbook(QXmlStreamWriter &xml, const QStringList &titles)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeNamespace(officeRelNs, QStringLiteral("r"));
+    xml.writeStartElement(mainNs, QStringLiteral("workbook"));
+    xml.writeStartElement(mainNs, QStringLiteral("sheets"));
+    for (int i = 0; i < titles.size(); ++i) {
+        xml.writeEmptyElement(mainNs, QStringLiteral("sheet"));
+        xml.writeAttribute(QStringLiteral("name"), titles.at(i));
+        xml.writeAttribute(QStringLiteral("sheetId"), QString::number(i + 1));
+        xml.writeAttribute(officeRelNs, QStringLiteral("id"), QStringLiteral("rId%1").arg(i + 1));
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+// Two cell formats: 0 the default, 1 the built-in text format "@".
+void styles(QXmlStreamWriter &xml)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeStartElement(QStringLiteral("styleSheet"));
+    const auto list = [&xml](const char *name, const std::function<void()> &items, int count) {
+        xml.writeStartElement(QLatin1String(name));
+        xml.writeAttribute(QStringLiteral("count"), QString::number(count));
+        items();
+        xml.writeEndElement();
+    };
+    list(
+        "fonts",
+        [&] {
+            xml.writeStartElement(QStringLiteral("font"));
+            xml.writeEmptyElement(QStringLiteral("sz"));
+            xml.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
+            xml.writeEmptyElement(QStringLiteral("name"));
+            xml.writeAttribute(QStringLiteral("val"), QStringLiteral("Calibri"));
+            xml.writeEndElement();
+        },
+        1);
+    list(
+        "fills",
+        [&] {
+            for (const char *pattern : {"none", "gray125"}) {
+                xml.writeStartElement(QStringLiteral("fill"));
+                xml.writeEmptyElement(QStringLiteral("patternFill"));
+                xml.writeAttribute(QStringLiteral("patternType"), QLatin1String(pattern));
+                xml.writeEndElement();
+            }
+        },
+        2);
+    list(
+        "borders",
+        [&] {
+            xml.writeStartElement(QStringLiteral("border"));
+            for (const char *side : {"left", "right", "top", "bottom", "diagonal"})
+                xml.writeEmptyElement(QLatin1String(side));
+            xml.writeEndElement();
+        },
+        1);
+    const auto xf = [&xml](const char *numFmtId, bool applied) {
+        xml.writeEmptyElement(QStringLiteral("xf"));
+        xml.writeAttribute(QStringLiteral("numFmtId"), QLatin1String(numFmtId));
+        xml.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+        if (applied) {
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+        }
+    };
+    list(
+        "cellStyleXfs", [&] { xf("0", false); }, 1);
+    list(
+        "cellXfs",
+        [&] {
+            xf("0", false);
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xf("49", true);
+        },
+        2);
+    list(
+        "cellStyles",
+        [&] {
+            xml.writeEmptyElement(QStringLiteral("cellStyle"));
+            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Normal"));
+            xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("builtinId"), QStringLiteral("0"));
+        },
+        1);
+    xml.writeEndElement();
+}
+
+// The rows of one table, streamed: column 0 left out, numbers as numbers.
+void worksheet(QXmlStreamWriter &xml, const QList<QStringList> &rows,
+               const std::function<bool()> &flush)
+{
+    xml.writeDefaultNamespace(mainNs);
+    xml.writeStartElement(QStringLiteral("worksheet"));
+    xml.writeStartElement(QStringLiteral("sheetData"));
+    const QString rowTag = QStringLiteral("row");
+    const QString cellTag = QStringLiteral("c");
+    const QString refAttr = QStringLiteral("r");
+    const QString typeAttr = QStringLiteral("t");
+    const QString inlineStr = QStringLiteral("inlineStr");
+    int widest = 0;
+    for (const QStringList &row : rows)
+        widest = qMax(widest, row.size() - 1);
+    QStringList columns;
+    for (int c = 0; c < widest; ++c)
+        columns << columnName(c);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        const QString rowNumber = QString::number(r + 1);
+        xml.writeStartElement(rowTag);
+        xml.writeAttribute(refAttr, rowNumber);
+        for (int c = 1; c < row.size(); ++c) {
+            const QString &text = row.at(c);
+            xml.writeStartElement(cellTag);
+            xml.writeAttribute(refAttr, columns.at(c - 1) + rowNumber);
+            if (text.isEmpty()) {
+                xml.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+            } else if (const auto number = numberValue(text)) {
+                xml.writeTextElement(QStringLiteral("v"),
+                                     QString::number(*number, 'g', QLocale::FloatingPointShortest));
+            } else {
+                xml.writeAttribute(typeAttr, inlineStr);
+                xml.writeStartElement(QStringLiteral("is"));
+                xml.writeStartElement(QStringLiteral("t"));
+                xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                xml.writeCharacters(fitCell(xmlSafeText(text)));
+                xml.writeEndElement();
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+        if (!flush())
+            return;
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+} // namespace
+
+std::optional<double> numberValue(const QString &text)
+{
+    const int n = text.size();
+    int i = 0;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && isDigit(text.at(i))) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < n && isDigit(text.at(i))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            ++i;
+        int exponentDigits = 0;
+        while (i < n && isDigit(text.at(i))) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // A workbook cannot hold infinity, so "1e400" stays text.
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString tsvText(const QList<QStringList> &rows)
+{
+    QString text;
+    for (const QStringList &row : rows) {
+        text += row.join(QLatin1Char('\t'));
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1Char('\n');
+    return text;
+}
+
+QString writeTsv(const QString &path, const QList<QStringList> &rows)
+{
+    return WriteFile::writeText(path, tsvText(rows));
+}
+
+QString writeWorkbook(const QString &path, const QList<Sheet> &sheets)
+{
+    QList<Sheet> all = sheets;
+    all.append({QStringLiteral("Sheet1"), {}});
+    QStringList titles;
+    for (const Sheet &sheet : all) {
+        const QString problem = sheetNameProblem(sheet.title, titles);
+        if (!problem.isEmpty())
+            return problem;
+        titles << sheet.title;
+        if (sheet.rows.size() > maxRows)
+            return QStringLiteral("\"%1\" has %2 rows; a worksheet holds at most %3.")
+                .arg(sheet.title)
+                .arg(sheet.rows.size())
+                .arg(maxRows);
+        for (const QStringList &row : sheet.rows) {
+            if (row.size() - 1 > maxColumns)
+                return QStringLiteral("\"%1\" has %2 columns; a worksheet holds at most %3.")
+                    .arg(sheet.title)
+                    .arg(row.size() - 1)
+                    .arg(maxColumns);
+        }
+    }
+
+    XmlPackage package;
+    const auto ignoreFlush = [](auto write) {
+        return [write](QXmlStreamWriter &xml, const std::function<bool()> &) { write(xml); };
+    };
+    bool ok = package.addPart(
+                  QStringLiteral("[Content_Types].xml"),
+                  ignoreFlush([&](QXmlStreamWriter &xml) { contentTypes(xml, all.size()); }))
+        && package.addPart(QStringLiteral("_rels/.rels"), ignoreFlush([](QXmlStreamWriter &xml) {
+                               relationshipsStart(xml);
+                               relationship(xml, QStringLiteral("rId1"),
+                                            QStringLiteral("officeDocument"),
+                                            QStringLiteral("xl/workbook.xml"));
+                               xml.writeEndElement();
+                           }))
+        && package.addPart(QStringLiteral("xl/workbook.xml"),
+                           ignoreFlush([&](QXmlStreamWriter &xml) { workbook(xml, titles); }))
+        && package.addPart(
+            QStringLiteral("xl/_rels/workbook.xml.rels"), ignoreFlush([&](QXmlStreamWriter &xml) {
+                relationshipsStart(xml);
+                for (int i = 1; i <= all.size(); ++i)
+                    relationship(xml, QStringLiteral("rId%1").arg(i), QStringLiteral("worksheet"),
+                                 QStringLiteral("worksheets/sheet%1.xml").arg(i));
+                relationship(xml, QStringLiteral("rId%1").arg(all.size() + 1),
+                             QStringLiteral("styles"), QStringLiteral("styles.xml"));
+                xml.writeEndElement();
+            }))
+        && package.addPart(QStringLiteral("xl/styles.xml"), ignoreFlush(styles));
+    for (int i = 0; ok && i < all.size(); ++i) {
+        ok = package.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                             [&](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
+                                 worksheet(xml, all.at(i).rows, flush);
+                             });
+    }
+    const QByteArray bytes = package.finish();
+    if (bytes.isEmpty())
+        return package.error();
+    return WriteFile::writeBytes(path, bytes);
+}
+
+} // namespace TableExport

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Statistics tables as files: tab-separated text, and a workbook with one
+// worksheet per table.
+namespace TableExport {
+
+// One table: its title and its rows of texts, the header row first.
+struct Sheet
+{
+    QString title;
+    QList<QStringList> rows;
+};
+
+// The value of a text that reads as a number: an optionally signed integer or
+// decimal number in ASCII digits ("451", "0.85", ".5", "-2."), optionally with
+// an exponent ("1e3", "2.5E-4"). Anything else, the empty text, surrounding
+// spaces, "inf" and "nan" included, and numbers too large for a double, is not
+// a number.
+std::optional<double> numberValue(const QString &text);
+
+// The rows, cells joined by tabs, each row followed by "\n", then one more
+// "\n" so that the text ends with an empty line.
+QString tsvText(const QList<QStringList> &rows);
+
+// Writes tsvText(rows) to path as WriteFile::writeText does. Returns an empty
+// text on success, otherwise the path and the system's reason.
+QString writeTsv(const QString &path, const QList<QStringList> &rows);
+
+// The longest text a workbook cell holds, in UTF-16 units; longer texts are cut.
+constexpr int maxCellChars = 32767;
+
+// Writes an XLSX workbook to path: one worksheet per sheet, in the order
+// given, titled with its title, and after them an empty worksheet "Sheet1", as
+// a new workbook starts with one. Column 0 of every row is left out: column 1
+// goes into column A; row r goes into worksheet row r + 1. Cells whose text
+// reads as a number hold that number, all others hold the text (an empty text
+// gives an empty cell formatted as text; characters XML cannot hold are
+// dropped). Returns an empty text on success, otherwise the reason; an
+// existing file at path is then left as it was.
+QString writeWorkbook(const QString &path, const QList<Sheet> &sheets);
+
+} // namespace TableExport

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QXmlStreamWriter;
+class QuaZip;
+
+// A zip package of XML parts built in memory, as Office documents are.
+// Each part is written through a QXmlStreamWriter whose output is compressed
+// as it goes, so that a large part never stands in memory uncompressed.
+class XmlPackage
+{
+public:
+    XmlPackage();
+    ~XmlPackage();
+
+    // Hands the part's writer to write, which should call flush() now and
+    // then between elements (after each paragraph or row): it passes on what
+    // has been written once that has grown large, and returns false once
+    // writing has failed. Returns false on failure, with error().
+    using PartWriter = std::function<void(QXmlStreamWriter &, const std::function<bool()> &flush)>;
+    bool addPart(const QString &name, const PartWriter &write);
+
+    // The package's bytes, or an empty array with error() once anything failed.
+    QByteArray finish();
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_out;
+    std::unique_ptr<QuaZip> m_zip;
+    QString m_error;
+    // Written markup is handed on in pieces of about this many characters.
+    static constexpr int flushChars = 1 << 19;
+};
+
+// Whether XML can hold the UTF-16 unit as it is; surrogates are judged in
+// pairs by the caller, and U+FFFE and U+FFFF never.
+inline bool xmlAllowsUnit(ushort u)
+{
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xFFFD);
+}
+
+// The text without what XML cannot hold: control characters other than tab,
+// line feed and carriage return, lone surrogates, U+FFFE and U+FFFF.
+QString xmlSafeText(const QString &text);

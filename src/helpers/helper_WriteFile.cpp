@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "helper_WriteFile.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace WriteFile {
+
+namespace {
+
+QString failure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | mode))
+        return failure(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(path, reason);
+    }
+    if (!file.commit())
+        return failure(path, file.errorString());
+    return QString();
+}
+
+} // namespace
+
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    return write(path, bytes, {});
+}
+
+QString writeText(const QString &path, const QString &text)
+{
+    // Text mode turns "\n" into CR LF on Windows and leaves it alone elsewhere.
+    return write(path, text.toUtf8(), QIODevice::Text);
+}
+
+} // namespace WriteFile
