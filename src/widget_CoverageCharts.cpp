@@ -113,11 +113,13 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     x->setTitleText(QStringLiteral("Level lists, counted from list 1"));
     x->setStartValue(0.5);
     for (int k = 0; k < lists; ++k)
-        x->append(QStringLiteral("%1 %2").arg(k + 1).arg(data.listNames.at(k)), k + 1.5);
+        x->append(data.listNames.at(k), k + 1.5);
     x->setRange(0.5, lists + 0.5);
     auto *y = new QValueAxis;
     y->setTitleText(QStringLiteral("Tokens known (%)"));
-    y->setRange(std::max(0.0, std::floor((std::min(lowest, 95.0) - 5) / 10) * 10), 100);
+    const double bottom = std::max(0.0, std::floor((std::min(lowest, 95.0) - 5) / 10) * 10);
+    y->setRange(bottom, 100);
+    y->setTickCount(int((100 - bottom) / 10) + 1);
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
