@@ -8,12 +8,19 @@
 #include "FileHashTableManager.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
+#include "WidgetViewCopyContents.h"
+#include "widget_CoverageCharts.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include "StatsTableModel.h"
 #include <QTemporaryDir>
+#include <QtCharts/QChartView>
 #include <cstdio>
 
 int Bench::corpusScenario(const QStringList &args)
@@ -59,6 +66,29 @@ int Bench::corpusScenario(const QStringList &args)
     for (const QString &w : warnings)
         std::fprintf(stderr, "%s\n", qPrintable(w));
 
+    // The charts are drawn again inside the tabs' time; drawn alone here,
+    // and the per-text chart painted once at its full height, as opening
+    // its tab does.
+    auto *charts = viewer.findChild<CoverageCharts *>();
+    const auto *proxy = qobject_cast<const QSortFilterProxyModel *>(
+        viewer.tableView(viewer.tableTabCount() - 1)->model());
+    timer.restart();
+    charts->setData(
+        CoverageCharts::dataFrom(*static_cast<const StatsTableModel *>(proxy->sourceModel())));
+    const double chartsBuilt = timer.nsecsElapsed() / 1e9;
+    QtCharts::QChartView *textsView = nullptr;
+    for (auto *view : charts->findChildren<QtCharts::QChartView *>()) {
+        if (view->chart() == charts->textsChart())
+            textsView = view;
+    }
+    textsView->resize(1000, textsView->minimumHeight());
+    timer.restart();
+    QImage image(textsView->size(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    textsView->render(&painter);
+    painter.end();
+    const double chartsPainted = timer.nsecsElapsed() / 1e9;
+
     QJsonObject out;
     out.insert("scenario", "corpus");
     out.insert("texts", o.texts.size());
@@ -69,6 +99,8 @@ int Bench::corpusScenario(const QStringList &args)
     out.insert("stats_s", stats);
     out.insert("tables_s", perTable);
     out.insert("tabs_s", all - stats);
+    out.insert("charts_s", chartsBuilt);
+    out.insert("charts_paint_s", chartsPainted);
     out.insert("total_s", reprofile + all);
     out.insert("peak_rss_mb", peakRssMb());
     printJson(out);

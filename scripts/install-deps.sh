@@ -11,6 +11,7 @@ PACKAGES=(
     libpoppler-qt5-dev
     libquazip5-dev
     libxlsxwriter-dev
+    libqt5charts5-dev libqt5svg5-dev
     libxxhash-dev
     famfamfam-silk
     xdg-utils

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ListWidgetDragDrop.h"
+#include "StatsTables.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
 
@@ -28,7 +29,7 @@ void MainWindow::update_stats()
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    const int tables = 6;
+    const int tables = StatsTables::tables().size();
     progress.setRange(0, paths.size() + tables + 1);
     QElapsedTimer sincePaint;
     sincePaint.start();

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_StatsViewer.h"
 
+#include "CoverageThresholds.h"
 #include "SqliteConnection.h"
 #include "StatsTableModel.h"
 #include "StatsTables.h"
 #include "WidgetViewCopyContents.h"
+#include "widget_CoverageCharts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,6 +28,9 @@ StatsViewer::StatsViewer(SqliteConnection &con, QWidget *parent)
     pushbuttonUpdate = new QPushButton(QStringLiteral("Update Statistics"), this);
     pushbuttonUpdate->setObjectName(QStringLiteral("pushbuttonUpdate"));
     connect(pushbuttonUpdate, &QPushButton::clicked, this, &StatsViewer::signalUpdateStats);
+    // Kept through every rebuild of the table tabs; its charts are redrawn.
+    coverageCharts = new CoverageCharts(this);
+    coverageCharts->setObjectName(QStringLiteral("widgetCoverageCharts"));
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(pushbuttonUpdate);
@@ -66,10 +73,20 @@ void StatsViewer::create_tabs()
     while (tabWidget->count() > 0) {
         QWidget *page = tabWidget->widget(0);
         tabWidget->removeTab(0);
-        page->deleteLater();
+        if (page != coverageCharts)
+            page->deleteLater();
     }
-    for (const StatsTables::Table &table : StatsTables::tables())
+    CoverageCharts::Data charts;
+    for (const StatsTables::Table &table : StatsTables::tables()) {
         create_tab(table.name, table.filterLabel, table.tabText, table.filterColumn);
+        if (table.name == QLatin1String("stats_text_levels")) {
+            const auto *proxy = table_models.last();
+            charts = CoverageCharts::dataFrom(
+                *static_cast<const StatsTableModel *>(proxy->sourceModel()));
+        }
+    }
+    coverageCharts->setData(charts);
+    tabWidget->addTab(coverageCharts, QStringLiteral("Coverage Charts"));
     if (current >= 0)
         tabWidget->setCurrentIndex(current);
 }
@@ -92,6 +109,8 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
                     QString(header).replace(QLatin1String("_per"), QLatin1String("_%")));
         }
     }
+    if (db_table == QLatin1String("stats_text_levels"))
+        nameTextLevelHeaders(model);
 
     auto *proxy = new QSortFilterProxyModel(page);
     proxy->setSourceModel(model);
@@ -124,6 +143,44 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     table_models.append(proxy);
 }
 
+void StatsViewer::nameTextLevelHeaders(StatsTableModel *model)
+{
+    // The lists' names come from the level list table of the same update,
+    // so that they match the columns even after the lists have changed.
+    QHash<int, QString> names;
+    QSqlQuery query(qt_con);
+    if (query.exec(QStringLiteral("SELECT level, list_name FROM stats_level_lists"))) {
+        while (query.next())
+            names.insert(query.value(0).toInt(), query.value(1).toString());
+    }
+    static const QRegularExpression levelColumn(QStringLiteral("^level_(\\d+)_per$"));
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString column = model->fieldName(c);
+        const QRegularExpressionMatch match = levelColumn.match(column);
+        QString tip;
+        if (match.hasMatch()) {
+            const int level = match.captured(1).toInt();
+            const QString name = names.value(level);
+            model->setHeaderData(c, Qt::Horizontal,
+                                 name.isEmpty() ? QStringLiteral("level_%1_%").arg(level) : name);
+            tip = QStringLiteral("Share of the text's tokens in level list %1 (%2), in percent. ")
+                      .arg(level)
+                      .arg(name.isEmpty() ? QStringLiteral("a list without entries") : name);
+        } else if (column.endsWith(QLatin1String("_per"))) {
+            model->setHeaderData(
+                c, Qt::Horizontal,
+                QString(column).replace(QLatin1String("_per"), QLatin1String("_%")));
+            tip = column == QLatin1String("ignore_per")
+                ? QStringLiteral("Share of the text's tokens that are ignored words, in percent. ")
+                : QStringLiteral("Share of the text's tokens that are in no list, in percent. ");
+        } else if (!column.startsWith(QLatin1String("lists_for_"))) {
+            continue;
+        }
+        model->setHeaderData(c, Qt::Horizontal, tip + CoverageThresholds::explanation(),
+                             Qt::ToolTipRole);
+    }
+}
+
 QStringList StatsViewer::update_stats(const std::function<void(const QString &)> &step)
 {
     QStringList warnings;
@@ -152,7 +209,7 @@ int StatsViewer::currentIndex() const
 QStringList StatsViewer::tabTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < tabWidget->count(); ++i)
+    for (int i = 0; i < table_views.size(); ++i)
         texts << tabWidget->tabText(i);
     return texts;
 }

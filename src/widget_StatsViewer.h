@@ -7,14 +7,17 @@
 #include <QWidget>
 #include <functional>
 
+class CoverageCharts;
 class QPushButton;
+class StatsTableModel;
 class QSortFilterProxyModel;
 class QTabWidget;
 class SqliteConnection;
 class WidgetViewCopyContents;
 
 // The "Statistics" tab: one read-only, sortable and filterable table per
-// statistics table, and the "Update Statistics" button. The tables are
+// statistics table, a last tab of coverage charts drawn from the text level
+// table, and the "Update Statistics" button. The tables are
 // read through a connection of its own, open only while the tabs are built;
 // every row is loaded, so views and exports hold the whole table.
 class StatsViewer : public QWidget
@@ -32,9 +35,13 @@ public:
     // a generic SQL error are thrown, after the tabs are rebuilt.
     QStringList update_stats(const std::function<void(const QString &)> &step = {});
 
+    // The current tab, counting the charts tab after the table tabs.
     int currentIndex() const;
+    // The texts of the table tabs only, in tab order: the charts tab is no
+    // table and is left out.
     QStringList tabTexts() const;
-    // The view of a tab, or nullptr.
+    int tableTabCount() const { return table_views.size(); }
+    // The view of a table tab, or nullptr (also for the charts tab).
     WidgetViewCopyContents *tableView(int index) const;
     WidgetViewCopyContents *currentView() const { return tableView(currentIndex()); }
 
@@ -44,6 +51,8 @@ signals:
 private:
     void openConnection();
     void closeConnection();
+    // List names and tooltips for the headers of the text level table.
+    void nameTextLevelHeaders(StatsTableModel *model);
 
     SqliteConnection &con;
     QTabWidget *tabWidget;
@@ -51,4 +60,5 @@ private:
     QSqlDatabase qt_con;
     QList<WidgetViewCopyContents *> table_views;
     QList<QSortFilterProxyModel *> table_models;
+    CoverageCharts *coverageCharts;
 };

@@ -150,6 +150,53 @@ inline void range(SqliteConnection &db)
             "SELECT 'TOTAL', SUM(types), SUM(headwords) FROM lit_range");
 }
 
+// Per text, the profile rows counted by level; the thresholds found by
+// trying one list more at a time.
+inline void textLevels(SqliteConnection &db)
+{
+    const int lists = CreateLevelColorsTable(db).get_out_list_id().value_or(1) - 1;
+    QString columns;
+    for (int i = 1; i <= lists; ++i)
+        columns += QStringLiteral(", level_%1_per REAL").arg(i);
+    db.exec("DROP TABLE IF EXISTS lit_text_levels");
+    db.exec("CREATE TABLE lit_text_levels (row_id INTEGER PRIMARY KEY, file_name TEXT, tokens INT"
+            + columns
+            + ", ignore_per REAL, off_list_per REAL, lists_for_95 INT, lists_for_98 INT, "
+              "file_id)");
+    Transaction tx(db);
+    db.exec("INSERT INTO lit_text_levels (file_name, tokens, file_id) "
+            "SELECT f.file_name, COUNT(*), p.file_id FROM profile AS p "
+            "JOIN file_ids AS f ON p.file_id = f.file_id "
+            "WHERE p.file_offset > 0 GROUP BY p.file_id ORDER BY f.file_path");
+    db.exec("INSERT INTO lit_text_levels (file_name, tokens) "
+            "SELECT 'TOTAL', COUNT(*) FROM profile AS p JOIN file_ids AS f "
+            "ON p.file_id = f.file_id WHERE p.file_offset > 0");
+    // Rows of the text, or of every text for the total.
+    const QString rows = "FROM profile AS p JOIN file_ids AS f ON p.file_id = f.file_id "
+                         "WHERE p.file_offset > 0 AND (lit_text_levels.file_id IS NULL "
+                         "OR p.file_id = lit_text_levels.file_id)";
+    const auto share = [&](const QString &column, const QString &levels) {
+        db.exec("UPDATE lit_text_levels SET " + column + " = PRINTF('%.2f', (SELECT COUNT(*) "
+                + rows + " AND " + levels + ") * 100.0 / tokens) WHERE tokens > 0");
+    };
+    for (int i = 1; i <= lists; ++i)
+        share(QStringLiteral("level_%1_per").arg(i), QStringLiteral("p.level = %1").arg(i - 1));
+    share("ignore_per", QStringLiteral("p.level = %1").arg(lists));
+    share("off_list_per", QStringLiteral("p.level = %1").arg(lists + 1));
+    for (const int percent : {95, 98}) {
+        for (int k = 1; k <= lists; ++k) {
+            db.exec(QStringLiteral("UPDATE lit_text_levels SET lists_for_%1 = %2 "
+                                   "WHERE lists_for_%1 IS NULL AND tokens > 0 AND (SELECT COUNT(*) "
+                                   "%3 AND (p.level < %2 OR p.level = %4)) * 100 >= %1 * tokens")
+                        .arg(percent)
+                        .arg(k)
+                        .arg(rows)
+                        .arg(lists));
+        }
+    }
+    tx.commit();
+}
+
 inline void all(SqliteConnection &db)
 {
     inputFiles(db);
@@ -158,6 +205,7 @@ inline void all(SqliteConnection &db)
     range(db);
     frequencies(db, true);
     frequencies(db, false);
+    textLevels(db);
 }
 
 // Every row of a table as "type:value" cells, in row_id order unless told.

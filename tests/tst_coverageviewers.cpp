@@ -66,6 +66,8 @@ QStringList layoutOutline(const CoverageViewers &panel)
         QLayoutItem *item = layout->itemAt(i);
         if (auto *viewer = qobject_cast<CoverageViewer *>(item->widget()))
             outline << viewer->label;
+        else if (item->widget())
+            outline << item->widget()->objectName();
         else if (QSpacerItem *spacer = item->spacerItem())
             outline << (spacer->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag
                             ? QStringLiteral("stretch")
@@ -209,13 +211,22 @@ void TestCoverageViewers::layoutKeepsTwelvePixelSpacings_data()
     QTest::addColumn<QStringList>("lists");
     QTest::addColumn<QStringList>("outline");
     QTest::newRow("no lists") << QStringList()
-                              << QStringList {"Total Coverage", "12",           "12",
-                                              "ignored",        "not in lists", "stretch"};
+                              << QStringList {"Total Coverage", "12",
+                                              "12",             "ignored",
+                                              "not in lists",   "12",
+                                              "labelCoverageThresholds", "stretch"};
     // Lists given to the constructor keep the order they came in.
     QTest::newRow("two lists") << QStringList {"/l/b.txt", "/l/a.txt"}
-                               << QStringList {
-                                      "Total Coverage", "12",           "b",      "a", "12",
-                                      "ignored",        "not in lists", "stretch"};
+                               << QStringList {"Total Coverage",
+                                               "12",
+                                               "b",
+                                               "a",
+                                               "12",
+                                               "ignored",
+                                               "not in lists",
+                                               "12",
+                                               "labelCoverageThresholds",
+                                               "stretch"};
 }
 
 void TestCoverageViewers::layoutKeepsTwelvePixelSpacings()
@@ -228,7 +239,8 @@ void TestCoverageViewers::layoutKeepsTwelvePixelSpacings()
     panel.append_files({"/l/c.txt"});
     panel.close_all_files();
     QCOMPARE(layoutOutline(panel),
-             QStringList({"Total Coverage", "12", "12", "ignored", "not in lists", "stretch"}));
+             QStringList({"Total Coverage", "12", "12", "ignored", "not in lists", "12",
+                          "labelCoverageThresholds", "stretch"}));
 }
 
 void TestCoverageViewers::colorPairs_data()

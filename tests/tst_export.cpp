@@ -545,8 +545,9 @@ void TestExport::statsFromTheWindow()
              QStringList({"The tables have been saved.", "The table has been saved."}));
 
     const QStringList names = sheetNames(ws->path("all.xlsx"));
-    QCOMPARE(names.size(), 7);
+    QCOMPARE(names.size(), 8);
     QCOMPARE(names.first(), QStringLiteral("Input File Stats"));
+    QCOMPARE(names.at(6), QStringLiteral("Text Level Profile"));
     QCOMPARE(names.last(), QStringLiteral("Sheet1"));
     const auto files = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet1.xml"));
     QCOMPARE(files.value("A1").value, QStringLiteral("file_name"));

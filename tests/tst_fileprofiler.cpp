@@ -117,6 +117,8 @@ private slots:
     void databaseFailuresAreReported();
     void clearFormatAndClearAll();
     void coveragePanelAndHeaderFollowTheText();
+    void coverageThresholdLine_data();
+    void coverageThresholdLine();
 };
 
 void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
@@ -683,6 +685,36 @@ void TestFileProfiler::clearFormatAndClearAll()
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
     QCOMPARE(profiler.textEditor->labelTargetFile->text(), QString());
     QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+}
+
+void TestFileProfiler::coverageThresholdLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("exactly 95 % with list 1") << QStringLiteral("cat ").repeated(19) + "zebra"
+                                              << "95% coverage with list 1; 98% not reached";
+    QTest::newRow("the ignored word completes 98 % with list 2")
+        << QStringLiteral("cats ").repeated(18) + "dog um"
+        << "95% coverage with list 1; 98% with lists 1–2";
+    QTest::newRow("no list reaches either")
+        << QStringLiteral("cat dog zebra um") << "95% coverage not reached; 98% not reached";
+}
+
+void TestFileProfiler::coverageThresholdLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    TestWorkspace ws;
+    prepare(ws);
+    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
+    FileProfiler profiler(*ws.db);
+    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
+            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    QVERIFY(showFile(profiler, ws.writeText("t.txt", text)));
+    QCOMPARE(viewers.thresholdsText(), line);
+    QCOMPARE(viewers.findChild<QLabel *>("labelCoverageThresholds")->text(), line);
+    update_coverage_viewers(profiler, viewers, QString());
+    QCOMPARE(viewers.thresholdsText(), QString());
 }
 
 QTEST_MAIN(TestFileProfiler)

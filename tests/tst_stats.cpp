@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CoverageThresholds.h"
 #include "CreateStatsCoverage.h"
 #include "CreateStatsHeadwords.h"
 #include "CreateStatsInputFiles.h"
 #include "CreateStatsLevelLists.h"
 #include "CreateStatsRange.h"
+#include "CreateStatsTextLevels.h"
 #include "CreateStatsTypes.h"
 #include "DBManager.h"
 #include "StatsLiteral.h"
@@ -84,6 +86,12 @@ private slots:
     void tooManyTextsForColumns();
     void fullDatabaseIsThrownAndKeepsTables();
     void builderShape();
+    void textLevelsThresholds_data();
+    void textLevelsThresholds();
+    void textLevelsRowsAndTotal();
+    void textLevelsWithoutLists();
+    void thresholdRule_data();
+    void thresholdRule();
 };
 
 void TestStats::coverageWorkedExample()
@@ -227,6 +235,7 @@ void TestStats::nothingProfiled()
     QCOMPARE(cells(ws, "stats_level_lists"), (QStringList {"1_list 1 1 0 1", "TOTAL  1 0 1"}));
     QCOMPARE(cells(ws, "stats_types"), QStringList());
     QCOMPARE(ws.db->query("PRAGMA table_info(stats_types)").size(), 6);
+    QCOMPARE(cells(ws, "stats_text_levels"), QStringList {"TOTAL 0 null null null null null"});
 }
 
 void TestStats::equalsThePlainSql_data()
@@ -292,6 +301,18 @@ void TestStats::equalsThePlainSql()
     QCOMPARE(dump(*ws.db, "stats_input_files"), dump(*ws.db, "lit_input_files"));
     QCOMPARE(dump(*ws.db, "stats_level_lists"), dump(*ws.db, "lit_level_lists"));
     QCOMPARE(dump(*ws.db, "stats_range"), dump(*ws.db, "lit_range"));
+    QStringList textLevelColumns;
+    for (const Row &c : ws.db->query("PRAGMA table_info(stats_text_levels)"))
+        textLevelColumns << c.value("name").toString();
+    QCOMPARE(textLevelColumns.size(), 3 + 3 + 4);
+    QCOMPARE(dump(*ws.db, "stats_text_levels"),
+             dump(*ws.db, "(SELECT " + textLevelColumns.join(", ") + " FROM lit_text_levels)"));
+    // Short texts reach the thresholds, long ones mostly do not.
+    QVERIFY(ws.db->scalar("SELECT COUNT(*) FROM stats_text_levels WHERE lists_for_95 > 0").toInt()
+            > 0);
+    QVERIFY(
+        ws.db->scalar("SELECT COUNT(*) FROM stats_text_levels WHERE lists_for_95 IS NULL").toInt()
+        > 0);
 
     // The list name of a level whose forms stand in two lists is any of theirs.
     const QString allButName = "row_id, level, tokens, tokens_per, tokens_agg_per, types, "
@@ -391,6 +412,9 @@ void TestStats::tooManyTextsForColumns()
     QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'").toInt(),
              2);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), 2);
+    // One column per list, not per text: still built.
+    QCOMPARE(cells(ws, "stats_text_levels"),
+             (QStringList {"t 2 50 0 50 null null", "TOTAL 2 50 0 50 null null"}));
 }
 
 void TestStats::fullDatabaseIsThrownAndKeepsTables()
@@ -439,6 +463,130 @@ void TestStats::builderShape()
     QCOMPARE(time.first().first().toString(), QStringLiteral("Time taken: "));
     QCOMPARE(finished.size(), 0);
     QCOMPARE(results.size(), 0);
+}
+
+namespace {
+
+// A text of the given number of tokens at each level, with lists "a", "b"
+// and "c", the ignored word "n" and the off-list word "z".
+QString textOf(const QVector<int> &perLevel)
+{
+    const QStringList words {"a", "b", "c", "n", "z"};
+    QStringList tokens;
+    for (int level = 0; level < perLevel.size(); ++level) {
+        for (int i = 0; i < perLevel[level]; ++i)
+            tokens << words[level];
+    }
+    return tokens.join(' ');
+}
+
+} // namespace
+
+void TestStats::textLevelsThresholds_data()
+{
+    QTest::addColumn<QVector<int>>("perLevel"); // lists 1 to 3, ignored, off-list
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exactly 95 % with list 1, 98 % not reached")
+        << QVector<int> {18, 0, 0, 1, 1} << "t 20 90 0 0 5 5 1 null";
+    QTest::newRow("exactly 95 % and 98 % with lists 2 and 3")
+        << QVector<int> {90, 5, 3, 0, 2} << "t 100 90 5 3 0 2 2 3";
+    // 19000 of 20001 is 94.995 %, shown rounded as 95.00.
+    QTest::newRow("just below 95 % though the share shows 95.00")
+        << QVector<int> {19000, 1001, 0, 0, 0} << "t 20001 95 5 0 0 0 2 2";
+    QTest::newRow("no list reaches either")
+        << QVector<int> {5, 3, 0, 0, 2} << "t 10 50 30 0 0 20 null null";
+    QTest::newRow("ignored words alone count as known, from list 1")
+        << QVector<int> {0, 0, 0, 49, 1} << "t 50 0 0 0 98 2 1 1";
+    QTest::newRow("a third of the tokens at each list")
+        << QVector<int> {1, 1, 1, 0, 0} << "t 3 33.33 33.33 33.33 0 0 3 3";
+}
+
+void TestStats::textLevelsThresholds()
+{
+    QFETCH(QVector<int>, perLevel);
+    QFETCH(QString, expected);
+    TestWorkspace ws;
+    buildNamedLists(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
+    profile(ws, "t.txt", textOf(perLevel));
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_text_levels").value(0), expected);
+    QCOMPARE(ws.db->scalar("SELECT typeof(level_1_per) FROM stats_text_levels").toString(),
+             QStringLiteral("real"));
+}
+
+void TestStats::textLevelsRowsAndTotal()
+{
+    TestWorkspace ws;
+    buildNamedLists(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
+    QDir(ws.path({})).mkpath("z");
+    QDir(ws.path({})).mkpath("b");
+    profile(ws, "z/first.txt", textOf({19, 0, 0, 0, 1}));
+    profile(ws, "b/second.txt", textOf({0, 1, 0, 0, 0}));
+    profile(ws, "b/empty.txt", "... !");
+    // The editor's own text is a row, as in the input file table.
+    DBManager manager(*ws.db);
+    manager.add_file_to_db_profile_table(
+        manager.get_user_file_id(FileHashTableManager::viewerInlineData()), "a a a a");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_text_levels"),
+             (QStringList {"second 1 0 100 0 0 0 2 2", "first 20 95 0 0 0 5 1 null",
+                           "viewer_inline_data 4 100 0 0 0 0 1 1", "TOTAL 25 92 4 0 0 4 2 null"}));
+    QCOMPARE(ws.db->query("SELECT file_name FROM stats_text_levels WHERE file_name != 'TOTAL'"),
+             ws.db->query("SELECT file_name FROM stats_input_files WHERE file_name != 'TOTAL'"));
+    QStringList columns;
+    for (const Row &c : ws.db->query("PRAGMA table_info(stats_text_levels)"))
+        columns << c.value("name").toString() + ' ' + c.value("type").toString();
+    QCOMPARE(columns,
+             (QStringList {"row_id INTEGER", "file_name TEXT", "tokens INT", "level_1_per REAL",
+                           "level_2_per REAL", "level_3_per REAL", "ignore_per REAL",
+                           "off_list_per REAL", "lists_for_95 INT", "lists_for_98 INT"}));
+}
+
+void TestStats::textLevelsWithoutLists()
+{
+    TestWorkspace ws;
+    buildTables(ws, {}, {"n"});
+    profile(ws, "t.txt", "n n n");
+    QVERIFY(build(ws).isEmpty());
+    QCOMPARE(cells(ws, "stats_text_levels"),
+             (QStringList {"t 3 100 0 null null", "TOTAL 3 100 0 null null"}));
+}
+
+void TestStats::thresholdRule_data()
+{
+    QTest::addColumn<QVector<qint64>>("lists");
+    QTest::addColumn<qint64>("ignored");
+    QTest::addColumn<qint64>("tokens");
+    QTest::addColumn<int>("for95");
+    QTest::addColumn<int>("for98"); // 0 for none
+    QTest::addColumn<QString>("line");
+    QTest::newRow("exactly at both") << QVector<qint64> {95, 3} << qint64(0) << qint64(100) << 1
+                                     << 2 << "95% coverage with list 1; 98% with lists 1–2";
+    QTest::newRow("one token short of 98") << QVector<qint64> {95, 2} << qint64(0) << qint64(100)
+                                           << 1 << 0 << "95% coverage with list 1; 98% not reached";
+    QTest::newRow("none reached") << QVector<qint64> {50, 10} << qint64(4) << qint64(100) << 0 << 0
+                                  << "95% coverage not reached; 98% not reached";
+    QTest::newRow("ignored words make up the rest")
+        << QVector<qint64> {60, 30, 0} << qint64(8) << qint64(100) << 2 << 2
+        << "95% coverage with lists 1–2; 98% with lists 1–2";
+    QTest::newRow("no lists") << QVector<qint64> {} << qint64(100) << qint64(100) << 0 << 0
+                              << "95% coverage not reached; 98% not reached";
+    QTest::newRow("no tokens") << QVector<qint64> {0} << qint64(0) << qint64(0) << 0 << 0 << "";
+}
+
+void TestStats::thresholdRule()
+{
+    QFETCH(QVector<qint64>, lists);
+    QFETCH(qint64, ignored);
+    QFETCH(qint64, tokens);
+    QFETCH(int, for95);
+    QFETCH(int, for98);
+    QFETCH(QString, line);
+    const auto k95 = CoverageThresholds::lists_for(lists, ignored, tokens, 95);
+    const auto k98 = CoverageThresholds::lists_for(lists, ignored, tokens, 98);
+    QCOMPARE(k95.value_or(0), for95);
+    QCOMPARE(k98.value_or(0), for98);
+    QCOMPARE(CoverageThresholds::summary(k95, k98, tokens), line);
 }
 
 QTEST_GUILESS_MAIN(TestStats)

@@ -3,11 +3,14 @@
 #include "TestSupport.h"
 #include "TestTables.h"
 #include "WidgetViewCopyContents.h"
+#include "widget_CoverageCharts.h"
 #include "widget_StatsViewer.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,6 +18,10 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QHorizontalStackedBarSeries>
+#include <QtCharts/QLineSeries>
 
 namespace {
 
@@ -59,21 +66,34 @@ private slots:
     void updateKeepsTheTabAndClearsFilters();
     void everyRowOfALongTableIsThere();
     void buttonAsksForAnUpdate();
+    void textLevelTabNamesTheLists();
+    void chartsFollowTheUpdate();
+    void saveChart_data();
+    void saveChart();
 };
 
 void TestStatsViewer::tabsOfANewDatabaseAreEmpty()
 {
     TestWorkspace ws;
     StatsViewer viewer(*ws.db);
-    QCOMPARE(viewer.tabTexts(),
-             (QStringList {"Input File Stats", "Level List Stats", "Coverage Stats", "Range Stats",
-                           "Input File Type Stats", "Input File Headword Stats"}));
+    QCOMPARE(
+        viewer.tabTexts(),
+        (QStringList {"Input File Stats", "Level List Stats", "Coverage Stats", "Range Stats",
+                      "Input File Type Stats", "Input File Headword Stats", "Text Level Profile"}));
+    QCOMPARE(viewer.tableTabCount(), 7);
     QCOMPARE(viewer.currentIndex(), 0);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QCOMPARE(viewer.tableView(i)->model()->rowCount(), 0);
         QCOMPARE(viewer.tableView(i)->model()->columnCount(), 0);
     }
-    QVERIFY(!viewer.tableView(6));
+    // The charts tab comes last and is no table.
+    auto *tabs = viewer.findChild<QTabWidget *>();
+    QCOMPARE(tabs->count(), 8);
+    QCOMPARE(tabs->tabText(7), QStringLiteral("Coverage Charts"));
+    QVERIFY(!viewer.tableView(7));
+    QVERIFY(!viewer.tableView(8));
+    auto *charts = viewer.findChild<CoverageCharts *>();
+    QVERIFY(charts->barTexts().isEmpty());
 }
 
 void TestStatsViewer::tabsShowTheTables()
@@ -194,6 +214,134 @@ void TestStatsViewer::buttonAsksForAnUpdate()
     QCOMPARE(button->text(), QStringLiteral("Update Statistics"));
     button->click();
     QCOMPARE(spy.size(), 1);
+}
+
+void TestStatsViewer::textLevelTabNamesTheLists()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n", "dog\n"}, {"um"});
+    profile(ws, "a.txt", "cat cat dog um");
+    profile(ws, "b.txt", "zebra cat");
+    StatsViewer viewer(*ws.db);
+    QVERIFY(viewer.update_stats().isEmpty());
+    WidgetViewCopyContents *view = viewer.tableView(6);
+    const QAbstractItemModel *model = view->model();
+    QCOMPARE(headers(model),
+             (QStringList {"row_id", "file_name", "tokens", "1_list", "2_list", "ignore_%",
+                           "off_list_%", "lists_for_95", "lists_for_98"}));
+    QCOMPARE(ws.db->query("PRAGMA table_info(stats_text_levels)").at(3).value("name").toString(),
+             QStringLiteral("level_1_per"));
+    QVERIFY(view->isColumnHidden(0));
+    for (int c : {3, 7, 8}) {
+        const QString tip = model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains("ignored words") && tip.contains("98%"), qPrintable(tip));
+    }
+    QCOMPARE(column(model, 1), (QStringList {"a", "b", "TOTAL"}));
+    QCOMPARE(column(model, 7), (QStringList {"2", "", ""}));
+    QCOMPARE(view->parentWidget()->findChild<QLabel *>()->text(),
+             QStringLiteral("Filter (file name):"));
+    filterOf(viewer, 6)->setText(QStringLiteral("b"));
+    QCOMPARE(column(model, 1), QStringList {"b"});
+    view->selectAllCells();
+    view->copyTableItems();
+    // The copy carries the lists' names as headers.
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.contains(QLatin1String("tokens\t1_list\t2_list\t")), qPrintable(copied));
+    QVERIFY2(copied.contains(QLatin1String("b\t2\t50.0\t0.0\t0.0\t50.0")), qPrintable(copied));
+}
+
+void TestStatsViewer::chartsFollowTheUpdate()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n", "dog\n", "sun\n"}, {"um"});
+    profile(ws, "zeta.txt",
+            "cat cat cat cat cat cat cat cat cat dog sun um " + QString("cat ").repeated(88));
+    profile(ws, "alpha.txt", "cat dog");
+    profile(ws, "beta.txt", "cat zebra");
+    profile(ws, "gamma.txt", "dog dog");
+    StatsViewer viewer(*ws.db);
+    viewer.update_stats();
+    auto *tabs = viewer.findChild<QTabWidget *>();
+    tabs->setCurrentIndex(7);
+    QVERIFY(!viewer.currentView());
+    auto *charts = viewer.findChild<CoverageCharts *>();
+    // Fewest lists for 98 % first, then by name; beta never reaches it.
+    QCOMPARE(charts->barTexts(), (QStringList {"zeta", "alpha", "gamma", "beta"}));
+    const auto bars = charts->textsChart()->series();
+    QCOMPARE(bars.size(), 1);
+    const auto *series = qobject_cast<QtCharts::QHorizontalStackedBarSeries *>(bars.first());
+    QVERIFY(series);
+    QStringList sets;
+    for (const QtCharts::QBarSet *set : series->barSets())
+        sets << set->label();
+    QCOMPARE(sets, (QStringList {"1_list", "2_list", "3_list", "ignored", "not in lists"}));
+    // Drawn bottom up: the last bar is the first text. Its shares, list by list.
+    QCOMPARE(series->barSets().at(0)->at(3), 97.0);
+    QCOMPARE(series->barSets().at(0)->at(0), 50.0);
+    QCOMPARE(series->barSets().at(4)->at(0), 50.0);
+
+    // The corpus line runs through the cumulative shares, ignored words known.
+    const auto lines = charts->coverageChart()->series();
+    QCOMPARE(lines.size(), 3);
+    const auto *known = qobject_cast<QtCharts::QLineSeries *>(lines.first());
+    QCOMPARE(known->count(), 3);
+    // 106 tokens: 99 cat, 4 dog, 1 sun, 1 um, 1 zebra.
+    QCOMPARE(known->at(0).y(), 93.4 + 0.94);
+    QCOMPARE(known->at(2).y(), 0.94 + 93.4 + 3.77 + 0.94);
+    QCOMPARE(qobject_cast<QtCharts::QLineSeries *>(lines.at(1))->at(0).y(), 95.0);
+
+    // The next update redraws them, and the charts tab stays current.
+    profile(ws, "delta.txt", "sun");
+    viewer.update_stats();
+    QCOMPARE(viewer.currentIndex(), 7);
+    QCOMPARE(charts->barTexts(), (QStringList {"zeta", "alpha", "gamma", "delta", "beta"}));
+    QCOMPARE(viewer.tabTexts().size(), 7);
+}
+
+void TestStatsViewer::saveChart_data()
+{
+    QTest::addColumn<int>("chart");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("coverage as PNG") << 0 << "c.png"
+                                     << "c.png";
+    QTest::newRow("texts as SVG") << 1 << "t.SVG"
+                                  << "t.SVG";
+    QTest::newRow("no extension becomes PNG") << 1 << "t"
+                                              << "t.png";
+}
+
+void TestStatsViewer::saveChart()
+{
+    QFETCH(int, chart);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    profile(ws, "a.txt", "cat dog");
+    StatsViewer viewer(*ws.db);
+    viewer.update_stats();
+    auto *charts = viewer.findChild<CoverageCharts *>();
+    charts->findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(chart);
+    QStringList captions;
+    charts->saveChartFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
+        captions << request.caption << request.filter;
+        return QStringList {ws.path(chosen)};
+    };
+    charts->findChild<QPushButton *>("pushButtonSaveChart")->click();
+    QCOMPARE(captions.value(0), QStringLiteral("Save Chart"));
+    QVERIFY(captions.value(1).startsWith("PNG Images (*.png *.PNG);;SVG Images (*.svg *.SVG)"));
+    QFile file(ws.path(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (written.endsWith(".png")) {
+        const QImage image = QImage::fromData(bytes, "PNG");
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 400);
+    } else {
+        QVERIFY(bytes.contains("<svg"));
+        QVERIFY(bytes.contains(charts->shownChart()->title().toUtf8()));
+    }
 }
 
 QTEST_MAIN(TestStatsViewer)

@@ -27,7 +27,9 @@ sqlite3 *handleOf(const QSqlDatabase &db)
 bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
 {
     beginResetModel();
+    m_fields.clear();
     m_headers.clear();
+    m_headerTips.clear();
     m_columns.clear();
     m_rows = 0;
     sqlite3 *handle = handleOf(db);
@@ -43,7 +45,8 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
     const int columns = sqlite3_column_count(st);
     m_columns.resize(columns);
     for (int c = 0; c < columns; ++c)
-        m_headers << QString::fromUtf8(sqlite3_column_name(st, c));
+        m_fields << QString::fromUtf8(sqlite3_column_name(st, c));
+    m_headers = m_fields;
     Column *all = m_columns.data();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -86,6 +89,7 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
     sqlite3_finalize(st);
     const bool ok = rc == SQLITE_DONE;
     if (!ok) {
+        m_fields.clear();
         m_headers.clear();
         m_columns.clear();
         m_rows = 0;
@@ -117,19 +121,26 @@ QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 
 QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < m_headers.size())
-        return m_headers.at(section);
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_headers.size()) {
+        if (role == Qt::DisplayRole)
+            return m_headers.at(section);
+        if (role == Qt::ToolTipRole)
+            return m_headerTips.value(section);
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool StatsTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                                     int role)
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole)
-        || section < 0 || section >= m_headers.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
         return false;
-    m_headers[section] = value.toString();
+    if (role == Qt::ToolTipRole)
+        m_headerTips.insert(section, value);
+    else if (role == Qt::DisplayRole || role == Qt::EditRole)
+        m_headers[section] = value.toString();
+    else
+        return false;
     emit headerDataChanged(orientation, section, section);
     return true;
 }

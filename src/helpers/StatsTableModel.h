@@ -29,13 +29,19 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
 
+    // The table's own column names, whatever the headers show.
+    QString fieldName(int column) const { return m_fields.value(column); }
+    int fieldIndex(const QString &name) const { return m_fields.indexOf(name); }
+
 private:
     struct Column
     {
         QVector<qint32> small; // one per row
         QHash<int, QVariant> otherwise; // rows whose value is not a small integer
     };
+    QStringList m_fields;
     QStringList m_headers;
+    QHash<int, QVariant> m_headerTips;
     QVector<Column> m_columns;
     int m_rows = 0;
 };

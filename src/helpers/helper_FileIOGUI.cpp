@@ -105,6 +105,8 @@ const struct
     {".ini", "Config Files (*.ini *.INI)"},
     {".tsv", "Table Files (*.tsv *.TSV)"},
     {".xlsx", "Excel Files (*.xlsx *.XLSX)"},
+    {".png", "PNG Images (*.png *.PNG)"},
+    {".svg", "SVG Images (*.svg *.SVG)"},
 };
 
 } // namespace

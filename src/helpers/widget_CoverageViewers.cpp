@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_CoverageViewers.h"
 
+#include "CoverageThresholds.h"
+
 #include "ListWidgetDragDrop.h"
 #include "TableWidgetCopyContents.h"
 #include "widget_CoverageContentDialog.h"
@@ -310,6 +312,11 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     ignore_viewer->setValue(0);
     ignore_viewer->setChecked(true);
 
+    m_thresholdsLabel = new QLabel(content);
+    m_thresholdsLabel->setObjectName(QStringLiteral("labelCoverageThresholds"));
+    m_thresholdsLabel->setWordWrap(true);
+    m_thresholdsLabel->setToolTip(CoverageThresholds::explanation());
+
     outlist_viewer = new CoverageViewer(-1, QStringLiteral("not in lists"), true, content);
     const QString orange = QStringLiteral("orange");
     setStateColors(outlist_viewer, n, n, orange, orange);
@@ -441,6 +448,8 @@ void CoverageViewers::show_viewers()
     m_rowsLayout->addSpacing(12);
     m_rowsLayout->addWidget(ignore_viewer);
     m_rowsLayout->addWidget(outlist_viewer);
+    m_rowsLayout->addSpacing(12);
+    m_rowsLayout->addWidget(m_thresholdsLabel);
     m_rowsLayout->addStretch();
 }
 
@@ -503,6 +512,7 @@ void CoverageViewers::reset_values()
 {
     for (CoverageViewer *viewer : allViewers())
         viewer->setValue(0);
+    m_thresholdsLabel->clear();
 }
 
 void CoverageViewers::reset_all()
@@ -517,11 +527,19 @@ qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const R
     add_values(coverage);
     const int n = reflist_viewers.size();
     qint64 tokens = 0;
+    // Exact counts per level, for the thresholds.
+    QVector<qint64> listTokens(n, 0);
+    qint64 ignoredTokens = 0;
     for (const Row &row : rows) {
-        const int level = row.value(QStringLiteral("level")).toInt();
+        const QVariant levelValue = row.value(QStringLiteral("level"));
+        const int level = levelValue.toInt();
         const CoverageViewer::Entry entry {row.value(QStringLiteral("token")).toString(),
                                            row.value(QStringLiteral("token_count")).toLongLong()};
         tokens += entry.second;
+        if (!levelValue.isNull() && level >= 0 && level < n)
+            listTokens[level] += entry.second;
+        else if (!levelValue.isNull() && level == n)
+            ignoredTokens += entry.second;
         total_viewer->content.append(entry);
         if (level == n)
             ignore_viewer->content.append(entry);
@@ -530,6 +548,10 @@ qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const R
         else if (level >= 0 && level < n)
             reflist_viewers.at(level)->content.append(entry);
     }
+    using namespace CoverageThresholds;
+    m_thresholdsLabel->setText(summary(lists_for(listTokens, ignoredTokens, tokens, adequate),
+                                       lists_for(listTokens, ignoredTokens, tokens, comfortable),
+                                       tokens));
     return tokens;
 }
 

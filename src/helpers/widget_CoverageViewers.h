@@ -161,6 +161,9 @@ public:
     // total row's content and in that of its level's row. Returns the text's
     // token count.
     qint64 fill_coverage(const QMap<int, double> &coverage, const Rows &rows);
+    // The line under the figures: the lists the shown text needs for 95 %
+    // and 98 % coverage; empty when no text is shown.
+    QString thresholdsText() const { return m_thresholdsLabel->text(); }
 
     QString neutralColor() const { return neutral_color; }
     QStringList getValidExtensions() const { return validExtensions; }
@@ -207,4 +210,5 @@ private:
     QString neutral_color;
     QScrollArea *m_scrollArea;
     QVBoxLayout *m_rowsLayout;
+    QLabel *m_thresholdsLabel;
 };

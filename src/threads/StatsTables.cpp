@@ -6,6 +6,7 @@
 #include "CreateStatsInputFiles.h"
 #include "CreateStatsLevelLists.h"
 #include "CreateStatsRange.h"
+#include "CreateStatsTextLevels.h"
 #include "CreateStatsTypes.h"
 #include "ProfileScan.h"
 
@@ -28,6 +29,8 @@ const QVector<Table> &tables()
          QStringLiteral("Filter (headword):"), 2},
         {QStringLiteral("stats_headwords"), QStringLiteral("Input File Headword Stats"),
          QStringLiteral("Filter (headword):"), 1},
+        {QStringLiteral("stats_text_levels"), QStringLiteral("Text Level Profile"),
+         QStringLiteral("Filter (file name):"), 1},
     };
     return all;
 }
@@ -49,6 +52,7 @@ QStringList build_all(SqliteConnection &con, const std::function<void(const QStr
     add(QStringLiteral("stats_range"), new CreateStatsRange(con));
     add(QStringLiteral("stats_types"), new CreateStatsTypes(con));
     add(QStringLiteral("stats_headwords"), new CreateStatsHeadwords(con));
+    add(QStringLiteral("stats_text_levels"), new CreateStatsTextLevels(con));
 
     QStringList warnings;
     // The builders only read `profile`: one reading serves them all.

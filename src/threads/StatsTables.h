@@ -24,8 +24,8 @@ struct Table
 const QVector<Table> &tables();
 
 // Runs every builder in the order their tables depend on each other
-// (input files, level lists, coverage, range, types, headwords) and returns
-// their warnings. `step` is told each table's tab text before its builder
+// (input files, level lists, coverage, range, types, headwords, text
+// levels) and returns their warnings. `step` is told each table's tab text before its builder
 // runs. Database errors other than a generic SQL error are thrown.
 QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {});
 

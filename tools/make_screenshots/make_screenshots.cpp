@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the screenshots of docs/screenshots/ from the real main window: opens
 // the given texts as target files, double-clicks the first one, and saves the
-// window in both highlight modes, plus the word table of one coverage row.
+// window in both highlight modes, plus the word table of one coverage row;
+// then updates the statistics and saves the text level table and both
+// coverage charts.
 // Run under Xvfb; docs/README.md has the command.
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "Settings.h"
+#include "widget_CoverageCharts.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFont>
 #include <QIcon>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -85,7 +92,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(out.path());
 
     App::MainWindow win;
-    win.setWindowIcon(QIcon(win.getBaseNames.get_resource_path(QStringLiteral("icons/Lexoria.png"))));
+    win.setWindowIcon(
+        QIcon(win.getBaseNames.get_resource_path(QStringLiteral("icons/Lexoria.png"))));
     win.setWindowTitle(QStringLiteral("Lexoria"));
     win.show();
     if (!QTest::qWaitForWindowExposed(&win))
@@ -119,5 +127,26 @@ int main(int argc, char *argv[])
     selectWord(win, QStringLiteral("divided"));
     if (!save(&win, out, QStringLiteral("list_words.png")))
         return 1;
+
+    // Wide enough for every column of the text level table.
+    win.resize(1640, win.height());
+    win.tabWidget->setCurrentWidget(win.statsViewer);
+    win.statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate"))->click();
+    auto *statsTabs = win.statsViewer->findChild<QTabWidget *>(QStringLiteral("tabWidgetStats"));
+    statsTabs->setCurrentIndex(win.statsViewer->tableTabCount() - 1);
+    QTest::qWait(300);
+    if (!save(&win, out, QStringLiteral("text_level_profile.png")))
+        return 1;
+    statsTabs->setCurrentIndex(win.statsViewer->tableTabCount());
+    auto *charts = win.statsViewer->findChild<CoverageCharts *>();
+    auto *chooser = charts->findChild<QComboBox *>(QStringLiteral("comboBoxChart"));
+    const QStringList names {QStringLiteral("coverage_by_level.png"),
+                             QStringLiteral("level_profile_per_text.png")};
+    for (int i = 0; i < names.size(); ++i) {
+        chooser->setCurrentIndex(i);
+        QTest::qWait(300);
+        if (!save(&win, out, names[i]))
+            return 1;
+    }
     return 0;
 }

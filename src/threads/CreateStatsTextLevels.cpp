@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CreateStatsTextLevels.h"
+
+#include "CoverageThresholds.h"
+#include "CreateLevelColorsTable.h"
+#include "ProfileScan.h"
+#include "SqliteConnection.h"
+
+#include <algorithm>
+
+QString CreateStatsTextLevels::levelColumn(int list)
+{
+    return QStringLiteral("level_%1_per").arg(list + 1);
+}
+
+int CreateStatsTextLevels::listCount()
+{
+    // The off-list level is the largest one and comes after the lists and
+    // the ignore level.
+    const std::optional<int> off = CreateLevelColorsTable(con).get_out_list_id();
+    return off ? std::max(0, *off - 1) : 0;
+}
+
+void CreateStatsTextLevels::create_text_levels_stats_table()
+{
+    const int lists = listCount();
+    inTransaction([&] {
+        QString columns;
+        for (int i = 0; i < lists; ++i)
+            columns += QStringLiteral(", %1 REAL").arg(levelColumn(i));
+        con.exec(QStringLiteral("DROP TABLE IF EXISTS stats_text_levels"));
+        con.exec(QStringLiteral("CREATE TABLE stats_text_levels (row_id INTEGER PRIMARY KEY, "
+                                "file_name TEXT, tokens INT%1, ignore_per REAL, "
+                                "off_list_per REAL, lists_for_95 INT, lists_for_98 INT)")
+                     .arg(columns));
+    });
+}
+
+namespace {
+
+struct TextCounts
+{
+    QByteArray path;
+    QString name;
+    qint64 tokens = 0;
+    // Per level: the lists, then the ignore level, then the off-list level.
+    QVector<qint64> levels;
+};
+
+} // namespace
+
+void CreateStatsTextLevels::populate_text_levels_stats_table()
+{
+    const int lists = listCount();
+    inTransaction([&] {
+        const auto scan = ProfileScan::of(con);
+        QHash<int, TextCounts> texts;
+        {
+            Statement st(con, QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids"));
+            while (st.step()) {
+                const int file = scan->fileNumber(st.column(0));
+                if (file == ProfileScan::none)
+                    continue;
+                TextCounts &counts = texts[file];
+                counts.name = st.columnText(1);
+                counts.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
+                counts.levels.fill(0, lists + 2);
+            }
+        }
+        // A text's rows come together: its counts are looked up once per run.
+        int lastFile = ProfileScan::none;
+        TextCounts *current = nullptr;
+        for (const ProfileScan::Entry &e : scan->entries()) {
+            if (e.fileOffset <= 0)
+                continue;
+            if (e.file != lastFile) {
+                lastFile = e.file;
+                const auto found = texts.find(e.file);
+                current = found == texts.end() ? nullptr : &found.value();
+            }
+            if (!current)
+                continue;
+            ++current->tokens;
+            // A row without a level, like one beyond the known levels, counts
+            // in the text's tokens only, as in the coverage panel.
+            if (e.hasLevel && e.level >= 0 && e.level < lists + 2)
+                ++current->levels[int(e.level)];
+        }
+
+        QVector<const TextCounts *> rows;
+        TextCounts total;
+        total.levels.fill(0, lists + 2);
+        for (const TextCounts &text : qAsConst(texts)) {
+            if (text.tokens == 0)
+                continue;
+            rows.append(&text);
+            total.tokens += text.tokens;
+            for (int i = 0; i < lists + 2; ++i)
+                total.levels[i] += text.levels.at(i);
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const TextCounts *a, const TextCounts *b) { return a->path < b->path; });
+        total.name = QStringLiteral("TOTAL");
+        rows.append(&total);
+
+        QString columns;
+        QString values;
+        for (int i = 0; i < lists; ++i) {
+            columns += levelColumn(i) + QStringLiteral(", ");
+            values += QStringLiteral("PRINTF('%.2f', ?), ");
+        }
+        Statement insert(
+            con,
+            QStringLiteral("INSERT INTO stats_text_levels (file_name, tokens, %1"
+                           "ignore_per, off_list_per, lists_for_95, lists_for_98) "
+                           "VALUES (?, ?, %2PRINTF('%.2f', ?), PRINTF('%.2f', ?), ?, ?)")
+                .arg(columns, values));
+        for (const TextCounts *text : qAsConst(rows)) {
+            // Only the total of an empty corpus has no tokens: its shares and
+            // thresholds stay empty.
+            if (text->tokens == 0) {
+                con.query(QStringLiteral("INSERT INTO stats_text_levels (file_name, tokens) "
+                                         "VALUES (?, 0)"),
+                          {text->name});
+                continue;
+            }
+            int k = 1;
+            insert.bindText(k++, text->name);
+            insert.bindInt64(k++, text->tokens);
+            // The same operations as count * 100.0 / tokens in SQL.
+            for (int i = 0; i < lists + 2; ++i)
+                insert.bind(k++, double(text->levels.at(i)) * 100.0 / double(text->tokens));
+            const QVector<qint64> listTokens = text->levels.mid(0, lists);
+            for (const int percent :
+                 {CoverageThresholds::adequate, CoverageThresholds::comfortable}) {
+                const std::optional<int> needed = CoverageThresholds::lists_for(
+                    listTokens, text->levels.at(lists), text->tokens, percent);
+                if (needed)
+                    insert.bindInt64(k++, *needed);
+                else
+                    insert.bindNull(k++);
+            }
+            insert.step();
+            insert.reset();
+        }
+    });
+}

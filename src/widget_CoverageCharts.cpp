@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widget_CoverageCharts.h"
+
+#include "widget_CoverageViewers.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include "StatsTableModel.h"
+#include <QStackedWidget>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QHorizontalStackedBarSeries>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace QtCharts;
+
+namespace {
+
+constexpr int barHeight = 18;
+// Painters and images stop at 32767 pixels: many texts get thinner bars.
+constexpr int maxChartHeight = 30000;
+constexpr int chartMargin = 170;
+
+bool darkDesktop()
+{
+    return CoverageViewers::desktopTheme() == QLatin1String("dark");
+}
+
+// The coverage panel's colours in the "List Words" mode: the lists' palette,
+// green for ignored words, the neutral colour for words in no list.
+QList<QColor> levelColors(int lists)
+{
+    QList<QColor> colors;
+    for (const QString &c : CoverageViewers::colorPalette(lists))
+        colors << QColor(c);
+    colors << QColor(QStringLiteral("green"))
+           << QColor(CoverageViewers::neutralColorForTheme(CoverageViewers::desktopTheme()));
+    return colors;
+}
+
+QChart *newChart(const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTheme(darkDesktop() ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    return chart;
+}
+
+QLineSeries *thresholdLine(int percent, double from, double to)
+{
+    auto *line = new QLineSeries;
+    line->setName(QStringLiteral("%1%").arg(percent));
+    line->append(from, percent);
+    line->append(to, percent);
+    QPen pen(percent == 95 ? QColor(QStringLiteral("darkorange")) : QColor(QStringLiteral("red")));
+    pen.setStyle(Qt::DashLine);
+    pen.setWidth(2);
+    line->setPen(pen);
+    return line;
+}
+
+QChart *coverageChartOf(const CoverageCharts::Data &data)
+{
+    const int lists = data.listNames.size();
+    QChart *chart
+        = newChart(QStringLiteral("Corpus coverage by level (ignored words counted as known)"));
+    if (lists == 0 || data.total.size() != lists + 2) {
+        chart->setTitle(lists == 0 ? QStringLiteral("No level lists: no coverage by level")
+                                   : QStringLiteral("No tokens: no coverage by level"));
+        return chart;
+    }
+    auto *known = new QLineSeries;
+    known->setName(QStringLiteral("Tokens known with lists 1 to k"));
+    known->setPointsVisible(true);
+    known->setPointLabelsVisible(true);
+    known->setPointLabelsFormat(QStringLiteral("@yPoint%"));
+    double running = data.total.at(lists);
+    double lowest = 100;
+    for (int k = 0; k < lists; ++k) {
+        running += data.total.at(k);
+        const double y = std::min(100.0, running);
+        known->append(k + 1, y);
+        lowest = std::min(lowest, y);
+    }
+    QPen pen(QColor(QStringLiteral("steelblue")));
+    pen.setWidth(3);
+    known->setPen(pen);
+    chart->addSeries(known);
+    chart->addSeries(thresholdLine(95, 0.5, lists + 0.5));
+    chart->addSeries(thresholdLine(98, 0.5, lists + 0.5));
+
+    auto *x = new QCategoryAxis;
+    x->setTitleText(QStringLiteral("Level lists, counted from list 1"));
+    x->setStartValue(0.5);
+    for (int k = 0; k < lists; ++k)
+        x->append(data.listNames.at(k), k + 1.5);
+    x->setRange(0.5, lists + 0.5);
+    auto *y = new QValueAxis;
+    y->setTitleText(QStringLiteral("Tokens known (%)"));
+    const double bottom = std::max(0.0, std::floor((std::min(lowest, 95.0) - 5) / 10) * 10);
+    y->setRange(bottom, 100);
+    y->setTickCount(int((100 - bottom) / 10) + 1);
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *s : chart->series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    return chart;
+}
+
+// Texts reaching 98 % with fewer lists first, those not reaching it last;
+// equal ones by name.
+QVector<const CoverageCharts::Text *> barOrder(const QVector<CoverageCharts::Text> &texts)
+{
+    QVector<const CoverageCharts::Text *> order;
+    order.reserve(texts.size());
+    for (const CoverageCharts::Text &t : texts)
+        order << &t;
+    std::stable_sort(order.begin(), order.end(), [](const auto *a, const auto *b) {
+        const int ka = a->lists_for_98.value_or(INT_MAX);
+        const int kb = b->lists_for_98.value_or(INT_MAX);
+        if (ka != kb)
+            return ka < kb;
+        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    return order;
+}
+
+} // namespace
+
+CoverageCharts::CoverageCharts(QWidget *parent)
+    : QWidget(parent)
+    , saveChartFileIOGUI({QStringLiteral(".png"), QStringLiteral(".svg")})
+{
+    comboBoxChart = new QComboBox(this);
+    comboBoxChart->setObjectName(QStringLiteral("comboBoxChart"));
+    comboBoxChart->addItems(
+        {QStringLiteral("Coverage by Level"), QStringLiteral("Level Profile per Text")});
+    pushButtonSaveChart = new QPushButton(QStringLiteral("Save Chart..."), this);
+    pushButtonSaveChart->setObjectName(QStringLiteral("pushButtonSaveChart"));
+
+    m_coverageView = new QChartView(newChart(QString()), this);
+    m_coverageView->setRenderHint(QPainter::Antialiasing);
+    m_textsArea = new QScrollArea(this);
+    m_textsArea->setWidgetResizable(true);
+    m_textsView = new QChartView(newChart(QString()));
+    m_textsArea->setWidget(m_textsView);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_coverageView);
+    m_stack->addWidget(m_textsArea);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Chart:"), this));
+    row->addWidget(comboBoxChart);
+    row->addWidget(pushButtonSaveChart);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(m_stack);
+
+    connect(comboBoxChart, QOverload<int>::of(&QComboBox::currentIndexChanged), m_stack,
+            &QStackedWidget::setCurrentIndex);
+    connect(pushButtonSaveChart, &QPushButton::clicked, this, &CoverageCharts::saveChartClicked);
+}
+
+CoverageCharts::Data CoverageCharts::dataFrom(const StatsTableModel &model)
+{
+    Data data;
+    const int name = model.fieldIndex(QStringLiteral("file_name"));
+    const int tokens = model.fieldIndex(QStringLiteral("tokens"));
+    const int ignore = model.fieldIndex(QStringLiteral("ignore_per"));
+    const int off = model.fieldIndex(QStringLiteral("off_list_per"));
+    const int for98 = model.fieldIndex(QStringLiteral("lists_for_98"));
+    if (name < 0 || tokens < 0 || ignore < 0 || off < 0 || for98 < 0)
+        return data;
+    static const QRegularExpression levelColumn(QStringLiteral("^level_(\\d+)_per$"));
+    QVector<int> columns;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (levelColumn.match(model.fieldName(c)).hasMatch()) {
+            columns << c;
+            data.listNames << model.headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    columns << ignore << off;
+
+    data.texts.reserve(model.rowCount());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const auto value = [&](int c) { return model.index(r, c).data(); };
+        QVector<double> shares;
+        shares.reserve(columns.size());
+        for (int c : qAsConst(columns))
+            shares << value(c).toDouble();
+        if (value(name).toString() == QLatin1String("TOTAL") && r == model.rowCount() - 1) {
+            if (value(tokens).toLongLong() > 0)
+                data.total = shares;
+            continue;
+        }
+        const QVariant k = value(for98);
+        data.texts.append({value(name).toString(), shares,
+                           k.isNull() ? std::nullopt : std::optional<int>(k.toInt())});
+    }
+    return data;
+}
+
+void CoverageCharts::setData(const Data &data)
+{
+    QChart *oldCoverage = m_coverageView->chart();
+    m_coverageView->setChart(coverageChartOf(data));
+    delete oldCoverage;
+
+    const int lists = data.listNames.size();
+    QChart *chart
+        = newChart(QStringLiteral("Level profile per text, by the lists needed for 98% coverage"));
+    m_barTexts.clear();
+    if (data.texts.isEmpty()) {
+        chart->setTitle(QStringLiteral("No texts: no level profiles"));
+    } else {
+        const auto order = barOrder(data.texts);
+        // Bars are drawn from the bottom up: the first text goes last. Two
+        // texts of one name in different folders need categories of their own.
+        QStringList categories;
+        QHash<QString, int> seen;
+        for (const Text *t : order) {
+            const int n = ++seen[t->name];
+            QString label = n == 1 ? t->name : QStringLiteral("%1 (%2)").arg(t->name).arg(n);
+            m_barTexts << label;
+            if (t->lists_for_98)
+                label += QStringLiteral("  [98%: %1]").arg(*t->lists_for_98);
+            categories.prepend(label);
+        }
+        const QList<QColor> colors = levelColors(lists);
+        auto *series = new QHorizontalStackedBarSeries;
+        series->setBarWidth(0.8);
+        for (int level = 0; level < lists + 2; ++level) {
+            const QString setName = level < lists ? data.listNames.at(level)
+                : level == lists                  ? QStringLiteral("ignored")
+                                                  : QStringLiteral("not in lists");
+            auto *set = new QBarSet(setName);
+            QList<qreal> values;
+            values.reserve(order.size());
+            for (int i = order.size() - 1; i >= 0; --i)
+                values << order.at(i)->shares.value(level);
+            set->append(values);
+            set->setColor(colors.at(level));
+            set->setBorderColor(colors.at(level));
+            series->append(set);
+        }
+        chart->addSeries(series);
+        auto *y = new QBarCategoryAxis;
+        y->append(categories);
+        auto *x = new QValueAxis;
+        x->setRange(0, 100);
+        x->setLabelFormat(QStringLiteral("%d"));
+        x->setTitleText(QStringLiteral("Share of the text's tokens (%)"));
+        chart->addAxis(y, Qt::AlignLeft);
+        chart->addAxis(x, Qt::AlignBottom);
+        series->attachAxis(y);
+        series->attachAxis(x);
+    }
+    const int height = std::min(maxChartHeight, chartMargin + barHeight * int(data.texts.size()));
+    QChart *oldTexts = m_textsView->chart();
+    m_textsView->setChart(chart);
+    delete oldTexts;
+    m_textsView->setMinimumHeight(std::max(height, 300));
+}
+
+QChart *CoverageCharts::coverageChart() const
+{
+    return m_coverageView->chart();
+}
+
+QChart *CoverageCharts::textsChart() const
+{
+    return m_textsView->chart();
+}
+
+QChartView *CoverageCharts::shownView() const
+{
+    return comboBoxChart->currentIndex() == 0 ? m_coverageView : m_textsView;
+}
+
+QChart *CoverageCharts::shownChart() const
+{
+    return shownView()->chart();
+}
+
+QString CoverageCharts::save_chart(const QString &path)
+{
+    QChartView *view = shownView();
+    // A chart on a tab never shown has no size yet.
+    if (!view->isVisible())
+        view->resize(std::max(view->width(), 1000), std::max(view->minimumHeight(), 600));
+    const QSize size = view->size();
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(view->chart()->title());
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return QStringLiteral("The chart could not be written to\n%1").arg(path);
+        view->render(&painter);
+        painter.end();
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+            return QStringLiteral("The chart could not be written to\n%1").arg(path);
+        return QString();
+    }
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(view->chart()->backgroundBrush().color());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    view->render(&painter);
+    painter.end();
+    if (!image.save(path, "PNG"))
+        return QStringLiteral("The chart could not be written to\n%1").arg(path);
+    return QString();
+}
+
+void CoverageCharts::saveChartClicked()
+{
+    const QString fileName = comboBoxChart->currentIndex() == 0
+        ? QStringLiteral("coverage_by_level.png")
+        : QStringLiteral("level_profile_per_text.png");
+    QString path = saveChartFileIOGUI.save_file(this, QStringLiteral("Save Chart"), fileName);
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        path += QStringLiteral(".png");
+    else if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("Charts are saved as PNG or SVG images: choose a file "
+                                            "name ending in .png or .svg."));
+        return;
+    }
+    const QString error = save_chart(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Warning"), error);
+}
