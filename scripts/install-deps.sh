@@ -10,7 +10,6 @@ PACKAGES=(
     libsqlite3-dev
     libpoppler-qt5-dev
     libquazip5-dev
-    libxlsxwriter-dev
     libqt5charts5-dev libqt5svg5-dev
     libxxhash-dev
     famfamfam-silk

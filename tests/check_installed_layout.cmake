@@ -65,8 +65,11 @@ if(uid STREQUAL "0")
 else()
     execute_process(COMMAND chmod -R a-w "${STAGE}")
 endif()
+# The sanitizers' settings go along, so that a sanitized build is judged as
+# the other tests are.
 set(user_env env -i "HOME=${home}" "XDG_DATA_HOME=${home}/data" "XDG_RUNTIME_DIR=${home}"
-             "QT_QPA_PLATFORM=offscreen" "PATH=/usr/bin:/bin")
+             "QT_QPA_PLATFORM=offscreen" "PATH=/usr/bin:/bin"
+             "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}" "UBSAN_OPTIONS=$ENV{UBSAN_OPTIONS}")
 set(user_db "${home}/data/Quillmark/Lexoria/database.db")
 
 execute_process(COMMAND ${as_user} ${user_env} "${STAGE}/bin/${start_probe_name}" "${home}/text.txt"
