@@ -78,27 +78,33 @@ void FrequencyStatsBuilder::populateTable()
     // Per type (or headword), its count in each text, in the order met.
     const auto scan = ProfileScan::of(con);
     QVector<KeyCounts> keys;
-    QHash<int, int> indexOfKey;
+    // By key number (shifted by one, so that NULL headwords have a place).
+    QVector<int> indexOfKey((m_shape.byType ? scan->formCount() : scan->headwordCount()) + 1, -1);
+    // Where a text stands in a key's list, for the rare text met again
+    // after another one.
+    QHash<QPair<int, int>, int> placeOfText;
     const bool counted = inTransaction([&] {
         for (const ProfileScan::Entry &e : scan->entries()) {
             if (e.fileOffset == 0)
                 continue;
             const int key = m_shape.byType ? e.form : e.headword;
-            auto found = indexOfKey.find(key);
-            if (found == indexOfKey.end()) {
-                found = indexOfKey.insert(key, keys.size());
+            int &index = indexOfKey[key + 1];
+            if (index < 0) {
+                index = keys.size();
                 keys.append({key, {}, 0});
             }
-            KeyCounts &counts = keys[found.value()];
+            KeyCounts &counts = keys[index];
             // A text's rows are stored together, so its count is the last one.
             if (counts.files.isEmpty() || counts.files.last().file != e.file) {
-                // A text met again (rows of one id stored apart) adds to its count.
-                auto again = std::find_if(counts.files.begin(), counts.files.end(),
-                                          [&](const FileCount &f) { return f.file == e.file; });
-                if (again == counts.files.end())
+                const auto place = placeOfText.constFind({key, e.file});
+                if (place == placeOfText.constEnd()) {
+                    placeOfText.insert({key, e.file}, counts.files.size());
                     counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
-                else
-                    std::rotate(again, again + 1, counts.files.end());
+                } else {
+                    ++counts.files[place.value()].count;
+                    ++counts.freq;
+                    continue;
+                }
             }
             ++counts.files.last().count;
             ++counts.freq;
@@ -112,12 +118,17 @@ void FrequencyStatsBuilder::populateTable()
         for (const KeyCounts &counts : qAsConst(keys)) {
             for (const FileCount &f : counts.files) {
                 int i = 1;
-                if (m_shape.byType)
-                    insert.bindText(i++, scan->form(counts.key));
-                if (f.headword == ProfileScan::none)
+                // The scan keeps the texts alive until the rows are written.
+                if (m_shape.byType) {
+                    const QByteArray &form = scan->form(counts.key);
+                    insert.bindUtf8(i++, form.constData(), form.size());
+                }
+                if (f.headword == ProfileScan::none) {
                     insert.bindNull(i++);
-                else
-                    insert.bindText(i++, scan->headword(f.headword));
+                } else {
+                    const QByteArray &headword = scan->headword(f.headword);
+                    insert.bindUtf8(i++, headword.constData(), headword.size());
+                }
                 insert.bindInt64(i++, f.count);
                 insert.bind(i++, scan->fileId(f.file));
                 if (f.hasLevel)
@@ -185,13 +196,16 @@ void FrequencyStatsBuilder::populateTable()
         for (const KeyCounts &counts : qAsConst(keys)) {
             const FileCount &first = counts.files.first();
             int i = 1;
-            if (m_shape.byType)
-                insert.bindText(i++, scan->form(counts.key));
+            if (m_shape.byType) {
+                const QByteArray &form = scan->form(counts.key);
+                insert.bindUtf8(i++, form.constData(), form.size());
+            }
             const int headword = m_shape.byType ? first.headword : counts.key;
             if (headword == ProfileScan::none)
                 insert.bindNull(i++);
             else
-                insert.bindText(i++, scan->headword(headword));
+                insert.bindUtf8(i++, scan->headword(headword).constData(),
+                                scan->headword(headword).size());
             if (first.hasLevel)
                 insert.bindInt64(i++, first.level + m_shape.levelOffset);
             else
