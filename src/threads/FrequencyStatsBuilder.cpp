@@ -17,24 +17,44 @@ QString fileColumn(int position)
     return QStringLiteral("file_%1_freq").arg(position);
 }
 
-// The tokens of one type (or headword) in one text.
-struct FileCount
-{
-    int file; // a file number of the scan
-    qint64 count;
-    int headword; // of one of the rows, for the type table's work rows
-    bool hasLevel;
-    qint64 level;
-};
-
-struct KeyCounts
-{
-    int key;
-    QVector<FileCount> files;
-    qint64 freq = 0;
-};
-
 } // namespace
+
+QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const ProfileScan &scan,
+                                                                       bool byType)
+{
+    QVector<KeyCounts> keys;
+    QHash<int, int> indexOfKey;
+    for (const ProfileScan::Entry &e : scan.entries()) {
+        if (e.fileOffset == 0)
+            continue;
+        const int key = byType ? e.form : e.headword;
+        auto found = indexOfKey.find(key);
+        if (found == indexOfKey.end()) {
+            found = indexOfKey.insert(key, keys.size());
+            keys.append({key, {}, 0});
+        }
+        KeyCounts &counts = keys[found.value()];
+        // A text's rows are stored together, so its count is the last one.
+        if (counts.files.isEmpty() || counts.files.last().file != e.file) {
+            // A text met again (rows of one id stored apart) adds to its count.
+            auto again = std::find_if(counts.files.begin(), counts.files.end(),
+                                      [&](const FileCount &f) { return f.file == e.file; });
+            if (again == counts.files.end())
+                counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
+            else
+                std::rotate(again, again + 1, counts.files.end());
+        }
+        ++counts.files.last().count;
+        ++counts.freq;
+    }
+    return keys;
+}
+
+void FrequencyStatsBuilder::orderByFrequency(QVector<KeyCounts> &keys)
+{
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+}
 
 void FrequencyStatsBuilder::createTable()
 {
@@ -75,34 +95,10 @@ void FrequencyStatsBuilder::populateTable()
             : QStringLiteral("CREATE TABLE %1 (headword, file_count, file_id, level)")
                   .arg(m_shape.workTable));
 
-    // Per type (or headword), its count in each text, in the order met.
     const auto scan = ProfileScan::of(con);
     QVector<KeyCounts> keys;
-    QHash<int, int> indexOfKey;
     const bool counted = inTransaction([&] {
-        for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset == 0)
-                continue;
-            const int key = m_shape.byType ? e.form : e.headword;
-            auto found = indexOfKey.find(key);
-            if (found == indexOfKey.end()) {
-                found = indexOfKey.insert(key, keys.size());
-                keys.append({key, {}, 0});
-            }
-            KeyCounts &counts = keys[found.value()];
-            // A text's rows are stored together, so its count is the last one.
-            if (counts.files.isEmpty() || counts.files.last().file != e.file) {
-                // A text met again (rows of one id stored apart) adds to its count.
-                auto again = std::find_if(counts.files.begin(), counts.files.end(),
-                                          [&](const FileCount &f) { return f.file == e.file; });
-                if (again == counts.files.end())
-                    counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
-                else
-                    std::rotate(again, again + 1, counts.files.end());
-            }
-            ++counts.files.last().count;
-            ++counts.freq;
-        }
+        keys = count(*scan, m_shape.byType);
 
         Statement insert(
             con,
@@ -153,9 +149,7 @@ void FrequencyStatsBuilder::populateTable()
             columnOfFile.insert(file, i);
     }
 
-    // Most frequent first; equal frequencies keep the order in which they were met.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+    orderByFrequency(keys);
 
     inTransaction([&] {
         const int fixed = m_shape.byType ? 5 : 4;
