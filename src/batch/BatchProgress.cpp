@@ -24,6 +24,7 @@ BatchProgress::BatchProgress(Mode mode)
     : m_mode(mode)
 {
     m_clock.start();
+    m_sinceStart.start();
 }
 
 BatchProgress::Mode BatchProgress::modeFor(bool quiet)
@@ -35,7 +36,12 @@ BatchProgress::Mode BatchProgress::modeFor(bool quiet)
 
 void BatchProgress::step(const QString &text)
 {
-    if (m_mode != Mode::Quiet)
+    // In a log, the time of each step shows where a long run spends it.
+    if (m_mode == Mode::Lines)
+        print(QStringLiteral("[%1 s] %2\n")
+                  .arg(m_sinceStart.nsecsElapsed() / 1e9, 6, 'f', 1)
+                  .arg(text));
+    else if (m_mode == Mode::Bar)
         print(text + QLatin1Char('\n'));
 }
 
@@ -45,7 +51,7 @@ void BatchProgress::startTexts(int total)
     m_clock.restart();
     m_lastDraw = -1;
     if (m_mode == Mode::Lines)
-        print(QStringLiteral("Profiling %1 texts\n").arg(total));
+        step(QStringLiteral("Profiling %1 texts").arg(total));
     else if (m_mode == Mode::Bar)
         drawBar(0, 0);
 }
@@ -69,7 +75,7 @@ void BatchProgress::finishTexts(qint64 tokens)
         drawBar(m_total, tokens);
         print(QStringLiteral("\n"));
     } else if (m_mode == Mode::Lines) {
-        print(QStringLiteral("Profiled %1 texts, %2 tokens, in %3 s\n")
+        step(QStringLiteral("Profiled %1 texts, %2 tokens, in %3 s")
                   .arg(m_total)
                   .arg(tokens)
                   .arg(seconds, 0, 'f', 1));

@@ -27,6 +27,7 @@ private:
 
     Mode m_mode;
     int m_total = 0;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_clock; // since the texts started
+    QElapsedTimer m_sinceStart;
     qint64 m_lastDraw = -1;
 };
