@@ -24,7 +24,19 @@ QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const Pro
 {
     QVector<KeyCounts> keys;
     QHash<int, int> indexOfKey;
+    // Texts whose rows the scan has left once: only these can be met again.
+    // Looking every key's texts through otherwise would cost a corpus of
+    // thousands of texts the square of their number.
+    QVector<bool> left;
+    int current = ProfileScan::none;
     for (const ProfileScan::Entry &e : scan.entries()) {
+        if (e.file != current) {
+            if (current != ProfileScan::none)
+                left[current] = true;
+            current = e.file;
+            while (left.size() <= current)
+                left.append(false);
+        }
         if (e.fileOffset == 0)
             continue;
         const int key = byType ? e.form : e.headword;
@@ -37,8 +49,10 @@ QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const Pro
         // A text's rows are stored together, so its count is the last one.
         if (counts.files.isEmpty() || counts.files.last().file != e.file) {
             // A text met again (rows of one id stored apart) adds to its count.
-            auto again = std::find_if(counts.files.begin(), counts.files.end(),
-                                      [&](const FileCount &f) { return f.file == e.file; });
+            auto again = left.at(e.file)
+                ? std::find_if(counts.files.begin(), counts.files.end(),
+                               [&](const FileCount &f) { return f.file == e.file; })
+                : counts.files.end();
             if (again == counts.files.end())
                 counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
             else
