@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_StatsViewer.h"
 
-#include "CoverageThresholds.h"
 #include "SqliteConnection.h"
 #include "StatsTableModel.h"
+#include "StatsTableText.h"
 #include "StatsTables.h"
 #include "WidgetViewCopyContents.h"
 #include "widget_CoverageCharts.h"
@@ -13,9 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -100,17 +99,7 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     // (a new database file) gives an empty tab.
     auto *model = new StatsTableModel(page);
     model->load(qt_con, db_table);
-    if (db_table == QLatin1String("stats_coverage")) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QString header = model->headerData(c, Qt::Horizontal).toString();
-            if (header.contains(QLatin1String("_per")))
-                model->setHeaderData(
-                    c, Qt::Horizontal,
-                    QString(header).replace(QLatin1String("_per"), QLatin1String("_%")));
-        }
-    }
-    if (db_table == QLatin1String("stats_text_levels"))
-        nameTextLevelHeaders(model);
+    nameHeaders(model, db_table);
 
     auto *proxy = new QSortFilterProxyModel(page);
     proxy->setSourceModel(model);
@@ -143,41 +132,28 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     table_models.append(proxy);
 }
 
-void StatsViewer::nameTextLevelHeaders(StatsTableModel *model)
+void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
 {
     // The lists' names come from the level list table of the same update,
     // so that they match the columns even after the lists have changed.
     QHash<int, QString> names;
-    QSqlQuery query(qt_con);
-    if (query.exec(QStringLiteral("SELECT level, list_name FROM stats_level_lists"))) {
-        while (query.next())
-            names.insert(query.value(0).toInt(), query.value(1).toString());
-    }
-    static const QRegularExpression levelColumn(QStringLiteral("^level_(\\d+)_per$"));
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString column = model->fieldName(c);
-        const QRegularExpressionMatch match = levelColumn.match(column);
-        QString tip;
-        if (match.hasMatch()) {
-            const int level = match.captured(1).toInt();
-            const QString name = names.value(level);
-            model->setHeaderData(c, Qt::Horizontal,
-                                 name.isEmpty() ? QStringLiteral("level_%1_%").arg(level) : name);
-            tip = QStringLiteral("Share of the text's tokens in level list %1 (%2), in percent. ")
-                      .arg(level)
-                      .arg(name.isEmpty() ? QStringLiteral("a list without entries") : name);
-        } else if (column.endsWith(QLatin1String("_per"))) {
-            model->setHeaderData(
-                c, Qt::Horizontal,
-                QString(column).replace(QLatin1String("_per"), QLatin1String("_%")));
-            tip = column == QLatin1String("ignore_per")
-                ? QStringLiteral("Share of the text's tokens that are ignored words, in percent. ")
-                : QStringLiteral("Share of the text's tokens that are in no list, in percent. ");
-        } else if (!column.startsWith(QLatin1String("lists_for_"))) {
-            continue;
+    if (db_table == QLatin1String("stats_text_levels")) {
+        QSqlQuery query(qt_con);
+        if (query.exec(QStringLiteral("SELECT level, list_name FROM stats_level_lists"))) {
+            while (query.next())
+                names.insert(query.value(0).toInt(), query.value(1).toString());
         }
-        model->setHeaderData(c, Qt::Horizontal, tip + CoverageThresholds::explanation(),
-                             Qt::ToolTipRole);
+    }
+    QStringList fields;
+    for (int c = 0; c < model->columnCount(); ++c)
+        fields << model->fieldName(c);
+    const QVector<StatsTableText::Header> headers
+        = StatsTableText::headers(db_table, fields, names);
+    for (int c = 0; c < headers.size(); ++c) {
+        if (headers.at(c).text != fields.at(c))
+            model->setHeaderData(c, Qt::Horizontal, headers.at(c).text);
+        if (!headers.at(c).tip.isEmpty())
+            model->setHeaderData(c, Qt::Horizontal, headers.at(c).tip, Qt::ToolTipRole);
     }
 }
 

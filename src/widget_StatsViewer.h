@@ -51,8 +51,8 @@ signals:
 private:
     void openConnection();
     void closeConnection();
-    // List names and tooltips for the headers of the text level table.
-    void nameTextLevelHeaders(StatsTableModel *model);
+    // The headers the table's columns are shown under, with their tooltips.
+    void nameHeaders(StatsTableModel *model, const QString &db_table);
 
     SqliteConnection &con;
     QTabWidget *tabWidget;

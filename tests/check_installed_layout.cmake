@@ -7,7 +7,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f bin/lexoria share/lexoria/app_resources/lists/master_list.txt
+foreach(f bin/lexoria bin/lexoria-batch share/lexoria/app_resources/lists/master_list.txt
           share/lexoria/app_resources/lists/ignore_list.txt
           share/lexoria/app_resources/lists/ref_lists/1_gsl_1st_1000.txt
           share/lexoria/app_resources/icons/Lexoria.png
@@ -41,6 +41,16 @@ execute_process(COMMAND "${STAGE}/bin/${probe_name}" OUTPUT_VARIABLE out RESULT_
 string(STRIP "${out}" out)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "packaged ${STAGE}/share/lexoria/app_resources")
     message(FATAL_ERROR "installed build resolves its resources wrongly: '${out}' (${rc})")
+endif()
+
+# The installed batch program profiles with the installed default lists.
+file(WRITE "${STAGE}/batch-check/texts/a.txt" "The cat went home.")
+execute_process(COMMAND "${STAGE}/bin/lexoria-batch" --quiet --out "${STAGE}/batch-check/out"
+                        "${STAGE}/batch-check/texts"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(READ "${STAGE}/batch-check/out/Level List Stats.tsv" levels)
+if(NOT rc EQUAL 0 OR NOT levels MATCHES "1_gsl_1st_1000")
+    message(FATAL_ERROR "the installed lexoria-batch failed (${rc}): ${err}")
 endif()
 
 # A user who cannot write the prefix must be able to start the installed

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CopyBlock.h"
+#include "StatsTableText.h"
 #include "MessageBoxScroll.h"
 #include "TableWidgetCopyContents.h"
 #include "WidgetListWidgetCopyAll.h"
@@ -239,7 +240,7 @@ void TestCopyWidgets::valueText()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, text);
-    QCOMPARE(CopyBlock::valueText(value), text);
+    QCOMPARE(StatsTableText::valueText(value), text);
 }
 
 void TestCopyWidgets::messageBoxScroll_data()

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CopyBlock.h"
 
-#include <QLocale>
 #include <QVector>
 #include <algorithm>
 
@@ -33,26 +32,6 @@ QString text(const QModelIndexList &selected, const std::function<QString(int co
         lines << QStringList(row.toList()).join(QLatin1Char('\t'));
     out += lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     return out;
-}
-
-QString valueText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (static_cast<QMetaType::Type>(value.type())) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // Plain decimals, never an exponent, with the fewest digits that
-        // read back as the same number.
-        QString s = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1String("inf"))
-            && !s.contains(QLatin1String("nan")))
-            s += QLatin1String(".0");
-        return s;
-    }
-    default:
-        return value.toString();
-    }
 }
 
 } // namespace CopyBlock

@@ -15,9 +15,4 @@ namespace CopyBlock {
 QString text(const QModelIndexList &selected, const std::function<QString(int column)> &header,
              const std::function<QString(const QModelIndex &)> &cell);
 
-// A value as the statistics tables show it in copies and exports: integers
-// as digits, reals in their shortest exact form with a decimal point, nulls
-// as empty text.
-QString valueText(const QVariant &value);
-
 } // namespace CopyBlock

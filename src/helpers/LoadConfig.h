@@ -30,10 +30,13 @@ public:
 signals:
     void signalWarning(const QString &text);
 
-private:
+public:
     // Sets the store key by key in the file's fixed order; at the first
     // failure returns false with its reason, leaving the earlier keys set.
+    // No fallback: for callers that stop at a bad file.
     static bool read_into_store(const QString &path, QString &error);
+
+private:
     static void restore_built_in_values();
 };
 

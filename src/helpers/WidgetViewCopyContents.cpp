@@ -2,6 +2,7 @@
 #include "WidgetViewCopyContents.h"
 
 #include "CopyBlock.h"
+#include "StatsTableText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,8 +26,12 @@ QMimeData *WidgetViewCopyContents::copyTableItems()
     const QAbstractItemModel *m = model();
     const QString text = CopyBlock::text(
         selected,
-        [m](int column) { return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(); },
-        [](const QModelIndex &index) { return CopyBlock::valueText(index.data(Qt::DisplayRole)); });
+        [m](int column) {
+            return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        },
+        [](const QModelIndex &index) {
+            return StatsTableText::valueText(index.data(Qt::DisplayRole));
+        });
     auto *data = new QMimeData;
     // The view's copy ends with an empty line.
     data->setText(text + QLatin1Char('\n'));
@@ -57,7 +62,7 @@ QList<QStringList> WidgetViewCopyContents::getContentsRows() const
     for (int r = 0, n = m->rowCount(); r < n; ++r) {
         QStringList row;
         for (int c = 0; c < columns; ++c)
-            row << CopyBlock::valueText(m->index(r, c).data(Qt::DisplayRole));
+            row << StatsTableText::valueText(m->index(r, c).data(Qt::DisplayRole));
         rows << row;
     }
     return rows;

@@ -1,28 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "helper_FileIO.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
-
-// Path utilities that the dialogs use; holds no state.
-class FileIO
-{
-public:
-    // A new list in natural order: digit runs compare by value, other pieces
-    // by their lower-case text; equal keys keep their input order.
-    QStringList natural_sort(const QStringList &paths) const;
-
-    // Hands every file below folder to visit, top-down: a folder's own files
-    // before those of its subfolders, in the order the file system lists them.
-    // Links to folders are not followed and unlistable folders are skipped.
-    void walkFilePaths(const QString &folder,
-                       const std::function<void(const QString &)> &visit) const;
-    QStringList walkFilePaths(const QString &folder) const;
-};
 
 // The file and folder dialogs of one kind of file: its filters, and the
 // folders last opened from and saved to.

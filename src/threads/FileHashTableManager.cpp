@@ -65,7 +65,8 @@ void FileHashTableManager::createTable()
     m_db.exec(QStringLiteral("DROP TABLE IF EXISTS file_ids"));
     m_db.exec(QStringLiteral("CREATE TABLE file_ids (file_id INTEGER NOT NULL, "
                              "file_name TEXT NOT NULL, file_path TEXT NOT NULL)"));
-    // Every profiling looks its path up; a corpus has thousands of them.
+    // Each text profiled looks its id up by path: without an index, a corpus
+    // update reads the registry once per text.
     m_db.exec(QStringLiteral("CREATE INDEX file_ids_path ON file_ids (file_path)"));
     tx.commit();
 }

@@ -12,29 +12,70 @@
 
 namespace {
 
+// The scan keeps its texts alive until the rows are written: bound in place.
+void bindBytes(Statement &statement, int index, const QByteArray &utf8)
+{
+    statement.bindUtf8(index, utf8.constData(), utf8.size());
+}
+
 QString fileColumn(int position)
 {
     return QStringLiteral("file_%1_freq").arg(position);
 }
 
-// The tokens of one type (or headword) in one text.
-struct FileCount
-{
-    int file; // a file number of the scan
-    qint64 count;
-    int headword; // of one of the rows, for the type table's work rows
-    bool hasLevel;
-    qint64 level;
-};
-
-struct KeyCounts
-{
-    int key;
-    QVector<FileCount> files;
-    qint64 freq = 0;
-};
-
 } // namespace
+
+QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const ProfileScan &scan,
+                                                                       bool byType)
+{
+    QVector<KeyCounts> keys;
+    // By key number, shifted by one so that NULL headwords have a place.
+    QVector<int> indexOfKey((byType ? scan.formCount() : scan.headwordCount()) + 1, -1);
+    // Texts whose rows the scan has left once: only these can be met again.
+    // Looking every key's texts through otherwise would cost a corpus of
+    // thousands of texts the square of their number.
+    QVector<bool> left;
+    int current = ProfileScan::none;
+    for (const ProfileScan::Entry &e : scan.entries()) {
+        if (e.file != current) {
+            if (current != ProfileScan::none)
+                left[current] = true;
+            current = e.file;
+            while (left.size() <= current)
+                left.append(false);
+        }
+        if (e.fileOffset == 0)
+            continue;
+        const int key = byType ? e.form : e.headword;
+        int &index = indexOfKey[key + 1];
+        if (index < 0) {
+            index = keys.size();
+            keys.append({key, {}, 0});
+        }
+        KeyCounts &counts = keys[index];
+        // A text's rows are stored together, so its count is the last one.
+        if (counts.files.isEmpty() || counts.files.last().file != e.file) {
+            // A text met again (rows of one id stored apart) adds to its count.
+            auto again = left.at(e.file)
+                ? std::find_if(counts.files.begin(), counts.files.end(),
+                               [&](const FileCount &f) { return f.file == e.file; })
+                : counts.files.end();
+            if (again == counts.files.end())
+                counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
+            else
+                std::rotate(again, again + 1, counts.files.end());
+        }
+        ++counts.files.last().count;
+        ++counts.freq;
+    }
+    return keys;
+}
+
+void FrequencyStatsBuilder::orderByFrequency(QVector<KeyCounts> &keys)
+{
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+}
 
 void FrequencyStatsBuilder::createTable()
 {
@@ -75,40 +116,10 @@ void FrequencyStatsBuilder::populateTable()
             : QStringLiteral("CREATE TABLE %1 (headword, file_count, file_id, level)")
                   .arg(m_shape.workTable));
 
-    // Per type (or headword), its count in each text, in the order met.
     const auto scan = ProfileScan::of(con);
     QVector<KeyCounts> keys;
-    // By key number (shifted by one, so that NULL headwords have a place).
-    QVector<int> indexOfKey((m_shape.byType ? scan->formCount() : scan->headwordCount()) + 1, -1);
-    // Where a text stands in a key's list, for the rare text met again
-    // after another one.
-    QHash<QPair<int, int>, int> placeOfText;
     const bool counted = inTransaction([&] {
-        for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset == 0)
-                continue;
-            const int key = m_shape.byType ? e.form : e.headword;
-            int &index = indexOfKey[key + 1];
-            if (index < 0) {
-                index = keys.size();
-                keys.append({key, {}, 0});
-            }
-            KeyCounts &counts = keys[index];
-            // A text's rows are stored together, so its count is the last one.
-            if (counts.files.isEmpty() || counts.files.last().file != e.file) {
-                const auto place = placeOfText.constFind({key, e.file});
-                if (place == placeOfText.constEnd()) {
-                    placeOfText.insert({key, e.file}, counts.files.size());
-                    counts.files.append({e.file, 0, e.headword, e.hasLevel, e.level});
-                } else {
-                    ++counts.files[place.value()].count;
-                    ++counts.freq;
-                    continue;
-                }
-            }
-            ++counts.files.last().count;
-            ++counts.freq;
-        }
+        keys = count(*scan, m_shape.byType);
 
         Statement insert(
             con,
@@ -118,17 +129,12 @@ void FrequencyStatsBuilder::populateTable()
         for (const KeyCounts &counts : qAsConst(keys)) {
             for (const FileCount &f : counts.files) {
                 int i = 1;
-                // The scan keeps the texts alive until the rows are written.
-                if (m_shape.byType) {
-                    const QByteArray &form = scan->form(counts.key);
-                    insert.bindUtf8(i++, form.constData(), form.size());
-                }
-                if (f.headword == ProfileScan::none) {
+                if (m_shape.byType)
+                    bindBytes(insert, i++, scan->form(counts.key));
+                if (f.headword == ProfileScan::none)
                     insert.bindNull(i++);
-                } else {
-                    const QByteArray &headword = scan->headword(f.headword);
-                    insert.bindUtf8(i++, headword.constData(), headword.size());
-                }
+                else
+                    bindBytes(insert, i++, scan->headword(f.headword));
                 insert.bindInt64(i++, f.count);
                 insert.bind(i++, scan->fileId(f.file));
                 if (f.hasLevel)
@@ -164,9 +170,7 @@ void FrequencyStatsBuilder::populateTable()
             columnOfFile.insert(file, i);
     }
 
-    // Most frequent first; equal frequencies keep the order in which they were met.
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+    orderByFrequency(keys);
 
     inTransaction([&] {
         const int fixed = m_shape.byType ? 5 : 4;
@@ -196,16 +200,13 @@ void FrequencyStatsBuilder::populateTable()
         for (const KeyCounts &counts : qAsConst(keys)) {
             const FileCount &first = counts.files.first();
             int i = 1;
-            if (m_shape.byType) {
-                const QByteArray &form = scan->form(counts.key);
-                insert.bindUtf8(i++, form.constData(), form.size());
-            }
+            if (m_shape.byType)
+                bindBytes(insert, i++, scan->form(counts.key));
             const int headword = m_shape.byType ? first.headword : counts.key;
             if (headword == ProfileScan::none)
                 insert.bindNull(i++);
             else
-                insert.bindUtf8(i++, scan->headword(headword).constData(),
-                                scan->headword(headword).size());
+                bindBytes(insert, i++, scan->headword(headword));
             if (first.hasLevel)
                 insert.bindInt64(i++, first.level + m_shape.levelOffset);
             else

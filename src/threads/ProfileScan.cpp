@@ -113,13 +113,15 @@ std::shared_ptr<const ProfileScan> ProfileScan::of(SqliteConnection &db)
 
 ProfileScan::Shared::Shared(SqliteConnection &db)
     : m_db(db)
+    , m_outer(db.lent<ProfileScan>(lentKey))
 {
-    m_db.lend(lentKey, std::shared_ptr<const ProfileScan>(new ProfileScan(db)));
+    if (!m_outer)
+        m_db.lend(lentKey, std::shared_ptr<const ProfileScan>(new ProfileScan(db)));
 }
 
 ProfileScan::Shared::~Shared()
 {
-    m_db.lend(lentKey, nullptr);
+    m_db.lend(lentKey, m_outer);
 }
 
 QByteArray nocaseKey(const QByteArray &utf8)

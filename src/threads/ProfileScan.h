@@ -33,7 +33,8 @@ public:
 
     // Lends one reading of the rows to every ProfileScan::of on the
     // connection while it lives: the builders of one update read the table
-    // once. The rows must not change meanwhile.
+    // once. The rows must not change meanwhile. Inside another Shared, the
+    // reading already lent goes on serving.
     class Shared
     {
     public:
@@ -44,6 +45,7 @@ public:
 
     private:
         SqliteConnection &m_db;
+        std::shared_ptr<const ProfileScan> m_outer;
     };
 
     // In the table's order.

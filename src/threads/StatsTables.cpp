@@ -35,10 +35,15 @@ const QVector<Table> &tables()
     return all;
 }
 
-QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step)
+QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
+                      const QSet<QString> &skip)
 {
     std::vector<std::pair<QString, std::unique_ptr<StatsBuilder>>> builders;
     const auto add = [&](const QString &table, StatsBuilder *builder) {
+        if (skip.contains(table)) {
+            delete builder;
+            return;
+        }
         QString text = table;
         for (const Table &t : tables()) {
             if (t.name == table)

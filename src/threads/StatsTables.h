@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -26,7 +27,9 @@ const QVector<Table> &tables();
 // Runs every builder in the order their tables depend on each other
 // (input files, level lists, coverage, range, types, headwords, text
 // levels) and returns their warnings. `step` is told each table's tab text before its builder
-// runs. Database errors other than a generic SQL error are thrown.
-QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {});
+// runs. The tables named in `skip` are neither built nor dropped. Database
+// errors other than a generic SQL error are thrown.
+QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
+                      const QSet<QString> &skip = {});
 
 } // namespace StatsTables

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BatchOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+// QCommandLineParser takes one value per option: "--lists A B" becomes
+// "--lists=A --lists=B", and a bare "--lists" one empty value.
+QStringList expandLists(const QStringList &arguments)
+{
+    QStringList out;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (i == 0 || a != QLatin1String("--lists")) {
+            out << a;
+            if (a == QLatin1String("--")) {
+                out << arguments.mid(i + 1);
+                break;
+            }
+            continue;
+        }
+        int taken = 0;
+        while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
+            out << QStringLiteral("--lists=") + arguments.at(++i);
+            ++taken;
+        }
+        if (taken == 0)
+            out << QStringLiteral("--lists=");
+    }
+    return out;
+}
+
+BatchParse usageError(const QString &text)
+{
+    BatchParse p;
+    p.status = 2;
+    p.output = QStringLiteral("lexoria-batch: %1\nTry \"lexoria-batch --help\".\n").arg(text);
+    return p;
+}
+
+} // namespace
+
+BatchParse parseBatchOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Profiles texts against level lists without a window and writes every statistics "
+        "table of \"Update Statistics\" to a folder."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Shows the version and exits."));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Reads the settings from FILE.ini (as \"Load Settings\" does); the "
+                       "options below override them."),
+        QStringLiteral("FILE.ini"));
+    const QCommandLineOption lists(
+        QStringLiteral("lists"),
+        QStringLiteral("The level lists, in place of the default ones; they take the order the "
+                       "window gives them. Takes every argument up to the next option; with no "
+                       "file, no level list is used."),
+        QStringLiteral("L1 L2 ..."));
+    const QCommandLineOption master(QStringLiteral("master"),
+                                    QStringLiteral("The master list (\"\" for none)."),
+                                    QStringLiteral("M"));
+    const QCommandLineOption ignore(QStringLiteral("ignore"),
+                                    QStringLiteral("The ignore list (\"\" for none)."),
+                                    QStringLiteral("I"));
+    const QCommandLineOption caseSensitive(QStringLiteral("case-sensitive"),
+                                           QStringLiteral("Tells upper and lower case apart."));
+    const QCommandLineOption token(QStringLiteral("token-definition"),
+                                   QStringLiteral("The regular expression a token matches."),
+                                   QStringLiteral("REGEX"));
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("The folder the tables are written to (made "
+                                                "when missing; files of the same names are "
+                                                "replaced)."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("tsv: one file per table; xlsx: one workbook, results.xlsx; both. "
+                       "Default: tsv."),
+        QStringLiteral("tsv|xlsx|both"));
+    const QCommandLineOption longTables(
+        QStringLiteral("long"),
+        QStringLiteral("Also writes types_long.tsv and headwords_long.tsv: one line per type "
+                       "(or headword) and text."));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("Keeps the working database at PATH (a database "
+                                               "there is replaced)."),
+                                QStringLiteral("PATH"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Reports no progress."));
+    parser.addOptions({help, version, settings, lists, master, ignore, caseSensitive, token, out,
+                       format, longTables, db, quiet});
+    parser.addPositionalArgument(
+        QStringLiteral("TEXT_OR_FOLDER"),
+        QStringLiteral(".txt, .docx and .pdf files, and folders walked as \"Open Input "
+                       "Dir...\" walks them."),
+        QStringLiteral("TEXT_OR_FOLDER..."));
+
+    if (!parser.parse(expandLists(arguments)))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        BatchParse p;
+        p.output = parser.helpText();
+        p.toStdout = true;
+        return p;
+    }
+    if (parser.isSet(version)) {
+        BatchParse p;
+        p.output = QStringLiteral("lexoria-batch %1\n").arg(QCoreApplication::applicationVersion());
+        p.toStdout = true;
+        return p;
+    }
+
+    BatchOptions o;
+    if (parser.isSet(settings))
+        o.settingsFile = parser.value(settings);
+    if (parser.isSet(lists)) {
+        QStringList files = parser.values(lists);
+        files.removeAll(QString());
+        o.lists = files;
+    }
+    if (parser.isSet(master))
+        o.master = parser.value(master);
+    if (parser.isSet(ignore))
+        o.ignore = parser.value(ignore);
+    o.caseSensitive = parser.isSet(caseSensitive);
+    if (parser.isSet(token))
+        o.tokenDefinition = parser.value(token);
+    o.outDir = parser.value(out);
+    if (o.outDir.isEmpty())
+        return usageError(QStringLiteral("--out DIR is required."));
+    if (parser.isSet(format)) {
+        const QString f = parser.value(format);
+        if (f == QLatin1String("tsv"))
+            o.format = BatchOptions::Format::Tsv;
+        else if (f == QLatin1String("xlsx"))
+            o.format = BatchOptions::Format::Xlsx;
+        else if (f == QLatin1String("both"))
+            o.format = BatchOptions::Format::Both;
+        else
+            return usageError(QStringLiteral("--format is tsv, xlsx or both, not \"%1\".").arg(f));
+    }
+    o.longTables = parser.isSet(longTables);
+    o.db = parser.value(db);
+    o.quiet = parser.isSet(quiet);
+    o.inputs = parser.positionalArguments();
+    if (o.inputs.isEmpty())
+        return usageError(QStringLiteral("no text or folder was given."));
+    BatchParse p;
+    p.options = o;
+    return p;
+}

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line asks for. Values that were not given stay empty, so
+// that the settings file and the built-in defaults keep theirs.
+struct BatchOptions
+{
+    enum class Format { Tsv, Xlsx, Both };
+
+    std::optional<QString> settingsFile;
+    std::optional<QStringList> lists; // given but empty: no level list
+    std::optional<QString> master; // empty: no master list
+    std::optional<QString> ignore; // empty: no ignore list
+    bool caseSensitive = false;
+    std::optional<QString> tokenDefinition;
+    QString outDir;
+    Format format = Format::Tsv;
+    bool longTables = false;
+    QString db;
+    bool quiet = false;
+    QStringList inputs; // texts and folders, in the order given
+};
+
+// The outcome of reading the command line: options, or the exit status and
+// the text to print (help and version to standard output, usage errors to
+// standard error).
+struct BatchParse
+{
+    std::optional<BatchOptions> options;
+    int status = 0;
+    QString output;
+    bool toStdout = false;
+};
+
+// `arguments` as QCoreApplication::arguments() gives them, the program first.
+// "--lists" takes every argument after it up to the next option (or "--");
+// "--lists=FILE" may also be repeated.
+BatchParse parseBatchOptions(const QStringList &arguments);

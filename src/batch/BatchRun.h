@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "BatchOptions.h"
+
+// One run of the batch program: settings, lists, texts, statistics and files.
+// Returns the exit status: 0 when everything was written, 1 when some texts
+// could not be read or a table could not be built completely (the rest is
+// written), 2 when nothing could be done (bad settings, lists, token
+// definition, output folder or working database).
+int runBatch(const BatchOptions &options);

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StatsTableText.h"
+
+#include "CoverageThresholds.h"
+#include "SqliteConnection.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace StatsTableText {
+
+QString valueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (static_cast<QMetaType::Type>(value.type())) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Plain decimals, never an exponent, with the fewest digits that
+        // read back as the same number.
+        QString s = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1String("inf"))
+            && !s.contains(QLatin1String("nan")))
+            s += QLatin1String(".0");
+        return s;
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QVector<Header> headers(const QString &table, const QStringList &fields,
+                        const QHash<int, QString> &listNames)
+{
+    QVector<Header> out;
+    out.reserve(fields.size());
+    for (const QString &field : fields)
+        out.append({field, QString()});
+    if (table == QLatin1String("stats_coverage")) {
+        for (Header &h : out)
+            h.text.replace(QLatin1String("_per"), QLatin1String("_%"));
+        return out;
+    }
+    if (table != QLatin1String("stats_text_levels"))
+        return out;
+
+    static const QRegularExpression levelColumn(QStringLiteral("^level_(\\d+)_per$"));
+    for (int c = 0; c < fields.size(); ++c) {
+        const QString &column = fields.at(c);
+        const QRegularExpressionMatch match = levelColumn.match(column);
+        QString tip;
+        if (match.hasMatch()) {
+            const int level = match.captured(1).toInt();
+            const QString name = listNames.value(level);
+            out[c].text = name.isEmpty() ? QStringLiteral("level_%1_%").arg(level) : name;
+            tip = QStringLiteral("Share of the text's tokens in level list %1 (%2), in percent. ")
+                      .arg(level)
+                      .arg(name.isEmpty() ? QStringLiteral("a list without entries") : name);
+        } else if (column.endsWith(QLatin1String("_per"))) {
+            out[c].text = QString(column).replace(QLatin1String("_per"), QLatin1String("_%"));
+            tip = column == QLatin1String("ignore_per")
+                ? QStringLiteral("Share of the text's tokens that are ignored words, in percent. ")
+                : QStringLiteral("Share of the text's tokens that are in no list, in percent. ");
+        } else if (!column.startsWith(QLatin1String("lists_for_"))) {
+            continue;
+        }
+        out[c].tip = tip + CoverageThresholds::explanation();
+    }
+    return out;
+}
+
+QHash<int, QString> levelListNames(SqliteConnection &con)
+{
+    QHash<int, QString> names;
+    if (!con.tableExists(QStringLiteral("stats_level_lists")))
+        return names;
+    Statement st(con, QStringLiteral("SELECT level, list_name FROM stats_level_lists"));
+    while (st.step())
+        names.insert(int(st.columnInt64(0)), st.columnText(1));
+    return names;
+}
+
+QList<QStringList> rows(SqliteConnection &con, const QString &table)
+{
+    QList<QStringList> out;
+    if (!con.tableExists(table)) {
+        out << QStringList();
+        return out;
+    }
+    // The table's name is one of the program's own.
+    Statement st(con, QStringLiteral("SELECT * FROM %1").arg(table));
+    const int columns = st.columnCount();
+    QStringList fields;
+    for (int c = 0; c < columns; ++c)
+        fields << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+    const QHash<int, QString> names
+        = table == QLatin1String("stats_text_levels") ? levelListNames(con) : QHash<int, QString>();
+    QStringList header;
+    for (const Header &h : headers(table, fields, names))
+        header << h.text;
+    out << header;
+    while (st.step()) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (st.columnType(c)) {
+            case SQLITE_INTEGER:
+                row << QString::number(st.columnInt64(c));
+                break;
+            case SQLITE_FLOAT:
+                row << valueText(QVariant(sqlite3_column_double(st.handle(), c)));
+                break;
+            case SQLITE_NULL:
+                row << QString();
+                break;
+            default:
+                row << valueText(st.column(c));
+                break;
+            }
+        }
+        out << row;
+    }
+    return out;
+}
+
+} // namespace StatsTableText
