@@ -30,7 +30,8 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
     m_fields.clear();
     m_headers.clear();
     m_headerTips.clear();
-    m_columns.clear();
+    m_small.clear();
+    m_otherwise.clear();
     m_rows = 0;
     sqlite3 *handle = handleOf(db);
     sqlite3_stmt *st = nullptr;
@@ -43,15 +44,13 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
         return false;
     }
     const int columns = sqlite3_column_count(st);
-    m_columns.resize(columns);
     for (int c = 0; c < columns; ++c)
         m_fields << QString::fromUtf8(sqlite3_column_name(st, c));
     m_headers = m_fields;
-    Column *all = m_columns.data();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            Column &column = all[c];
+            const qint64 place = m_small.size();
             qint32 small = 0;
             switch (sqlite3_column_type(st, c)) {
             case SQLITE_INTEGER: {
@@ -60,29 +59,28 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
                     && value <= std::numeric_limits<qint32>::max())
                     small = qint32(value);
                 else
-                    column.otherwise.insert(m_rows, QVariant(value));
+                    m_otherwise.insert(place, QVariant(value));
                 break;
             }
             case SQLITE_FLOAT:
-                column.otherwise.insert(m_rows, QVariant(sqlite3_column_double(st, c)));
+                m_otherwise.insert(place, QVariant(sqlite3_column_double(st, c)));
                 break;
             case SQLITE_TEXT:
-                column.otherwise.insert(
-                    m_rows,
+                m_otherwise.insert(
+                    place,
                     QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
                                       sqlite3_column_bytes(st, c)));
                 break;
             case SQLITE_BLOB:
-                column.otherwise.insert(
-                    m_rows,
-                    QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
-                               sqlite3_column_bytes(st, c)));
+                m_otherwise.insert(place,
+                                   QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                                              sqlite3_column_bytes(st, c)));
                 break;
             default:
-                column.otherwise.insert(m_rows, QVariant());
+                m_otherwise.insert(place, QVariant());
                 break;
             }
-            column.small.append(small);
+            m_small.append(small);
         }
         ++m_rows;
     }
@@ -91,7 +89,8 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
     if (!ok) {
         m_fields.clear();
         m_headers.clear();
-        m_columns.clear();
+        m_small.clear();
+        m_otherwise.clear();
         m_rows = 0;
     }
     endResetModel();
@@ -112,11 +111,11 @@ QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const Column &column = m_columns.at(index.column());
-    const auto other = column.otherwise.constFind(index.row());
-    if (other != column.otherwise.constEnd())
+    const qint64 place = qint64(index.row()) * m_headers.size() + index.column();
+    const auto other = m_otherwise.constFind(place);
+    if (other != m_otherwise.constEnd())
         return other.value();
-    return QVariant(qlonglong(column.small.at(index.row())));
+    return QVariant(qlonglong(m_small.at(place)));
 }
 
 QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -34,14 +34,12 @@ public:
     int fieldIndex(const QString &name) const { return m_fields.indexOf(name); }
 
 private:
-    struct Column
-    {
-        QVector<qint32> small; // one per row
-        QHash<int, QVariant> otherwise; // rows whose value is not a small integer
-    };
     QStringList m_fields;
     QStringList m_headers;
     QHash<int, QVariant> m_headerTips;
-    QVector<Column> m_columns;
+    // Row after row, every cell as a small integer; the cells whose value is
+    // something else are kept apart, by their place in that order.
+    QVector<qint32> m_small;
+    QHash<qint64, QVariant> m_otherwise;
     int m_rows = 0;
 };
