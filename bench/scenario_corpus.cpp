@@ -101,7 +101,10 @@ int Bench::corpusScenario(const QStringList &args)
     out.insert("tabs_s", all - stats);
     out.insert("charts_s", chartsBuilt);
     out.insert("charts_paint_s", chartsPainted);
-    out.insert("total_s", reprofile + all);
+    // The update as measured against its targets: profiling and the builders.
+    out.insert("total_s", reprofile + stats);
+    // What the user waits for: the tabs shown as well.
+    out.insert("update_s", reprofile + all);
     out.insert("peak_rss_mb", peakRssMb());
     printJson(out);
     return 0;

@@ -1,8 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tokenizer.h"
 
+namespace {
+
+// The compiled definition, kept for the next text: a corpus is profiled text
+// by text with one definition, and compiling it costs as much as a short text.
+QRegularExpression compiled(const QString &definition)
+{
+    thread_local QString lastDefinition;
+    thread_local QRegularExpression last;
+    thread_local bool known = false;
+    if (!known || lastDefinition != definition) {
+        last = QRegularExpression(definition, QRegularExpression::UseUnicodePropertiesOption);
+        if (last.isValid())
+            last.optimize();
+        lastDefinition = definition;
+        known = true;
+    }
+    return last;
+}
+
+} // namespace
+
 Tokenizer::Tokenizer(const QString &definition)
-    : m_regex(definition, QRegularExpression::UseUnicodePropertiesOption)
+    : m_regex(compiled(definition))
 {
     if (!m_regex.isValid()) {
         m_error = QStringLiteral("The token definition \"%1\" is not a valid regular expression: "
@@ -11,7 +32,6 @@ Tokenizer::Tokenizer(const QString &definition)
                       .arg(m_regex.patternErrorOffset());
         return;
     }
-    m_regex.optimize();
 }
 
 Tokenizer::Matches Tokenizer::matches(const QString &text) const
