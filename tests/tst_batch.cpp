@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch program against the window: the same texts, lists and settings
 // must give the same tables and files.
+#include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "TestSupport.h"
@@ -16,26 +17,6 @@
 #include <quazip5/quazipfile.h>
 
 namespace {
-
-// Closes every message box as soon as it is shown and keeps its text.
-class BoxCloser
-{
-public:
-    BoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 QByteArray readBytes(const QString &path)
 {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
 #include "CreateLevelListTable.h"
 #include "DocxWriter.h"
 #include "LevelListExport.h"
@@ -27,34 +28,6 @@
 #include <quazip5/quazipfile.h>
 
 namespace {
-
-// Closes every message box as soon as it is shown and keeps its text; a
-// question is answered with `answer`.
-class BoxCloser
-{
-public:
-    BoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                titles << box->windowTitle();
-                if (box->standardButtons() & QMessageBox::Yes)
-                    box->button(answer)->click();
-                else
-                    box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(10);
-    }
-
-    QStringList texts;
-    QStringList titles;
-    QMessageBox::StandardButton answer = QMessageBox::No;
-
-private:
-    QTimer m_timer;
-};
 
 QByteArray zipPart(const QString &zipPath, const QString &part)
 {

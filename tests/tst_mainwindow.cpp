@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
@@ -28,36 +29,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Closes every message box as soon as it is shown and keeps its text, so
-// that handlers which warn or inform run through without a user.
-class BoxCloser
-{
-public:
-    BoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
-                // The message, then the details on the lines below.
-                texts << scroll->findChild<QLabel *>(QStringLiteral("labelMessage"))->text()
-                        + QLatin1Char('\n')
-                        + scroll->findChild<QTextEdit *>(QStringLiteral("textEditDetails"))
-                              ->toPlainText();
-                scroll->accept();
-            }
-        });
-        m_timer.start(10);
-    }
-
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 qint64 count(TestWorkspace &ws, const QString &sql, const QVariantList &params = {})
 {

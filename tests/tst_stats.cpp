@@ -29,21 +29,6 @@ void profile(TestWorkspace &ws, const QString &name, const QString &text)
         qFatal("profiling refused");
 }
 
-// Lists named as given (the list name is the file's name).
-void buildNamedLists(TestWorkspace &ws, const QList<QPair<QString, QByteArray>> &lists,
-                     const QSet<QString> &ignore = {})
-{
-    Settings::LEVEL_LISTS.clear();
-    for (const auto &list : lists)
-        Settings::LEVEL_LISTS << ws.writeFile(list.first + QStringLiteral(".txt"), list.second);
-    Settings::IGNORE_LIST = ignore;
-    TestWorkspace::setColorsForLists();
-    CreateLevelColorsTable(*ws.db).start();
-    FileHashTableManager(*ws.db).start();
-    CreateLevelListTable(*ws.db).start();
-    CreateProfileTable(*ws.db).initialize_table();
-}
-
 QStringList build(TestWorkspace &ws)
 {
     return StatsTables::build_all(*ws.db);
@@ -97,7 +82,7 @@ private slots:
 void TestStats::coverageWorkedExample()
 {
     TestWorkspace ws;
-    buildNamedLists(ws, {{"A", "go\tgoes\ncat\n"}, {"B", "dog\nsun\n"}});
+    buildNamedTables(ws, {{"A", "go\tgoes\ncat\n"}, {"B", "dog\nsun\n"}});
     profile(ws, "t.txt", "go go goes goes cat cat dog dog sun zebra");
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(
@@ -506,7 +491,7 @@ void TestStats::textLevelsThresholds()
     QFETCH(QVector<int>, perLevel);
     QFETCH(QString, expected);
     TestWorkspace ws;
-    buildNamedLists(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
+    buildNamedTables(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
     profile(ws, "t.txt", textOf(perLevel));
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(cells(ws, "stats_text_levels").value(0), expected);
@@ -517,7 +502,7 @@ void TestStats::textLevelsThresholds()
 void TestStats::textLevelsRowsAndTotal()
 {
     TestWorkspace ws;
-    buildNamedLists(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
+    buildNamedTables(ws, {{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}}, {"n"});
     QDir(ws.path({})).mkpath("z");
     QDir(ws.path({})).mkpath("b");
     profile(ws, "z/first.txt", textOf({19, 0, 0, 0, 1}));

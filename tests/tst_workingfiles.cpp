@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The working database in the hands of real users: damaged files, a second
 // start, a full disk during rebuilds and a process killed while writing.
+#include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
@@ -25,31 +26,6 @@
 #include <iostream>
 
 namespace {
-
-// Closes every message box as soon as it is shown and keeps its text.
-class BoxCloser
-{
-public:
-    BoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
-                texts << scroll->findChild<QLabel *>(QStringLiteral("labelMessage"))->text();
-                scroll->accept();
-            }
-        });
-        m_timer.start(10);
-    }
-
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 qint64 count(SqliteConnection &db, const QString &sql)
 {

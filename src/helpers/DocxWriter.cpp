@@ -181,16 +181,7 @@ private:
 
 void contentTypes(QXmlStreamWriter &xml)
 {
-    xml.writeDefaultNamespace(
-        QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
-    xml.writeStartElement(QStringLiteral("Types"));
-    xml.writeEmptyElement(QStringLiteral("Default"));
-    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("rels"));
-    xml.writeAttribute(QStringLiteral("ContentType"),
-                       QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-    xml.writeEmptyElement(QStringLiteral("Default"));
-    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
-    xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+    startContentTypes(xml);
     const QString wordml = QStringLiteral("application/vnd.openxmlformats-officedocument."
                                           "wordprocessingml.");
     xml.writeEmptyElement(QStringLiteral("Override"));

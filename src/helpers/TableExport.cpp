@@ -88,16 +88,7 @@ void relationship(QXmlStreamWriter &xml, const QString &id, const QString &type,
 
 void contentTypes(QXmlStreamWriter &xml, int sheetCount)
 {
-    xml.writeDefaultNamespace(
-        QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
-    xml.writeStartElement(QStringLiteral("Types"));
-    xml.writeEmptyElement(QStringLiteral("Default"));
-    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("rels"));
-    xml.writeAttribute(QStringLiteral("ContentType"),
-                       QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-    xml.writeEmptyElement(QStringLiteral("Default"));
-    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
-    xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+    startContentTypes(xml);
     const auto override = [&xml](const QString &part, const QString &type) {
         xml.writeEmptyElement(QStringLiteral("Override"));
         xml.writeAttribute(QStringLiteral("PartName"), part);

@@ -15,6 +15,20 @@ constexpr int compressionLevel = 1;
 
 } // namespace
 
+void startContentTypes(QXmlStreamWriter &xml)
+{
+    xml.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+    xml.writeStartElement(QStringLiteral("Types"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("rels"));
+    xml.writeAttribute(QStringLiteral("ContentType"),
+                       QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+    xml.writeEmptyElement(QStringLiteral("Default"));
+    xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
+    xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+}
+
 XmlPackage::XmlPackage()
     : m_out(&m_bytes)
     , m_zip(std::make_unique<QuaZip>(&m_out))

@@ -39,6 +39,11 @@ private:
     static constexpr int flushChars = 1 << 19;
 };
 
+// Opens the package's `[Content_Types].xml`: the Types element and the two
+// defaults every Office package has (relationships and plain XML); the
+// caller adds its overrides and closes the element.
+void startContentTypes(QXmlStreamWriter &xml);
+
 // Whether XML can hold the UTF-16 unit as it is; surrogates are judged in
 // pairs by the caller, and U+FFFE and U+FFFF never.
 inline bool xmlAllowsUnit(ushort u)
