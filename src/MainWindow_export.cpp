@@ -96,7 +96,9 @@ void MainWindow::save_file(const QString &file_type)
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        reference = getBaseNames.get_resource_path(QStringLiteral("temp.txt"));
+        // Proposed where the program writes its own files: the resource folder
+        // of the development tree, the user's data folder when installed.
+        reference = getBaseNames.get_user_data_path(QStringLiteral("temp.txt"));
     } else {
         const QStringList paths = listWidgetTarCorpus->get_file_names();
         const int row = listWidgetTarCorpus->currentRow();
