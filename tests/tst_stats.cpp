@@ -67,6 +67,7 @@ private slots:
     void nothingProfiled();
     void equalsThePlainSql_data();
     void equalsThePlainSql();
+    void rowsOfATextApartCountOnce();
     void genericErrorBecomesAWarning();
     void tooManyTextsForColumns();
     void fullDatabaseIsThrownAndKeepsTables();
@@ -357,6 +358,27 @@ void TestStats::equalsThePlainSql()
                  ws.db->query("SELECT freq FROM " + table + " ORDER BY freq DESC"));
     }
     QVERIFY(ws.db->scalar("SELECT COUNT(*) FROM stats_types").toInt() > 100);
+}
+
+void TestStats::rowsOfATextApartCountOnce()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n"});
+    profile(ws, "a.txt", "cat dog cats");
+    profile(ws, "b.txt", "cat bird");
+    // Rows of the first text stored again after the second one's.
+    ws.db->exec("INSERT INTO profile SELECT token, token_lc, pos, headword, file_id, "
+                "file_offset + 100, level, token_ws FROM profile WHERE file_offset > 0 AND "
+                "file_id = (SELECT file_id FROM file_ids WHERE file_name = 'a')");
+    QCOMPARE(build(ws), QStringList());
+    StatsLiteral::all(*ws.db);
+    using StatsLiteral::dump;
+    QCOMPARE(dump(*ws.db, "stats_input_files"), dump(*ws.db, "lit_input_files"));
+    QCOMPARE(dump(*ws.db, "stats_range"), dump(*ws.db, "lit_range"));
+    QCOMPARE(dump(*ws.db, "temp_token_counts", "token_lc, file_id"),
+             dump(*ws.db, "lit_token_counts", "token_lc, file_id"));
+    QCOMPARE(cells(ws, "stats_range"), (QStringList {"1 3 3", "2 1 1", "TOTAL 4 4"}));
+    QCOMPARE(cells(ws, "stats_input_files").first(), QStringLiteral("a 3 6 0 2 0.4"));
 }
 
 void TestStats::genericErrorBecomesAWarning()

@@ -24,9 +24,42 @@ struct FileCounts
     QByteArray path;
     QString name;
     qint64 tokens = 0;
-    QSet<int> types;
-    QSet<int> posTags;
-    QSet<int> headwords;
+    qint64 types = 0;
+    qint64 posTags = 0;
+    qint64 headwords = 0;
+};
+
+// Tells whether a number is new in a text. With each text's rows together
+// a mark per number says in which text it was last seen; otherwise a set
+// per text remembers them.
+class Distinct
+{
+public:
+    Distinct(int numbers, bool together)
+        : m_together(together)
+    {
+        if (together)
+            m_lastText.fill(ProfileScan::none, numbers);
+    }
+    bool isNew(int number, int text)
+    {
+        if (m_together) {
+            int &last = m_lastText[number];
+            if (last == text)
+                return false;
+            last = text;
+            return true;
+        }
+        QSet<int> &seen = m_seen[text];
+        const int before = seen.size();
+        seen.insert(number);
+        return seen.size() != before;
+    }
+
+private:
+    bool m_together;
+    QVector<int> m_lastText;
+    QHash<int, QSet<int>> m_seen;
 };
 
 } // namespace
@@ -47,19 +80,23 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
                 counts.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
             }
         }
+        QVector<FileCounts *> countsOfText(scan->fileCount(), nullptr);
+        for (auto it = files.begin(); it != files.end(); ++it)
+            countsOfText[it.key()] = &it.value();
+        const bool together = scan->textsTogether();
+        Distinct types(scan->formCount(), together);
+        Distinct posTags(scan->posCount(), together);
+        Distinct headwords(scan->headwordCount(), together);
         for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset <= 0)
+            FileCounts *counts = countsOfText.at(e.file);
+            if (e.fileOffset <= 0 || !counts)
                 continue;
-            const auto found = files.find(e.file);
-            if (found == files.end())
-                continue;
-            FileCounts &counts = found.value();
-            ++counts.tokens;
-            counts.types.insert(e.form);
+            ++counts->tokens;
+            counts->types += types.isNew(e.form, e.file);
             if (e.pos != ProfileScan::none)
-                counts.posTags.insert(e.pos);
+                counts->posTags += posTags.isNew(e.pos, e.file);
             if (e.headword != ProfileScan::none)
-                counts.headwords.insert(e.headword);
+                counts->headwords += headwords.isNew(e.headword, e.file);
         }
 
         QVector<const FileCounts *> rows;
@@ -77,13 +114,13 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
                            "type_token_ratio) VALUES (?, ?, ?, ?, ?, PRINTF('%.2f', ?))"));
         for (const FileCounts *file : qAsConst(rows)) {
             insert.bindText(1, file->name);
-            insert.bindInt64(2, file->types.size());
+            insert.bindInt64(2, file->types);
             insert.bindInt64(3, file->tokens);
-            insert.bindInt64(4, file->posTags.size());
-            insert.bindInt64(5, file->headwords.size());
+            insert.bindInt64(4, file->posTags);
+            insert.bindInt64(5, file->headwords);
             // (types - 1) * 1.0 / (tokens - 1); SQL gives NULL for a division by zero.
             if (file->tokens > 1)
-                insert.bind(6, double(file->types.size() - 1) / double(file->tokens - 1));
+                insert.bind(6, double(file->types - 1) / double(file->tokens - 1));
             else
                 insert.bindNull(6);
             insert.step();

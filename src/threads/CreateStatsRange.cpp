@@ -20,9 +20,11 @@ namespace {
 
 struct FormRange
 {
-    QSet<int> files;
+    int range = 0;
     int headword = ProfileScan::none;
     int lastFile = ProfileScan::none;
+    // Only needed when a text's rows do not all come together.
+    QSet<int> files;
 };
 
 } // namespace
@@ -31,19 +33,22 @@ void CreateStatsRange::populate_range_stats_table()
 {
     inTransaction([&] {
         const auto scan = ProfileScan::of(con);
-        QVector<FormRange> forms;
+        QVector<FormRange> forms(scan->formCount());
+        const bool together = scan->textsTogether();
         for (const ProfileScan::Entry &e : scan->entries()) {
             if (e.fileOffset == 0)
                 continue;
-            if (e.form >= forms.size())
-                forms.resize(e.form + 1);
             FormRange &form = forms[e.form];
-            if (form.files.isEmpty())
+            if (form.range == 0)
                 form.headword = e.headword;
-            // Most of a form's tokens in a text come one after the other.
-            if (form.files.isEmpty() || form.lastFile != e.file) {
+            if (form.range > 0 && form.lastFile == e.file)
+                continue;
+            form.lastFile = e.file;
+            if (together) {
+                ++form.range;
+            } else {
                 form.files.insert(e.file);
-                form.lastFile = e.file;
+                form.range = form.files.size();
             }
         }
 
@@ -54,9 +59,9 @@ void CreateStatsRange::populate_range_stats_table()
         };
         std::map<int, RangeCounts> ranges;
         for (const FormRange &form : qAsConst(forms)) {
-            if (form.files.isEmpty())
+            if (form.range == 0)
                 continue;
-            RangeCounts &range = ranges[form.files.size()];
+            RangeCounts &range = ranges[form.range];
             ++range.types;
             if (form.headword != ProfileScan::none)
                 range.headwords.insert(form.headword);

@@ -70,6 +70,8 @@ ProfileScan::ProfileScan(SqliteConnection &db)
             e.file = m_files.number(key.constData(), key.size());
             if (e.file == before)
                 m_fileIds.append(id);
+            else if (e.file != lastFile)
+                m_textsTogether = false;
             lastIsInteger = st.columnType(4) == SQLITE_INTEGER;
             lastId = st.columnInt64(4);
             lastFile = e.file;

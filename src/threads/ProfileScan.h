@@ -54,6 +54,11 @@ public:
     const QByteArray &headword(int i) const { return m_headwords.texts.at(i); }
     int formCount() const { return m_forms.texts.size(); }
     int headwordCount() const { return m_headwords.texts.size(); }
+    int posCount() const { return m_posTags.texts.size(); }
+    int fileCount() const { return m_fileIds.size(); }
+    // Whether each text's rows come in one run, as profiling writes them:
+    // then "not seen in this text yet" needs only a mark per number.
+    bool textsTogether() const { return m_textsTogether; }
     // The `file_id` a file number stands for: an integer, or the editor's
     // pseudo path, which is its own id.
     QVariant fileId(int file) const { return m_fileIds.at(file); }
@@ -75,6 +80,7 @@ private:
     Interned m_posTags;
     Interned m_files;
     QVector<QVariant> m_fileIds;
+    bool m_textsTogether = true;
 
     // Values of different storage classes never compare equal in SQL.
     static QByteArray idKey(const QVariant &id);
