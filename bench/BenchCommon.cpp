@@ -6,8 +6,8 @@
 #include "helper_TextFile.h"
 
 #include <QFile>
-#include <QSet>
 #include <QJsonDocument>
+#include <QSet>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,20 +15,21 @@ namespace Bench {
 
 void usage(const QString &why)
 {
-    std::fprintf(stderr,
-                 "%s\nusage:\n"
-                 "  lexoria-bench profile --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-                 "                        [--case-sensitive] [--runs N] [--db PATH]\n"
-                 "  lexoria-bench editor --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-                 "                       [--case-sensitive] [--runs N]\n"
-                 "  lexoria-bench window [--text FILE] [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-                 "                       [--case-sensitive] [--runs N]\n"
-                 "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n"
-                 "  lexoria-bench export --text FILE [--rows N] [--lists L1 L2 ...] [--master M]\n"
-                 "                       [--ignore I] [--case-sensitive] [--runs N]\n"
-                 "  lexoria-bench corpus --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-                 "                       [--case-sensitive] [--db PATH]\n",
-                 qPrintable(why));
+    std::fprintf(
+        stderr,
+        "%s\nusage:\n"
+        "  lexoria-bench profile --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+        "                        [--case-sensitive] [--runs N] [--db PATH]\n"
+        "  lexoria-bench editor --text FILE [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+        "                       [--case-sensitive] [--runs N]\n"
+        "  lexoria-bench window [--text FILE] [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+        "                       [--case-sensitive] [--runs N]\n"
+        "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n"
+        "  lexoria-bench export --text FILE [--rows N] [--lists L1 L2 ...] [--master M]\n"
+        "                       [--ignore I] [--case-sensitive] [--runs N]\n"
+        "  lexoria-bench corpus --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+        "                       [--case-sensitive] [--db PATH]\n",
+        qPrintable(why));
     std::exit(2);
 }
 
@@ -89,7 +90,6 @@ Options parse(const QStringList &args, bool textRequired)
     return o;
 }
 
-
 void applyListOptions(const Options &o)
 {
     Settings::restoreDefaults();
@@ -109,13 +109,12 @@ void applyListOptions(const Options &o)
         Settings::IGNORE_LIST = QSet<QString>(words.begin(), words.end());
     }
     const int n = Settings::LEVEL_LISTS.size();
-    const QStringList palette{"red", "blue", "green", "orange", "purple", "teal"};
+    const QStringList palette {"red", "blue", "green", "orange", "purple", "teal"};
     Settings::level_color_pairs.clear();
     for (int i = 0; i < n; ++i)
         Settings::level_color_pairs.append({i, palette.value(i % palette.size())});
     Settings::level_color_pairs.append({n, QStringLiteral("gray")});
     Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
 }
-
 
 } // namespace Bench

@@ -21,8 +21,8 @@ struct Options
     QString db;
 };
 
-
-// Reads --text FILE [--lists L1 ...] [--master M] [--ignore I] [--case-sensitive] [--runs N] [--db PATH].
+// Reads --text FILE [--lists L1 ...] [--master M] [--ignore I] [--case-sensitive] [--runs N] [--db
+// PATH].
 Options parse(const QStringList &args, bool textRequired = true);
 // Puts the lists of the options (or the defaults) into the settings store,
 // builds the ignore set and gives every level a colour.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of Lexoria's engine. Each scenario prints one JSON line per run.
+#include "BenchCommon.h"
 #include "CreateLevelColorsTable.h"
 #include "CreateLevelListTable.h"
 #include "CreateProfileTable.h"
@@ -11,7 +12,6 @@
 #include "SqliteConnection.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
-#include "BenchCommon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,7 +35,8 @@ int Bench::profileScenario(const QStringList &args)
 
     for (int run = 0; run < o.runs; ++run) {
         QTemporaryDir dir;
-        const QString dbPath = (!o.db.isEmpty() && run == o.runs - 1) ? o.db : dir.filePath("bench.db");
+        const QString dbPath
+            = (!o.db.isEmpty() && run == o.runs - 1) ? o.db : dir.filePath("bench.db");
         QFile::remove(dbPath);
         SqliteConnection db(dbPath);
         QElapsedTimer t;
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::map<QString, std::function<int(const QStringList &)>> scenarios{
+    const std::map<QString, std::function<int(const QStringList &)>> scenarios {
         {QStringLiteral("profile"), Bench::profileScenario},
         {QStringLiteral("editor"), Bench::editorScenario},
         {QStringLiteral("window"), Bench::windowScenario},

@@ -13,12 +13,12 @@
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
 
+#include "StatsTableModel.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSortFilterProxyModel>
-#include "StatsTableModel.h"
 #include <QTemporaryDir>
 #include <QtCharts/QChartView>
 #include <cstdio>

@@ -3,6 +3,7 @@
 
 #include "widget_CoverageViewers.h"
 
+#include "StatsTableModel.h"
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include "StatsTableModel.h"
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QVBoxLayout>

@@ -76,9 +76,9 @@ void BatchProgress::finishTexts(qint64 tokens)
         print(QStringLiteral("\n"));
     } else if (m_mode == Mode::Lines) {
         step(QStringLiteral("Profiled %1 texts, %2 tokens, in %3 s")
-                  .arg(m_total)
-                  .arg(tokens)
-                  .arg(seconds, 0, 'f', 1));
+                 .arg(m_total)
+                 .arg(tokens)
+                 .arg(seconds, 0, 'f', 1));
     }
 }
 

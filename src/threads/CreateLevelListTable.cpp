@@ -144,8 +144,9 @@ std::optional<Rows> CreateLevelListTable::get_level_list_groups()
     // Members keep insertion order, which GROUP_CONCAT does not promise.
     QVector<Family> families;
     QHash<QPair<qint64, QString>, int> index;
-    Statement st(m_db, QStringLiteral("SELECT type, headword, list_id, list_name FROM level_lists "
-                                      "ORDER BY rowid"));
+    Statement st(m_db,
+                 QStringLiteral("SELECT type, headword, list_id, list_name FROM level_lists "
+                                "ORDER BY rowid"));
     while (st.step()) {
         const qint64 listId = st.columnInt64(2);
         const QString headword = st.columnText(1);
@@ -167,12 +168,13 @@ std::optional<Rows> CreateLevelListTable::get_level_list_groups()
         return a.headwordUtf8 < b.headwordUtf8;
     });
     const auto names = std::make_shared<const QStringList>(
-        QStringList{QStringLiteral("list_id"), QStringLiteral("list_name"),
-                    QStringLiteral("headword"), QStringLiteral("members")});
+        QStringList {QStringLiteral("list_id"), QStringLiteral("list_name"),
+                     QStringLiteral("headword"), QStringLiteral("members")});
     Rows rows;
     rows.reserve(families.size());
     for (const Family &f : families)
-        rows.append(Row(names, {QVariant(f.listId), f.listName, f.headword,
-                                f.members.join(QLatin1Char('\t'))}));
+        rows.append(
+            Row(names,
+                {QVariant(f.listId), f.listName, f.headword, f.members.join(QLatin1Char('\t'))}));
     return rows;
 }

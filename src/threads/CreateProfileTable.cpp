@@ -8,8 +8,8 @@
 
 #include <QHash>
 #include <algorithm>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -42,12 +42,13 @@ QHash<QString, ListMatch> loadLevelLookup(SqliteConnection &db)
     QHash<QString, ListMatch> lookup;
     if (!db.tableExists(QStringLiteral("level_lists")))
         return lookup;
-    Statement st(db, QStringLiteral("SELECT type, pos, headword, list_id FROM level_lists "
-                                    "ORDER BY rowid"));
+    Statement st(db,
+                 QStringLiteral("SELECT type, pos, headword, list_id FROM level_lists "
+                                "ORDER BY rowid"));
     while (st.step()) {
         const QVariant pos = st.column(1);
-        lookup.insert(nocaseKey(st.columnText(0)), {pos, pos.toString().toUtf8(),
-                                                    st.columnText(2).toUtf8(), st.columnInt64(3)});
+        lookup.insert(nocaseKey(st.columnText(0)),
+                      {pos, pos.toString().toUtf8(), st.columnText(2).toUtf8(), st.columnInt64(3)});
     }
     return lookup;
 }
@@ -59,13 +60,16 @@ class Utf8Offsets
 public:
     explicit Utf8Offsets(const QString &text)
         : m_text(reinterpret_cast<const ushort *>(text.constData()))
-    {
-    }
+    { }
     qsizetype at(int position)
     {
         for (; m_position < position; ++m_position) {
             const ushort c = m_text[m_position];
-            m_bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isHighSurrogate(c) ? 4 : QChar::isLowSurrogate(c) ? 0 : 3;
+            m_bytes += c < 0x80             ? 1
+                : c < 0x800                 ? 2
+                : QChar::isHighSurrogate(c) ? 4
+                : QChar::isLowSurrogate(c)  ? 0
+                                            : 3;
         }
         return m_bytes;
     }
@@ -137,7 +141,8 @@ std::optional<qint64> CreateProfileTable::levelDefault()
     for (const Row &column : columns) {
         if (column.value(QStringLiteral("name")).toString() == QLatin1String("level")) {
             bool ok = false;
-            const qint64 value = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
+            const qint64 value
+                = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
             if (ok)
                 return value;
         }
@@ -262,9 +267,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         del.step();
     }
     bool allWritten = true;
-    Statement insert(m_db, QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
-                                          "file_id, file_offset, level, token_ws) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement insert(m_db,
+                     QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
+                                    "file_id, file_offset, level, token_ws) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QChar *text = file_contents.constData();
     // The rows' text is bound as slices of the whole text in UTF-8, which
     // spares SQLite a conversion per value; a text with broken surrogate
@@ -275,8 +281,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     // Tokens are found as the rows are written, so that a stream gets its
     // first rows at once.
     Tokenizer::Matches matches = tokenizer.matches(file_contents);
-    Tokenizer::Span token{0, 0};
-    Tokenizer::Span following{};
+    Tokenizer::Span token {0, 0};
+    Tokenizer::Span following {};
     bool more = matches.next(following);
     for (qint64 k = 0;; ++k) {
         // Row k holds token k and the text up to token k+1; row 0 has no token.
@@ -288,8 +294,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         const auto match = lookup.constFind(lower);
         const bool matched = match != lookup.constEnd();
         const std::optional<qint64> level = k == 0 ? std::optional<qint64>(-1)
-                                            : matched ? std::optional<qint64>(match->listId)
-                                                      : offList;
+            : matched                              ? std::optional<qint64>(match->listId)
+                                                   : offList;
         try {
             if (direct) {
                 const qsizetype tokenByte = offsets.at(tokenStart);
@@ -300,7 +306,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                 insert.bindUtf8(1, token, tokenBytes);
                 // Most tokens are lower case already: their bytes serve twice.
                 const bool asToken = lower.size() == tokenLength
-                    && std::equal(lower.constData(), lower.constData() + tokenLength, text + tokenStart);
+                    && std::equal(lower.constData(), lower.constData() + tokenLength,
+                                  text + tokenStart);
                 if (asToken)
                     insert.bindUtf8(2, token, tokenBytes);
                 else
@@ -379,9 +386,10 @@ std::optional<int> CreateProfileTable::get_item_level(const QString &item)
 {
     if (!m_db.tableExists(QStringLiteral("profile")))
         return std::nullopt;
-    Statement st(m_db, QStringLiteral("SELECT level FROM profile WHERE %1 = ? AND file_offset != 0 "
-                                      "LIMIT 1")
-                           .arg(tokenColumn()));
+    Statement st(m_db,
+                 QStringLiteral("SELECT level FROM profile WHERE %1 = ? AND file_offset != 0 "
+                                "LIMIT 1")
+                     .arg(tokenColumn()));
     st.bindText(1, item);
     if (!st.step() || st.columnIsNull(0))
         return std::nullopt;
@@ -398,9 +406,10 @@ ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QSt
                                                     "WHERE file_id = ? AND file_offset != 0"),
                                      {*id})
                              .toLongLong();
-    Statement st(m_db, QStringLiteral("SELECT COUNT(*), level FROM profile WHERE file_id = ? "
-                                      "AND file_offset != 0 AND %1 = ?")
-                           .arg(tokenColumn()));
+    Statement st(m_db,
+                 QStringLiteral("SELECT COUNT(*), level FROM profile WHERE file_id = ? "
+                                "AND file_offset != 0 AND %1 = ?")
+                     .arg(tokenColumn()));
     st.bind(1, *id);
     st.bindText(2, file_item);
     if (st.step()) {
@@ -421,9 +430,10 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     // One pass over the text's rows, counted in memory: the same figures as
     // COUNT(*) ... GROUP BY level, token, without sorting a whole book's rows.
     CoverageCounter counter;
-    Statement st(m_db, QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
-                                      "AND file_offset != 0")
-                           .arg(tokenColumn()));
+    Statement st(m_db,
+                 QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
+                                "AND file_offset != 0")
+                     .arg(tokenColumn()));
     st.bind(1, *id);
     while (st.step()) {
         const bool levelIsNull = st.columnIsNull(0);
@@ -454,7 +464,8 @@ CoverageStats CoverageCounter::result() const
     if (m_total == 0)
         return stats;
     for (auto it = m_perLevel.constBegin(); it != m_perLevel.constEnd(); ++it)
-        stats.coverage.insert(static_cast<int>(it.key()), double(it.value()) / double(m_total) * 100.0);
+        stats.coverage.insert(static_cast<int>(it.key()),
+                              double(it.value()) / double(m_total) * 100.0);
 
     // Ordered by level, then token in binary (UTF-8 byte) order, as SQLite sorts.
     QVector<QPair<QByteArray, int>> order;
@@ -470,8 +481,8 @@ CoverageStats CoverageCounter::result() const
             return x.level.toLongLong() < y.level.toLongLong();
         return a.first < b.first;
     });
-    const auto names = std::make_shared<const QStringList>(
-        QStringList{QStringLiteral("level"), QStringLiteral("token"), QStringLiteral("token_count")});
+    const auto names = std::make_shared<const QStringList>(QStringList {
+        QStringLiteral("level"), QStringLiteral("token"), QStringLiteral("token_count")});
     stats.rows.reserve(m_types.size());
     for (const auto &entry : order) {
         const Type &t = m_types.at(entry.second);

@@ -174,8 +174,7 @@ public:
         return std::static_pointer_cast<const T>(slot.second);
     }
     // A value set aside by a caller for the calls it makes meanwhile.
-    template <typename T>
-    std::shared_ptr<const T> lent(const QByteArray &key) const
+    template <typename T> std::shared_ptr<const T> lent(const QByteArray &key) const
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         return std::static_pointer_cast<const T>(m_lent.value(key));

@@ -59,7 +59,7 @@ QVector<Tokenizer::Span> Tokenizer::tokens(const QString &text) const
         return spans;
     spans.reserve(text.size() / 6 + 1);
     Matches found = matches(text);
-    Span span{};
+    Span span {};
     while (found.next(span))
         spans.append(span);
     return spans;
