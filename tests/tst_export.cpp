@@ -29,6 +29,18 @@
 
 namespace {
 
+// Answers the save dialog with the path and keeps what it was asked.
+const FileIOGUI::DialogRequest &answerSaveDialog(FileIOGUI &io, const QString &path)
+{
+    static FileIOGUI::DialogRequest asked;
+    asked = {};
+    io.dialogHook = [path](const FileIOGUI::DialogRequest &request) {
+        asked = request;
+        return QStringList {path};
+    };
+    return asked;
+}
+
 QByteArray zipPart(const QString &zipPath, const QString &part)
 {
     QuaZip zip(zipPath);
@@ -391,15 +403,7 @@ void TestExport::workbookSheets()
     makeWindow();
     makeStatsViews();
     const QString path = ws->path("results.xlsx");
-    QString caption;
-    QString start;
-    QString filter;
-    win->saveFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
-        caption = request.caption;
-        start = request.directory;
-        filter = request.filter;
-        return QStringList {path};
-    };
+    const FileIOGUI::DialogRequest &asked = answerSaveDialog(win->saveFileIOGUI, path);
     // Filtered and sorted views are written as they are shown.
     auto *proxy = qobject_cast<QSortFilterProxyModel *>(views[2]->model());
     proxy->setFilterKeyColumn(1);
@@ -408,9 +412,9 @@ void TestExport::workbookSheets()
     win->save_stats_tables("xlsx", tabTexts, 0, views);
 
     QCOMPARE(boxes->texts, QStringList {"The tables have been saved."});
-    QCOMPARE(caption, QStringLiteral("Save statistics tables"));
-    QVERIFY(start.endsWith("/results.xlsx"));
-    QCOMPARE(filter, QStringLiteral("Excel Files (*.xlsx *.XLSX);;All Files (*.*)"));
+    QCOMPARE(asked.caption, QStringLiteral("Save statistics tables"));
+    QVERIFY(asked.directory.endsWith("/results.xlsx"));
+    QCOMPARE(asked.filter, QStringLiteral("Excel Files (*.xlsx *.XLSX);;All Files (*.*)"));
     QCOMPARE(sheetNames(path), tabTexts + QStringList {"Sheet1"});
 
     const auto first = sheetCells(zipPart(path, "xl/worksheets/sheet1.xml"));
@@ -452,15 +456,7 @@ void TestExport::tsvOfFilteredSortedView()
     makeWindow();
     makeStatsViews();
     const QString path = ws->path("results.tsv");
-    QString caption;
-    QString start;
-    QString filter;
-    win->saveFileIOGUI.dialogHook = [&](const FileIOGUI::DialogRequest &request) {
-        caption = request.caption;
-        start = request.directory;
-        filter = request.filter;
-        return QStringList {path};
-    };
+    const FileIOGUI::DialogRequest &asked = answerSaveDialog(win->saveFileIOGUI, path);
     auto *proxy = qobject_cast<QSortFilterProxyModel *>(views[4]->model());
     proxy->setFilterKeyColumn(1);
     proxy->setFilterFixedString(".txt");
@@ -469,9 +465,9 @@ void TestExport::tsvOfFilteredSortedView()
     win->save_stats_tables("tsv", tabTexts, 4, views);
 
     QCOMPARE(boxes->texts, QStringList {"The table has been saved."});
-    QCOMPARE(caption, QStringLiteral("Save statistics table"));
-    QVERIFY(start.endsWith("/results.tsv"));
-    QCOMPARE(filter, QStringLiteral("Table Files (*.tsv *.TSV);;All Files (*.*)"));
+    QCOMPARE(asked.caption, QStringLiteral("Save statistics table"));
+    QVERIFY(asked.directory.endsWith("/results.tsv"));
+    QCOMPARE(asked.filter, QStringLiteral("Table Files (*.tsv *.TSV);;All Files (*.*)"));
     QCOMPARE(readAll(path),
              QStringLiteral("row_id\tfile_name\ttokens_%\n"
                             "1\ta.txt\t0.5\n"
