@@ -5,6 +5,10 @@
 #include "DocxWriter.h"
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
+#include "SqliteConnection.h"
+#include "StatsTableText.h"
+#include "StatsTables.h"
+#include "StatsTexts.h"
 #include "TableExport.h"
 #include "WidgetViewCopyContents.h"
 #include "helper_TextFile.h"
@@ -75,8 +79,17 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
     QList<TableExport::Sheet> sheets;
     for (int i = 0; i < tabTexts.size(); ++i) {
         WidgetViewCopyContents *view = views.value(i);
-        sheets.append({tabTexts.at(i), view ? view->getContentsRows() : QList<QStringList>()});
+        QVector<bool> textColumns;
+        for (const StatsTables::Table &table : StatsTables::tables()) {
+            if (table.tabText == tabTexts.at(i))
+                textColumns = StatsTableText::textColumns(con, table.name);
+        }
+        sheets.append(
+            {tabTexts.at(i), view ? view->getContentsRows() : QList<QStringList>(), textColumns});
     }
+    // Which text each per-text column stands for, as the last update stored it.
+    sheets.append({StatsTexts::title(), StatsTableText::rows(con, StatsTexts::table()),
+                   StatsTableText::textColumns(con, StatsTexts::table())});
     const QString error = TableExport::writeWorkbook(path, sheets);
     if (!error.isEmpty()) {
         show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")

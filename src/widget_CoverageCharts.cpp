@@ -93,11 +93,20 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     known->setPointsVisible(true);
     known->setPointLabelsVisible(true);
     known->setPointLabelsFormat(QStringLiteral("@yPoint%"));
+    const bool exact = data.totalTokens.size() == lists + 2;
+    qint64 allTokens = 0;
+    for (const qint64 count : data.totalTokens)
+        allTokens += count;
     double running = data.total.at(lists);
+    qint64 runningTokens = exact ? data.totalTokens.at(lists) : 0;
     double lowest = 100;
     for (int k = 0; k < lists; ++k) {
         running += data.total.at(k);
-        const double y = std::min(100.0, running);
+        double y = std::min(100.0, running);
+        if (exact && allTokens > 0) {
+            runningTokens += data.totalTokens.at(k);
+            y = std::round(double(runningTokens) * 10000.0 / double(allTokens)) / 100.0;
+        }
         known->append(k + 1, y);
         lowest = std::min(lowest, y);
     }
@@ -221,6 +230,28 @@ CoverageCharts::Data CoverageCharts::dataFrom(const StatsTableModel &model)
                            k.isNull() ? std::nullopt : std::optional<int>(k.toInt())});
     }
     return data;
+}
+
+void CoverageCharts::addTokenCounts(Data &data, const StatsTableModel &coverage)
+{
+    const int level = coverage.fieldIndex(QStringLiteral("level"));
+    const int tokens = coverage.fieldIndex(QStringLiteral("tokens"));
+    const int levels = data.listNames.size() + 2;
+    data.totalTokens.clear();
+    if (level < 0 || tokens < 0 || data.total.size() != levels)
+        return;
+    QVector<qint64> counts(levels, 0);
+    for (int r = 0; r < coverage.rowCount(); ++r) {
+        bool isLevel = false;
+        // The total row's level is empty.
+        const int shown = coverage.index(r, level).data().toInt(&isLevel);
+        if (!isLevel)
+            continue;
+        if (shown < 1 || shown > levels)
+            return;
+        counts[shown - 1] += coverage.index(r, tokens).data().toLongLong();
+    }
+    data.totalTokens = counts;
 }
 
 void CoverageCharts::setData(const Data &data)

@@ -40,6 +40,11 @@ public:
         QVector<Text> texts;
         // The whole corpus's shares, as for a text; empty without tokens.
         QVector<double> total;
+        // The whole corpus's tokens per level, in the order of the shares;
+        // empty when not known. The cumulative coverage is taken from these
+        // exact counts, so that it is rounded once, not summed from rounded
+        // shares.
+        QVector<qint64> totalTokens;
     };
 
     explicit CoverageCharts(QWidget *parent = nullptr);
@@ -47,6 +52,9 @@ public:
     // The figures of a model over `stats_text_levels`, its columns found by
     // name; the level columns' header texts name the lists.
     static Data dataFrom(const StatsTableModel &model);
+    // Adds the token counts per level of a model over `stats_coverage`
+    // (levels counted from 1) to data drawn by dataFrom.
+    static void addTokenCounts(Data &data, const StatsTableModel &coverage);
     // Draws both charts anew.
     void setData(const Data &data);
 

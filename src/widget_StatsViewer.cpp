@@ -5,6 +5,7 @@
 #include "StatsTableModel.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
+#include "StatsTexts.h"
 #include "WidgetViewCopyContents.h"
 #include "widget_CoverageCharts.h"
 
@@ -76,14 +77,18 @@ void StatsViewer::create_tabs()
             page->deleteLater();
     }
     CoverageCharts::Data charts;
+    const StatsTableModel *coverage = nullptr;
     for (const StatsTables::Table &table : StatsTables::tables()) {
         create_tab(table.name, table.filterLabel, table.tabText, table.filterColumn);
-        if (table.name == QLatin1String("stats_text_levels")) {
-            const auto *proxy = table_models.last();
-            charts = CoverageCharts::dataFrom(
-                *static_cast<const StatsTableModel *>(proxy->sourceModel()));
-        }
+        const auto *model
+            = static_cast<const StatsTableModel *>(table_models.last()->sourceModel());
+        if (table.name == QLatin1String("stats_text_levels"))
+            charts = CoverageCharts::dataFrom(*model);
+        else if (table.name == QLatin1String("stats_coverage"))
+            coverage = model;
     }
+    if (coverage)
+        CoverageCharts::addTokenCounts(charts, *coverage);
     coverageCharts->setData(charts);
     tabWidget->addTab(coverageCharts, QStringLiteral("Coverage Charts"));
     if (current >= 0)
@@ -144,11 +149,21 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
                 names.insert(query.value(0).toInt(), query.value(1).toString());
         }
     }
+    // The texts the per-text columns were built for, from the same update.
+    QStringList paths;
+    if (db_table == QLatin1String("stats_types") || db_table == QLatin1String("stats_headwords")) {
+        QSqlQuery query(qt_con);
+        if (query.exec(QStringLiteral("SELECT file_path FROM %1 ORDER BY file_no")
+                           .arg(StatsTexts::table()))) {
+            while (query.next())
+                paths << query.value(0).toString();
+        }
+    }
     QStringList fields;
     for (int c = 0; c < model->columnCount(); ++c)
         fields << model->fieldName(c);
     const QVector<StatsTableText::Header> headers
-        = StatsTableText::headers(db_table, fields, names);
+        = StatsTableText::headers(db_table, fields, names, paths);
     for (int c = 0; c < headers.size(); ++c) {
         if (headers.at(c).text != fields.at(c))
             model->setHeaderData(c, Qt::Horizontal, headers.at(c).text);

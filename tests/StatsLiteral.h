@@ -5,7 +5,6 @@
 // into tables named lit_*: what the builders' results must equal.
 
 #include "CreateLevelColorsTable.h"
-#include "FileHashTableManager.h"
 #include "SqliteConnection.h"
 
 namespace StatsLiteral {
@@ -18,26 +17,31 @@ inline QString fileColumns(int k)
     return columns;
 }
 
-inline void coverage(SqliteConnection &db)
+// The coverage table into `table`, its level rows made by `levelRows`, a
+// SELECT of (list_name, level, tokens, types, headwords) in which ?1, if it
+// is there, is the off-list level.
+inline void coverageWith(SqliteConnection &db, const QString &table, const QString &levelRows)
 {
     const QVariant off = CreateLevelColorsTable(db).get_out_list_id().value_or(-99);
-    db.exec("DROP TABLE IF EXISTS lit_coverage");
-    db.exec("CREATE TABLE lit_coverage (row_id INTEGER PRIMARY KEY, list_name TEXT, level INT, "
-            "tokens INT, tokens_per REAL, tokens_agg_per REAL, types INT, types_per REAL, "
-            "types_agg_per REAL, headwords INT, headwords_per REAL, headwords_agg_per REAL)");
+    db.exec("DROP TABLE IF EXISTS " + table);
+    db.exec("CREATE TABLE " + table
+            + " (row_id INTEGER PRIMARY KEY, list_name TEXT, level INT, "
+              "tokens INT, tokens_per REAL, tokens_agg_per REAL, types INT, types_per REAL, "
+              "types_agg_per REAL, headwords INT, headwords_per REAL, headwords_agg_per REAL)");
     Transaction tx(db);
-    db.exec("INSERT INTO lit_coverage (list_name, level, tokens, types, headwords) "
-            "SELECT level_lists.list_name, profile.level + 1, COUNT(profile.token_lc), "
-            "COUNT(DISTINCT profile.token_lc), COUNT(DISTINCT profile.headword) "
-            "FROM profile JOIN level_lists ON profile.token_lc = level_lists.type COLLATE NOCASE "
-            "GROUP BY profile.level ORDER BY profile.level");
-    db.query("INSERT INTO lit_coverage (list_name, level, tokens, types, headwords) "
-             "SELECT 'out_of_list', ?1 + 1, COUNT(token_lc), COUNT(DISTINCT token_lc), "
-             "COUNT(DISTINCT token_lc) FROM profile WHERE level = ?1 AND file_offset > 0",
+    db.query("INSERT INTO " + table + " (list_name, level, tokens, types, headwords) " + levelRows,
+             levelRows.contains("?1") ? QVariantList {off} : QVariantList());
+    db.query("INSERT INTO " + table
+                 + " (list_name, level, tokens, types, headwords) "
+                   "SELECT 'out_of_list', ?1 + 1, COUNT(token_lc), COUNT(DISTINCT token_lc), "
+                   "COUNT(DISTINCT token_lc) FROM profile WHERE level = ?1 AND file_offset > 0",
              {off});
-    db.exec("INSERT INTO lit_coverage (list_name, level, tokens, types, headwords) "
-            "SELECT 'TOTAL', '', SUM(tokens), SUM(types), SUM(headwords) FROM lit_coverage");
-    const Rows rows = db.query("SELECT tokens, types, headwords FROM lit_coverage ORDER BY row_id");
+    db.exec("INSERT INTO " + table
+            + " (list_name, level, tokens, types, headwords) "
+              "SELECT 'TOTAL', '', SUM(tokens), SUM(types), SUM(headwords) FROM "
+            + table);
+    const Rows rows
+        = db.query("SELECT tokens, types, headwords FROM " + table + " ORDER BY row_id");
     const Row &total = rows.last();
     qint64 runTokens = 0, runTypes = 0, runHeadwords = 0;
     for (int i = 0; i < rows.size(); ++i) {
@@ -48,11 +52,13 @@ inline void coverage(SqliteConnection &db)
         runTypes += types;
         runHeadwords += headwords;
         const bool last = i == rows.size() - 1;
-        const QString sql = QStringLiteral(
-            "UPDATE lit_coverage SET tokens_per = PRINTF('%.2f', ?1), "
-            "tokens_agg_per = PRINTF('%.2f', ?2), types_per = PRINTF('%.2f', ?3), "
-            "types_agg_per = PRINTF('%.2f', ?4), headwords_per = PRINTF('%.2f', ?5), "
-            "headwords_agg_per = PRINTF('%.2f', ?6) WHERE row_id = ?7");
+        const QString sql
+            = QStringLiteral(
+                  "UPDATE %1 SET tokens_per = PRINTF('%.2f', ?1), "
+                  "tokens_agg_per = PRINTF('%.2f', ?2), types_per = PRINTF('%.2f', ?3), "
+                  "types_agg_per = PRINTF('%.2f', ?4), headwords_per = PRINTF('%.2f', ?5), "
+                  "headwords_agg_per = PRINTF('%.2f', ?6) WHERE row_id = ?7")
+                  .arg(table);
         if (tokens == 0) {
             db.query(sql, {0, 0, 0, 0, 0, 0, i + 1});
             continue;
@@ -69,10 +75,32 @@ inline void coverage(SqliteConnection &db)
     tx.commit();
 }
 
+// Each token counted once, at its profile level, under its level's own list.
+inline void coverage(SqliteConnection &db)
+{
+    coverageWith(db, "lit_coverage",
+                 "SELECT (SELECT list_name FROM level_lists WHERE list_id = p.level LIMIT 1), "
+                 "p.level + 1, COUNT(*), COUNT(DISTINCT p.token_lc), COUNT(DISTINCT p.headword) "
+                 "FROM profile AS p WHERE p.file_offset > 0 AND p.level IS NOT ?1 "
+                 "GROUP BY p.level ORDER BY p.level");
+}
+
+// The statement first written for the table: every profile row paired with
+// every list entry of its form, so a token whose form stands in k entries
+// counts k times.
+inline void coverageOfPairs(SqliteConnection &db)
+{
+    coverageWith(db, "lit_coverage_pairs",
+                 "SELECT level_lists.list_name, profile.level + 1, COUNT(profile.token_lc), "
+                 "COUNT(DISTINCT profile.token_lc), COUNT(DISTINCT profile.headword) "
+                 "FROM profile JOIN level_lists ON profile.token_lc = level_lists.type "
+                 "COLLATE NOCASE GROUP BY profile.level ORDER BY profile.level");
+}
+
 // byType: the type table with its work table; otherwise the headword ones.
 inline void frequencies(SqliteConnection &db, bool byType)
 {
-    const Rows texts = FileHashTableManager(db).get_file_file_id_pairs();
+    const Rows texts = db.query("SELECT file_id FROM file_ids ORDER BY file_path, rowid");
     const QString table = byType ? "lit_types" : "lit_headwords";
     const QString work = byType ? "lit_token_counts" : "lit_headword_counts";
     db.exec("DROP TABLE IF EXISTS " + table);
@@ -115,11 +143,13 @@ inline void inputFiles(SqliteConnection &db)
             "tokens INT, pos_types INT, headword_types INT, type_token_ratio REAL)");
     db.exec("INSERT INTO lit_input_files (file_name, types, tokens, pos_types, headword_types, "
             "type_token_ratio) "
-            "SELECT f.file_name, COUNT(DISTINCT p.token_lc), COUNT(*), COUNT(DISTINCT p.pos), "
-            "COUNT(DISTINCT p.headword), "
-            "PRINTF('%.2f', (COUNT(DISTINCT p.token_lc) - 1) * 1.0 / (COUNT(*) - 1)) "
-            "FROM profile AS p JOIN file_ids AS f ON p.file_id = f.file_id "
-            "WHERE p.file_offset > 0 GROUP BY p.file_id ORDER BY f.file_path");
+            "SELECT f.file_name, COUNT(DISTINCT p.token_lc), COUNT(p.file_id), "
+            "COUNT(DISTINCT p.pos), COUNT(DISTINCT p.headword), "
+            "PRINTF('%.2f', CASE WHEN COUNT(p.file_id) > 1 THEN "
+            "(COUNT(DISTINCT p.token_lc) - 1) * 1.0 / (COUNT(p.file_id) - 1) END) "
+            "FROM file_ids AS f LEFT JOIN profile AS p "
+            "ON p.file_id = f.file_id AND p.file_offset > 0 "
+            "GROUP BY f.rowid ORDER BY f.file_path, f.rowid");
     db.exec("INSERT INTO lit_input_files (file_name, types, tokens, pos_types, headword_types) "
             "SELECT 'TOTAL', SUM(types), SUM(tokens), SUM(pos_types), SUM(headword_types) "
             "FROM lit_input_files");
@@ -165,9 +195,9 @@ inline void textLevels(SqliteConnection &db)
               "file_id)");
     Transaction tx(db);
     db.exec("INSERT INTO lit_text_levels (file_name, tokens, file_id) "
-            "SELECT f.file_name, COUNT(*), p.file_id FROM profile AS p "
-            "JOIN file_ids AS f ON p.file_id = f.file_id "
-            "WHERE p.file_offset > 0 GROUP BY p.file_id ORDER BY f.file_path");
+            "SELECT f.file_name, COUNT(p.file_id), f.file_id FROM file_ids AS f "
+            "LEFT JOIN profile AS p ON p.file_id = f.file_id AND p.file_offset > 0 "
+            "GROUP BY f.rowid ORDER BY f.file_path, f.rowid");
     db.exec("INSERT INTO lit_text_levels (file_name, tokens) "
             "SELECT 'TOTAL', COUNT(*) FROM profile AS p JOIN file_ids AS f "
             "ON p.file_id = f.file_id WHERE p.file_offset > 0");
@@ -202,6 +232,7 @@ inline void all(SqliteConnection &db)
     inputFiles(db);
     levelLists(db);
     coverage(db);
+    coverageOfPairs(db);
     range(db);
     frequencies(db, true);
     frequencies(db, false);

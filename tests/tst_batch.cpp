@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 
@@ -78,6 +79,7 @@ private slots:
     void sameAsWindow_data();
     void sameAsWindow();
     void longTablesMeltTheWideOnes();
+    void sameTablesWhateverTheOrder();
     void exitStatus_data();
     void exitStatus();
     void moreTextsThanColumns();
@@ -210,7 +212,18 @@ void TestBatch::longTablesMeltTheWideOnes()
                               ignore, "--out", out, "--long", "--quiet", folder});
     QCOMPARE(run.status, 0);
 
-    const QStringList names {"451", "a", "b2", "b10", "deep", "w"};
+    // Texts.tsv names the text of each file_no: by full path, as in Input File Stats.
+    QStringList names;
+    const QStringList texts
+        = QString::fromUtf8(readBytes(QDir(out).filePath("Texts.tsv"))).split('\n');
+    QCOMPARE(texts.first(), QStringLiteral("row_id\tfile_no\tfile_name\tfile_path"));
+    for (const QString &line : texts.mid(1, texts.size() - 3)) {
+        const QStringList cells = line.split('\t');
+        QCOMPARE(cells.at(1), QString::number(names.size() + 1));
+        QVERIFY(cells.at(3).endsWith(cells.at(2) + (cells.at(2) == "w" ? ".docx" : ".txt")));
+        names << cells.at(2);
+    }
+    QCOMPARE(names, (QStringList {"451", "a", "b10", "b2", "deep", "w"}));
     const struct
     {
         QString wide;
@@ -241,6 +254,24 @@ void TestBatch::longTablesMeltTheWideOnes()
         melted += '\n';
         QCOMPARE(QString::fromUtf8(readBytes(QDir(out).filePath(shape.longFile))), melted);
     }
+}
+
+void TestBatch::sameTablesWhateverTheOrder()
+{
+    QStringList files;
+    for (const QString &name : {"w.docx", "sub/deep.txt", "b2.txt", "a.txt", "b10.txt", "451.txt"})
+        files << QDir(folder).filePath(name);
+    const QString first = ws->path("first");
+    const QString second = ws->path("second");
+    QCOMPARE(runBatch(QStringList {"--out", first, "--long", "--quiet"} + files).status, 0);
+    std::reverse(files.begin(), files.end());
+    QCOMPARE(runBatch(QStringList {"--out", second, "--long", "--quiet"} + files).status, 0);
+    const QStringList written = QDir(first).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(written, QDir(second).entryList(QDir::Files, QDir::Name));
+    QVERIFY(written.contains("Texts.tsv"));
+    for (const QString &name : written)
+        QVERIFY2(readBytes(QDir(first).filePath(name)) == readBytes(QDir(second).filePath(name)),
+                 qPrintable(name));
 }
 
 void TestBatch::exitStatus_data()
@@ -329,7 +360,10 @@ void TestBatch::moreTextsThanColumns()
     const QStringList types
         = QString::fromUtf8(readBytes(dir.filePath("types_long.tsv"))).split('\n');
     QCOMPARE(types.value(1), QStringLiteral("cat\tcat\t1\t1\t1\t2"));
-    QCOMPARE(types.value(types.size() - 3), QStringLiteral("academic\tacademic\t2\t2000\t2000\t1"));
+    // In the order of the paths, the 2000th text is 998.txt.
+    QCOMPARE(types.value(types.size() - 3), QStringLiteral("academic\tacademic\t2\t2000\t998\t1"));
+    const QStringList texts = QString::fromUtf8(readBytes(dir.filePath("Texts.tsv"))).split('\n');
+    QCOMPARE(texts.value(2000), "2000\t2000\t998\t" + QDir(many).filePath("998.txt"));
     QCOMPARE(types.size(), 1 + 1001 * 2 + 1000 + 2);
     const auto parts = zipParts(dir.filePath("results.xlsx"));
     QVERIFY(parts.contains("xl/worksheets/sheet7.xml"));

@@ -415,7 +415,7 @@ void TestExport::workbookSheets()
     QCOMPARE(asked.caption, QStringLiteral("Save statistics tables"));
     QVERIFY(asked.directory.endsWith("/results.xlsx"));
     QCOMPARE(asked.filter, QStringLiteral("Excel Files (*.xlsx *.XLSX);;All Files (*.*)"));
-    QCOMPARE(sheetNames(path), tabTexts + QStringList {"Sheet1"});
+    QCOMPARE(sheetNames(path), tabTexts + QStringList({"Texts", "Sheet1"}));
 
     const auto first = sheetCells(zipPart(path, "xl/worksheets/sheet1.xml"));
     QCOMPARE(first.value("A1").value, QStringLiteral("file_name")); // row_id left out
@@ -423,7 +423,9 @@ void TestExport::workbookSheets()
     QCOMPARE(first.value("A2").value, QStringLiteral("a.txt"));
     QCOMPARE(first.value("B4").type, QStringLiteral("n"));
     QCOMPARE(first.value("B4").value.toDouble(), 0.85);
-    QCOMPARE(first.value("A5").type, QStringLiteral("n")); // a name reading as a number
+    // No statistics table stands behind these views, so no column is known
+    // to hold names: a value reading as a number is one.
+    QCOMPARE(first.value("A5").type, QStringLiteral("n"));
     QCOMPARE(first.value("A5").value.toDouble(), 451.0);
     QVERIFY(!first.contains("C1"));
 
@@ -432,7 +434,7 @@ void TestExport::workbookSheets()
     QCOMPARE(coverage.value("A3").value, QStringLiteral("451.txt"));
     QVERIFY(!coverage.contains("A4"));
 
-    QCOMPARE(sheetCells(zipPart(path, "xl/worksheets/sheet7.xml")).size(), 0);
+    QCOMPARE(sheetCells(zipPart(path, "xl/worksheets/sheet8.xml")).size(), 0);
 }
 
 void TestExport::workbookUnwritablePath()
@@ -514,16 +516,32 @@ void TestExport::statsFromTheWindow()
              QStringList({"The tables have been saved.", "The table has been saved."}));
 
     const QStringList names = sheetNames(ws->path("all.xlsx"));
-    QCOMPARE(names.size(), 8);
+    QCOMPARE(names.size(), 9);
     QCOMPARE(names.first(), QStringLiteral("Input File Stats"));
     QCOMPARE(names.at(6), QStringLiteral("Text Level Profile"));
+    QCOMPARE(names.at(7), QStringLiteral("Texts"));
     QCOMPARE(names.last(), QStringLiteral("Sheet1"));
     const auto files = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet1.xml"));
     QCOMPARE(files.value("A1").value, QStringLiteral("file_name"));
-    // The text 451.txt is named 451, which reads as a number.
-    QCOMPARE(files.value("A2").type, QStringLiteral("n"));
-    QCOMPARE(files.value("A2").value.toDouble(), 451.0);
+    // The text 451.txt is named 451: a name, written as text all the same.
+    QCOMPARE(files.value("A2").type, QStringLiteral("inlineStr"));
+    QCOMPARE(files.value("A2").value, QStringLiteral("451"));
     QCOMPARE(files.value("A3").value, QStringLiteral("a"));
+    QCOMPARE(files.value("B2").type, QStringLiteral("n"));
+    // The types table: the type and its headword are text, the counts numbers.
+    const auto types = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet5.xml"));
+    QCOMPARE(types.value("A1").value, QStringLiteral("type"));
+    QCOMPARE(types.value("A2").type, QStringLiteral("inlineStr"));
+    QCOMPARE(types.value("C2").type, QStringLiteral("n"));
+    QCOMPARE(types.value("F2").type, QStringLiteral("n"));
+    // Which text each per-text column is, named in full.
+    const auto texts = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet8.xml"));
+    QCOMPARE(texts.value("A1").value, QStringLiteral("file_no"));
+    QCOMPARE(texts.value("A2").type, QStringLiteral("n"));
+    QCOMPARE(texts.value("A2").value, QStringLiteral("1"));
+    QCOMPARE(texts.value("B2").type, QStringLiteral("inlineStr"));
+    QCOMPARE(texts.value("B2").value, QStringLiteral("451"));
+    QCOMPARE(texts.value("C2").value, ws->path("texts/451.txt"));
     const QStringList tsv = readAll(ws->path("one.tsv")).split('\n');
     QVERIFY(tsv.first().startsWith("row_id\tfile_name\t"));
     QCOMPARE(tsv.size(), 1 + 4 + 2); // header, three texts and the total, empty line, end

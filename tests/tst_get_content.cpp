@@ -273,6 +273,9 @@ void TestGetContent::plainText_data()
     QTest::newRow("mixed line ends")
         << QByteArray("a\r\n\r\nb\rc\n\rd") << "a\n\nb\nc\n\nd" << none;
     QTest::newRow("empty file") << QByteArray() << "" << none;
+    // "nai\u0308ve de\u0301ja\u0300", as many Mac programs store accents.
+    QTest::newRow("decomposed accents composed") << QByteArray("nai\xCC\x88ve de\xCC\x81ja\xCC\x80")
+                                                 << QString::fromUtf8("naïve déjà") << none;
     QTest::newRow("beyond the BMP")
         << QByteArray("\xF0\x9D\x92\x9C x") << QString::fromUtf8("\xF0\x9D\x92\x9C x") << none;
     QTest::newRow("Latin-1")
@@ -422,6 +425,8 @@ void TestGetContent::docxParagraphs_data()
         << p(r("own")) + "<w:sdt><w:sdtContent>" + p(r("contents")) + "</w:sdtContent></w:sdt>"
         << "own";
     QTest::newRow("text outside runs is not read") << p("<w:t>loose</w:t>" + r("run")) << "run";
+    QTest::newRow("decomposed accents composed")
+        << p(r("nai\xCC\x88") + r("ve")) << QString::fromUtf8("naïve");
 }
 
 void TestGetContent::docxParagraphs()

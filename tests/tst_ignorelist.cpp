@@ -34,15 +34,21 @@ void TestIgnoreList::readsWordsFromTheFile_data()
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<QStringList>("extras");
     QTest::addColumn<QStringList>("words");
-    QTest::newRow("folded") << QByteArray("The\nUm\n") << true << QStringList() << QStringList{"the", "um"};
-    QTest::newRow("case kept") << QByteArray("The\n") << false << QStringList() << QStringList{"The"};
+    QTest::newRow("folded") << QByteArray("The\nUm\n") << true << QStringList()
+                            << QStringList {"the", "um"};
+    QTest::newRow("case kept") << QByteArray("The\n") << false << QStringList()
+                               << QStringList {"The"};
     QTest::newRow("blanks trimmed, blank lines dropped, CR LF")
         << QByteArray("\xEF\xBB\xBF  um \r\n\r\n\t\r\n uh\t\rum\n") << true << QStringList()
-        << QStringList{"uh", "um"};
-    QTest::newRow("inner blanks stay") << QByteArray("no way\n") << true << QStringList()
-                                       << QStringList{"no way"};
+        << QStringList {"uh", "um"};
+    QTest::newRow("inner blanks stay")
+        << QByteArray("no way\n") << true << QStringList() << QStringList {"no way"};
+    QTest::newRow("decomposed accents composed, in the file and the extras")
+        << QByteArray("nai\xCC\x88ve\n") << true
+        << QStringList {QString::fromUtf8("de\xCC\x81ja\xCC\x80")}
+        << QStringList {QString::fromUtf8("déjà"), QString::fromUtf8("naïve")};
     QTest::newRow("extras are added unchanged, once")
-        << QByteArray("um\n") << true << QStringList{"um", "Hmm"} << QStringList{"Hmm", "um"};
+        << QByteArray("um\n") << true << QStringList {"um", "Hmm"} << QStringList {"Hmm", "um"};
 }
 
 void TestIgnoreList::readsWordsFromTheFile()
@@ -70,7 +76,8 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras_data()
     QTest::addColumn<QString>("errorStart");
     QTest::newRow("missing") << "missing.txt" << QByteArray() << "Exception: ";
     QTest::newRow("not UTF-8") << "latin1.txt" << QByteArray("caf\xE9\n") << "UnicodeDecodeError: ";
-    QTest::newRow("broken Word document") << "broken.docx" << QByteArray("not a zip") << "Exception: ";
+    QTest::newRow("broken Word document")
+        << "broken.docx" << QByteArray("not a zip") << "Exception: ";
 }
 
 void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
@@ -86,11 +93,12 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
     builder.create_ignore_list();
     QCOMPARE(warnings.count(), 1);
     QCOMPARE(warnings.first().at(0).toString(),
-             QStringLiteral("The following ignore list file could not be read.\nSee the error report below."));
+             QStringLiteral(
+                 "The following ignore list file could not be read.\nSee the error report below."));
     const QString details = warnings.first().at(1).toString();
     QVERIFY2(details.startsWith(Settings::IGNORE_LIST_PATH + QLatin1Char('\n') + errorStart),
              qPrintable(details));
-    QCOMPARE(sorted(Settings::IGNORE_LIST), QStringList{"um"});
+    QCOMPARE(sorted(Settings::IGNORE_LIST), QStringList {"um"});
 
     // Each build warns again.
     builder.create_ignore_list();
@@ -100,7 +108,7 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
 void TestIgnoreList::closedIgnoreListLeavesTheExtrasAtTheIgnoreLevel()
 {
     TestWorkspace ws;
-    Settings::LEVEL_LISTS = QStringList{ws.writeFile("list.txt", "cat\n")};
+    Settings::LEVEL_LISTS = QStringList {ws.writeFile("list.txt", "cat\n")};
     Settings::IGNORE_LIST_PATH.clear();
     Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("cat"), QStringLiteral("um")};
     CreateIgnoreList builder;
@@ -108,7 +116,8 @@ void TestIgnoreList::closedIgnoreListLeavesTheExtrasAtTheIgnoreLevel()
     builder.create_ignore_list();
     QCOMPARE(warnings.count(), 0);
     CreateLevelListTable(*ws.db).start();
-    const Rows rows = ws.db->query(QStringLiteral("SELECT type FROM level_lists WHERE list_id = 1 ORDER BY rowid"));
+    const Rows rows = ws.db->query(
+        QStringLiteral("SELECT type FROM level_lists WHERE list_id = 1 ORDER BY rowid"));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][QStringLiteral("type")].toString(), QStringLiteral("cat"));
     QCOMPARE(rows[1][QStringLiteral("type")].toString(), QStringLiteral("um"));

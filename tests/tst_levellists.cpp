@@ -11,12 +11,14 @@ namespace {
 QStringList levelRows(SqliteConnection &db)
 {
     QStringList out;
-    for (const Row &r : db.query(QStringLiteral("SELECT type, headword, list_id, pos FROM level_lists "
-                                                "ORDER BY rowid"))) {
+    for (const Row &r :
+         db.query(QStringLiteral("SELECT type, headword, list_id, pos FROM level_lists "
+                                 "ORDER BY rowid"))) {
         if (!r[QStringLiteral("pos")].isNull())
             qFatal("pos is always null");
         out << QStringLiteral("%1>%2@%3")
-                   .arg(r[QStringLiteral("type")].toString(), r[QStringLiteral("headword")].toString(),
+                   .arg(r[QStringLiteral("type")].toString(),
+                        r[QStringLiteral("headword")].toString(),
                         r[QStringLiteral("list_id")].toString());
     }
     return out;
@@ -46,33 +48,39 @@ void TestLevelLists::readsListFiles_data()
     QTest::addColumn<bool>("ignoreCase");
     QTest::addColumn<QStringList>("rows");
 
-    const QStringList runFolded{"run>run@0", "runs>run@0", "ran>run@0"};
+    const QStringList runFolded {"run>run@0", "runs>run@0", "ran>run@0"};
     QTest::newRow("folded") << QByteArray("Run\truns\tran\n") << true << runFolded;
     QTest::newRow("case kept") << QByteArray("Run\truns\tran\n") << false
-                               << QStringList{"Run>Run@0", "runs>Run@0", "ran>Run@0"};
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFrun\truns\tran") << true << runFolded;
+                               << QStringList {"Run>Run@0", "runs>Run@0", "ran>Run@0"};
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBFrun\truns\tran") << true << runFolded;
     QTest::newRow("CR LF, CR and LF line ends")
         << QByteArray("a\tb\r\nc\rd\te\n") << true
-        << QStringList{"a>a@0", "b>a@0", "c>c@0", "d>d@0", "e>d@0"};
+        << QStringList {"a>a@0", "b>a@0", "c>c@0", "d>d@0", "e>d@0"};
     QTest::newRow("blank lines and blank-only lines give nothing")
-        << QByteArray("\n  \t \r\n\nrun\truns  \t\n\n") << true << QStringList{"run>run@0", "runs>run@0"};
+        << QByteArray("\n  \t \r\n\nrun\truns  \t\n\n") << true
+        << QStringList {"run>run@0", "runs>run@0"};
     QTest::newRow("repeated form: later headword, first place")
         << QByteArray("light\tlit\nlit\tlits\nfire\tlight\n") << true
-        << QStringList{"light>fire@0", "lit>lit@0", "lits>lit@0", "fire>fire@0"};
-    QTest::newRow("tree layout")
-        << QByteArray("go\n\tgo\n\tgoes\n\twent\ncat\n\tcat\n\tcats\n") << true
-        << QStringList{"go>go@0", "goes>go@0", "went>go@0", "cat>cat@0", "cats>cat@0"};
+        << QStringList {"light>fire@0", "lit>lit@0", "lits>lit@0", "fire>fire@0"};
+    QTest::newRow("tree layout") << QByteArray("go\n\tgo\n\tgoes\n\twent\ncat\n\tcat\n\tcats\n")
+                                 << true
+                                 << QStringList {"go>go@0", "goes>go@0", "went>go@0", "cat>cat@0",
+                                                 "cats>cat@0"};
     QTest::newRow("tree layout with CR LF and capitals")
         << QByteArray("Go\r\n\tGoes\r\n\r\nCat\r\n\tCats\r\n") << true
-        << QStringList{"go>go@0", "goes>go@0", "cat>cat@0", "cats>cat@0"};
+        << QStringList {"go>go@0", "goes>go@0", "cat>cat@0", "cats>cat@0"};
     QTest::newRow("indented line before any headword is a family")
-        << QByteArray("\tgo\twent\n") << true << QStringList{"go>go@0", "went>go@0"};
+        << QByteArray("\tgo\twent\n") << true << QStringList {"go>go@0", "went>go@0"};
     QTest::newRow("leading blanks stay in the headword")
-        << QByteArray("  go\twent\n") << true << QStringList{"  go>  go@0", "went>  go@0"};
+        << QByteArray("  go\twent\n") << true << QStringList {"  go>  go@0", "went>  go@0"};
     QTest::newRow("empty field between tabs is a form")
-        << QByteArray("go\t\twent\n") << true << QStringList{"go>go@0", ">go@0", "went>go@0"};
+        << QByteArray("go\t\twent\n") << true << QStringList {"go>go@0", ">go@0", "went>go@0"};
+    QTest::newRow("decomposed accents composed, as texts are")
+        << QByteArray("nai\xCC\x88ve\tde\xCC\x81ja\xCC\x80\n") << true
+        << QStringList {"naïve>naïve@0", "déjà>naïve@0"};
     QTest::newRow("unicode lower-casing") << QByteArray("ÉCLAIR\tΣΟΦΙΑ\n") << true
-                                          << QStringList{"éclair>éclair@0", "σοφια>éclair@0"};
+                                          << QStringList {"éclair>éclair@0", "σοφια>éclair@0"};
 }
 
 void TestLevelLists::readsListFiles()
@@ -82,13 +90,14 @@ void TestLevelLists::readsListFiles()
     QFETCH(QStringList, rows);
     TestWorkspace ws;
     Settings::IGNORE_CASE = ignoreCase;
-    Settings::LEVEL_LISTS = QStringList{ws.writeFile(QStringLiteral("1_first.txt"), bytes)};
+    Settings::LEVEL_LISTS = QStringList {ws.writeFile(QStringLiteral("1_first.txt"), bytes)};
     CreateLevelListTable builder(*ws.db);
     QSignalSpy warnings(&builder, &CreateLevelListTable::signalWarning);
     builder.start();
     QCOMPARE(warnings.count(), 0);
     QCOMPARE(levelRows(*ws.db), rows);
-    const Row first = ws.db->query(QStringLiteral("SELECT list_name, list_path FROM level_lists")).value(0);
+    const Row first
+        = ws.db->query(QStringLiteral("SELECT list_name, list_path FROM level_lists")).value(0);
     QCOMPARE(first[QStringLiteral("list_name")].toString(), QStringLiteral("1_first"));
     QCOMPARE(first[QStringLiteral("list_path")].toString(), Settings::LEVEL_LISTS.first());
 }
@@ -99,24 +108,24 @@ void TestLevelLists::masterWidening_data()
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QStringList>("rows");
 
-    QTest::newRow("no master list") << QByteArray() << QByteArray("went\n") << QStringList{"went>went@0"};
+    QTest::newRow("no master list")
+        << QByteArray() << QByteArray("went\n") << QStringList {"went>went@0"};
     QTest::newRow("go went gone") << QByteArray("go\twent\tgone\n") << QByteArray("went\n")
-                                  << QStringList{"went>go@0", "go>go@0", "gone>go@0"};
+                                  << QStringList {"went>go@0", "go>go@0", "gone>go@0"};
     QTest::newRow("forms the master list does not know keep their headword")
         << QByteArray("go\twent\tgone\n") << QByteArray("walk\twalked\twent\n")
-        << QStringList{"walk>walk@0", "walked>walk@0", "went>go@0", "go>go@0", "gone>go@0"};
+        << QStringList {"walk>walk@0", "walked>walk@0", "went>go@0", "go>go@0", "gone>go@0"};
     QTest::newRow("capitals stay capitals and are not found from folded forms")
-        << QByteArray("Go\tWent\n") << QByteArray("went\tWent\n")
-        << QStringList{"went>went@0"};
+        << QByteArray("Go\tWent\n") << QByteArray("went\tWent\n") << QStringList {"went>went@0"};
     QTest::newRow("a headword heading two lines has both families")
         << QByteArray("be\tis\nbe\twas\n") << QByteArray("is\n")
-        << QStringList{"is>be@0", "be>be@0", "was>be@0"};
+        << QStringList {"is>be@0", "be>be@0", "was>be@0"};
     QTest::newRow("master list in the tree layout")
         << QByteArray("go\n\tgo\n\tgoes\n\twent\ncat\n\tcats\n") << QByteArray("went\ncats\n")
-        << QStringList{"went>go@0", "go>go@0", "goes>go@0", "cats>cat@0", "cat>cat@0"};
+        << QStringList {"went>go@0", "go>go@0", "goes>go@0", "cats>cat@0", "cat>cat@0"};
     QTest::newRow("a member of two master lines takes the last")
         << QByteArray("saw\tsaws\nsee\tsaw\n") << QByteArray("saw\n")
-        << QStringList{"saw>see@0", "see>see@0"};
+        << QStringList {"saw>see@0", "see>see@0"};
 }
 
 void TestLevelLists::masterWidening()
@@ -127,7 +136,7 @@ void TestLevelLists::masterWidening()
     TestWorkspace ws;
     if (!master.isEmpty())
         Settings::MASTER_LIST = ws.writeFile(QStringLiteral("master.txt"), master);
-    Settings::LEVEL_LISTS = QStringList{ws.writeFile(QStringLiteral("list.txt"), list)};
+    Settings::LEVEL_LISTS = QStringList {ws.writeFile(QStringLiteral("list.txt"), list)};
     CreateLevelListTable builder(*ws.db);
     builder.start();
     QCOMPARE(levelRows(*ws.db), rows);
@@ -137,9 +146,12 @@ void TestLevelLists::unreadableListsKeepTheirLevel_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expectedReason");
-    QTest::newRow("missing") << "missing" << "No such file";
-    QTest::newRow("folder") << "folder" << "Is a directory";
-    QTest::newRow("not UTF-8") << "latin1" << "not valid UTF-8";
+    QTest::newRow("missing") << "missing"
+                             << "No such file";
+    QTest::newRow("folder") << "folder"
+                            << "Is a directory";
+    QTest::newRow("not UTF-8") << "latin1"
+                               << "not valid UTF-8";
 }
 
 void TestLevelLists::unreadableListsKeepTheirLevel()
@@ -153,7 +165,7 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
     else if (kind == QLatin1String("latin1"))
         ws.writeFile(QStringLiteral("bad.txt"), QByteArray("caf\xE9\n"));
     const QString good = ws.writeFile(QStringLiteral("good.txt"), "cat\tcats\n");
-    Settings::LEVEL_LISTS = QStringList{bad, good};
+    Settings::LEVEL_LISTS = QStringList {bad, good};
 
     CreateLevelListTable builder(*ws.db);
     QSignalSpy warnings(&builder, &CreateLevelListTable::signalWarning);
@@ -161,7 +173,7 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
     QCOMPARE(warnings.count(), 1);
     const QString text = warnings.first().first().toString();
     QVERIFY2(text.contains(bad) && text.contains(expectedReason), qPrintable(text));
-    QCOMPARE(levelRows(*ws.db), (QStringList{"cat>cat@1", "cats>cat@1"}));
+    QCOMPARE(levelRows(*ws.db), (QStringList {"cat>cat@1", "cats>cat@1"}));
 
     // An unreadable master list widens nothing but does not stop the rebuild.
     Settings::MASTER_LIST = bad;
@@ -169,25 +181,25 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
     QSignalSpy warningsAgain(&again, &CreateLevelListTable::signalWarning);
     again.start();
     QCOMPARE(warningsAgain.count(), 2);
-    QCOMPARE(levelRows(*ws.db), (QStringList{"cat>cat@1", "cats>cat@1"}));
+    QCOMPARE(levelRows(*ws.db), (QStringList {"cat>cat@1", "cats>cat@1"}));
 }
 
 void TestLevelLists::ignoreWordsComeLastAsTheirOwnLevel()
 {
     TestWorkspace ws;
-    Settings::LEVEL_LISTS = QStringList{ws.writeFile("a.txt", "the\tthese\n"), ws.writeFile("b.txt", "um\n")};
+    Settings::LEVEL_LISTS
+        = QStringList {ws.writeFile("a.txt", "the\tthese\n"), ws.writeFile("b.txt", "um\n")};
     Settings::IGNORE_LIST = {QStringLiteral("um"), QStringLiteral("The")};
     CreateLevelListTable builder(*ws.db);
     builder.start();
     QCOMPARE(levelRows(*ws.db),
-             (QStringList{"the>the@0", "these>the@0", "um>um@1", "The>The@2", "um>um@2"}));
+             (QStringList {"the>the@0", "these>the@0", "um>um@1", "The>The@2", "um>um@2"}));
     const Rows ignore = ws.db->query(
         QStringLiteral("SELECT DISTINCT list_name, list_path FROM level_lists WHERE list_id = 2"));
     QCOMPARE(ignore.size(), 1);
     QCOMPARE(ignore[0][QStringLiteral("list_name")].toString(), QStringLiteral("ignore_list"));
     QCOMPARE(ignore[0][QStringLiteral("list_path")].toString(), QStringLiteral("ignore_list"));
-    QCOMPARE(builder.get_level_list_types(),
-             (QStringList{"the", "these", "um", "The", "um"}));
+    QCOMPARE(builder.get_level_list_types(), (QStringList {"the", "these", "um", "The", "um"}));
 }
 
 void TestLevelLists::levelColors()
@@ -203,17 +215,20 @@ void TestLevelLists::levelColors()
     colors.start();
     QCOMPARE(progress.value(0).value(0).toInt(), 0);
     QCOMPARE(finished.count(), 1);
-    const Rows rows = ws.db->query(QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
+    const Rows rows
+        = ws.db->query(QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[0][QStringLiteral("pre_tag")].toString(), QStringLiteral("<span style=\"color:gray\">"));
-    QCOMPARE(rows[1][QStringLiteral("pre_tag")].toString(), QStringLiteral("<span style=\"color:#00ff00\">"));
+    QCOMPARE(rows[0][QStringLiteral("pre_tag")].toString(),
+             QStringLiteral("<span style=\"color:gray\">"));
+    QCOMPARE(rows[1][QStringLiteral("pre_tag")].toString(),
+             QStringLiteral("<span style=\"color:#00ff00\">"));
     QCOMPARE(rows[1][QStringLiteral("post_tag")].toString(), QStringLiteral("</span>"));
     QCOMPARE(rows[2][QStringLiteral("level")].toInt(), -1);
     QCOMPARE(rows[2][QStringLiteral("pre_tag")].toString(), QString());
     QCOMPARE(rows[2][QStringLiteral("post_tag")].toString(), QString());
     QCOMPARE(colors.get_out_list_id(), std::optional<int>(1));
 
-    Settings::LEVEL_LISTS = QStringList{"a", "b", "c"};
+    Settings::LEVEL_LISTS = QStringList {"a", "b", "c"};
     TestWorkspace::setColorsForLists();
     colors.start();
     QCOMPARE(colors.get_out_list_id(), std::optional<int>(4));
@@ -222,8 +237,9 @@ void TestLevelLists::levelColors()
 void TestLevelLists::groupsAreOrderedByListThenHeadword()
 {
     TestWorkspace ws;
-    Settings::LEVEL_LISTS = QStringList{ws.writeFile("a.txt", "zeta\tzetas\nalpha\talphas\nÉte\nbeta\n"),
-                             ws.writeFile("b.txt", "gamma\tgammas\n")};
+    Settings::LEVEL_LISTS
+        = QStringList {ws.writeFile("a.txt", "zeta\tzetas\nalpha\talphas\nÉte\nbeta\n"),
+                       ws.writeFile("b.txt", "gamma\tgammas\n")};
     Settings::IGNORE_CASE = false;
     Settings::IGNORE_LIST = {QStringLiteral("um")};
     CreateLevelListTable builder(*ws.db);
@@ -233,11 +249,14 @@ void TestLevelLists::groupsAreOrderedByListThenHeadword()
     QStringList got;
     for (const Row &r : *groups)
         got << QStringLiteral("%1|%2|%3|%4")
-                   .arg(r[QStringLiteral("list_id")].toString(), r[QStringLiteral("list_name")].toString(),
-                        r[QStringLiteral("headword")].toString(), r[QStringLiteral("members")].toString());
-    QCOMPARE(got, (QStringList{"0|a|alpha|alpha\talphas", "0|a|beta|beta", "0|a|zeta|zeta\tzetas",
-                               "0|a|Éte|Éte", "1|b|gamma|gamma\tgammas", "2|ignore_list|um|um"}));
-    QCOMPARE(groups->first().keys(), (QStringList{"list_id", "list_name", "headword", "members"}));
+                   .arg(r[QStringLiteral("list_id")].toString(),
+                        r[QStringLiteral("list_name")].toString(),
+                        r[QStringLiteral("headword")].toString(),
+                        r[QStringLiteral("members")].toString());
+    QCOMPARE(got,
+             (QStringList {"0|a|alpha|alpha\talphas", "0|a|beta|beta", "0|a|zeta|zeta\tzetas",
+                           "0|a|Éte|Éte", "1|b|gamma|gamma\tgammas", "2|ignore_list|um|um"}));
+    QCOMPARE(groups->first().keys(), (QStringList {"list_id", "list_name", "headword", "members"}));
 }
 
 void TestLevelLists::emptyTableGivesNoGroups()

@@ -60,7 +60,11 @@ private slots:
     void coverageEdgeCases_data();
     void coverageEdgeCases();
     void frequencyWorkedExample();
-    void frequencyColumnsFollowRegistration();
+    void coverageTotalIsTheCorpus();
+    void coverageOfPairsDiffersWhenFormsAreShared_data();
+    void coverageOfPairsDiffersWhenFormsAreShared();
+    void frequencyColumnsFollowInputFileRows_data();
+    void frequencyColumnsFollowInputFileRows();
     void rangeWorkedExample();
     void inputFileRatiosAndOrder();
     void levelListSizes();
@@ -109,10 +113,14 @@ void TestStats::coverageEdgeCases_data()
     QTest::newRow("only off-list tokens")
         << QList<QByteArray> {"cat\n"} << QStringList() << "dog dog"
         << QStringList {"out_of_list 3 2 1 1 1 1 1 1 1 1", "TOTAL  2 1 1 1 1 1 1 1 1"};
-    QTest::newRow("a form in two lists counts twice in tokens")
+    QTest::newRow("a form in two lists counts once, at the later list")
         << QList<QByteArray> {"cat\n", "cat\n"} << QStringList() << "cat cat"
-        << QStringList {"2_list 2 4 1 1 1 1 1 1 1 1", "out_of_list 4 0 0 0 0 0 0 0 0 0",
-                        "TOTAL  4 1 1 1 1 1 1 1 1"};
+        << QStringList {"2_list 2 2 1 1 1 1 1 1 1 1", "out_of_list 4 0 0 0 0 0 0 0 0 0",
+                        "TOTAL  2 1 1 1 1 1 1 1 1"};
+    QTest::newRow("a listed form that is ignored counts once, as ignored")
+        << QList<QByteArray> {"cat\n"} << QStringList {"cat"} << "cat dog"
+        << QStringList {"ignore_list 2 1 0.5 0.5 1 0.5 0.5 1 0.5 0.5",
+                        "out_of_list 3 1 0.5 1 1 0.5 1 1 0.5 1", "TOTAL  2 1 1 2 1 1 2 1 1"};
     QTest::newRow("ignored words between the lists and off-list")
         << QList<QByteArray> {"cat\n"} << QStringList {"um"} << "cat um dog"
         << QStringList {"1_list 1 1 0.33 0.33 1 0.33 0.33 1 0.33 0.33",
@@ -156,19 +164,82 @@ void TestStats::frequencyWorkedExample()
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_headword_counts").toInt(), 4);
 }
 
-void TestStats::frequencyColumnsFollowRegistration()
+void TestStats::coverageTotalIsTheCorpus()
 {
     TestWorkspace ws;
-    buildTables(ws, {"cat\tcats\n"});
-    // Registered first, profiled last; and one text that has no tokens.
-    DBManager(*ws.db).get_user_file_id(ws.path("b.txt"));
-    profile(ws, "a.txt", "cats cat");
-    profile(ws, "empty.txt", "...");
-    profile(ws, "b.txt", "cat dog");
+    // "cat" stands in both lists; the profile gives it the later one.
+    buildNamedTables(ws, {{"A", "the\ncat\n"}, {"B", "cat\ndog\na\n"}});
+    profile(ws, "1.txt", "The cat sat on the mat. The dog ate the cat food!");
+    profile(ws, "2.txt", "A dog, a cat; a bird.");
     QVERIFY(build(ws).isEmpty());
+    QCOMPARE(
+        cells(ws, "stats_coverage"),
+        (QStringList {"A 1 4 0.22 0.22 1 0.1 0.1 1 0.1 0.1", "B 2 8 0.44 0.67 3 0.3 0.4 3 0.3 0.4",
+                      "out_of_list 4 6 0.33 1 6 0.6 1 6 0.6 1", "TOTAL  18 1 1 10 1 1 10 1 1"}));
+    QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'"),
+             ws.db->scalar("SELECT tokens FROM stats_input_files WHERE file_name = 'TOTAL'"));
+}
+
+void TestStats::coverageOfPairsDiffersWhenFormsAreShared_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lists");
+    QTest::addColumn<QStringList>("ignore");
+    QTest::addColumn<bool>("shared");
+
+    QTest::newRow("no form shared")
+        << QList<QByteArray> {"the\ncat\n", "dog\n"} << QStringList() << false;
+    QTest::newRow("a form in two lists")
+        << QList<QByteArray> {"the\ncat\n", "cat\ndog\n"} << QStringList() << true;
+    QTest::newRow("a listed form also ignored")
+        << QList<QByteArray> {"the\ncat\n", "dog\n"} << QStringList {"the"} << true;
+    QTest::newRow("a shared form that no text holds")
+        << QList<QByteArray> {"the\nbird\n", "bird\ndog\n"} << QStringList() << false;
+}
+
+void TestStats::coverageOfPairsDiffersWhenFormsAreShared()
+{
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QStringList, ignore);
+    QFETCH(bool, shared);
+    TestWorkspace ws;
+    buildTables(ws, lists, QSet<QString>(ignore.begin(), ignore.end()));
+    profile(ws, "1.txt", "The cat sat on the mat. The dog ate the cat food!");
+    QVERIFY(build(ws).isEmpty());
+    StatsLiteral::coverage(*ws.db);
+    StatsLiteral::coverageOfPairs(*ws.db);
+    using StatsLiteral::dump;
+    QCOMPARE(dump(*ws.db, "stats_coverage"), dump(*ws.db, "lit_coverage"));
+    QCOMPARE(dump(*ws.db, "lit_coverage") != dump(*ws.db, "lit_coverage_pairs"), shared);
+}
+
+void TestStats::frequencyColumnsFollowInputFileRows_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("in the order of their paths") << QStringList {"a.txt", "b.txt", "empty.txt"};
+    QTest::newRow("the last one clicked first") << QStringList {"empty.txt", "b.txt", "a.txt"};
+}
+
+void TestStats::frequencyColumnsFollowInputFileRows()
+{
+    QFETCH(QStringList, order);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n"});
+    const QHash<QString, QString> texts {
+        {"a.txt", "cats cat"}, {"b.txt", "cat dog"}, {"empty.txt", "..."}};
+    // Registered before any is profiled, as a double-click registers it.
+    DBManager(*ws.db).get_user_file_id(ws.path(order.first()));
+    for (const QString &name : order)
+        profile(ws, name, texts.value(name));
+    QVERIFY(build(ws).isEmpty());
+    // An empty text has its row of zeros, and so its column a row.
+    QCOMPARE(cells(ws, "stats_input_files"),
+             (QStringList {"a 2 2 0 1 1", "b 2 2 0 2 1", "empty 0 0 0 0 0", "TOTAL 4 4 0 3 null"}));
     QCOMPARE(cells(ws, "stats_types"),
-             (QStringList {"cat cat 1 2 2 1 1 0", "cats cat 1 1 1 0 1 0", "dog dog 3 1 1 1 0 0"}));
-    QCOMPARE(cells(ws, "stats_headwords"), (QStringList {"cat 0 3 2 1 2 0", "dog 2 1 1 1 0 0"}));
+             (QStringList {"cat cat 1 2 2 1 1 0", "cats cat 1 1 1 1 0 0", "dog dog 3 1 1 0 1 0"}));
+    QCOMPARE(cells(ws, "stats_headwords"), (QStringList {"cat 0 3 2 2 1 0", "dog 2 1 1 0 1 0"}));
+    QCOMPARE(cells(ws, "stats_text_columns"),
+             (QStringList {"1 a " + ws.path("a.txt"), "2 b " + ws.path("b.txt"),
+                           "3 empty " + ws.path("empty.txt")}));
 }
 
 void TestStats::rangeWorkedExample()
@@ -300,22 +371,12 @@ void TestStats::equalsThePlainSql()
         ws.db->scalar("SELECT COUNT(*) FROM stats_text_levels WHERE lists_for_95 IS NULL").toInt()
         > 0);
 
-    // The list name of a level whose forms stand in two lists is any of theirs.
-    const QString allButName = "row_id, level, tokens, tokens_per, tokens_agg_per, types, "
-                               "types_per, types_agg_per, headwords, headwords_per, "
-                               "headwords_agg_per";
-    QCOMPARE(dump(*ws.db, "(SELECT " + allButName + " FROM stats_coverage)"),
-             dump(*ws.db, "(SELECT " + allButName + " FROM lit_coverage)"));
-    for (const Row &r : ws.db->query("SELECT list_name, level FROM stats_coverage "
-                                     "WHERE level != '' AND list_name != 'out_of_list'")) {
-        QVERIFY2(ws.db->scalar("SELECT COUNT(*) FROM profile JOIN level_lists "
-                               "ON profile.token_lc = level_lists.type COLLATE NOCASE "
-                               "WHERE profile.level + 1 = ? AND level_lists.list_name = ?",
-                               {r.at(1), r.at(0)})
-                         .toInt()
-                     > 0,
-                 qPrintable(r.at(0).toString()));
-    }
+    QCOMPARE(dump(*ws.db, "stats_coverage"), dump(*ws.db, "lit_coverage"));
+    // The corpus shares forms between lists: counted per list entry, the
+    // tokens would come out more than the corpus has.
+    QVERIFY(dump(*ws.db, "lit_coverage") != dump(*ws.db, "lit_coverage_pairs"));
+    QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'"),
+             ws.db->scalar("SELECT tokens FROM stats_input_files WHERE file_name = 'TOTAL'"));
     QVERIFY(ws.db->scalar("SELECT COUNT(*) FROM stats_coverage").toInt() >= 5);
 
     // Equal frequencies come in any order: the rows are compared sorted, and
@@ -419,8 +480,12 @@ void TestStats::tooManyTextsForColumns()
     QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'").toInt(),
              2);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), 2);
-    // One column per list, not per text: still built.
-    QCOMPARE(cells(ws, "stats_text_levels"),
+    // One column per list, not per text: still built, with a row for every
+    // registered text (those never profiled are empty).
+    const QStringList levels = cells(ws, "stats_text_levels");
+    QCOMPARE(levels.size(), limit + 2);
+    QCOMPARE(levels.first(), QStringLiteral("0 0 null null null null null"));
+    QCOMPARE(levels.mid(limit),
              (QStringList {"t 2 50 0 50 null null", "TOTAL 2 50 0 50 null null"}));
 }
 
@@ -536,8 +601,9 @@ void TestStats::textLevelsRowsAndTotal()
         manager.get_user_file_id(FileHashTableManager::viewerInlineData()), "a a a a");
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(cells(ws, "stats_text_levels"),
-             (QStringList {"second 1 0 100 0 0 0 2 2", "first 20 95 0 0 0 5 1 null",
-                           "viewer_inline_data 4 100 0 0 0 0 1 1", "TOTAL 25 92 4 0 0 4 2 null"}));
+             (QStringList {"empty 0 null null null null null null null", "second 1 0 100 0 0 0 2 2",
+                           "first 20 95 0 0 0 5 1 null", "viewer_inline_data 4 100 0 0 0 0 1 1",
+                           "TOTAL 25 92 4 0 0 4 2 null"}));
     QCOMPARE(ws.db->query("SELECT file_name FROM stats_text_levels WHERE file_name != 'TOTAL'"),
              ws.db->query("SELECT file_name FROM stats_input_files WHERE file_name != 'TOTAL'"));
     QStringList columns;

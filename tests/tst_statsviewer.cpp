@@ -285,9 +285,11 @@ void TestStatsViewer::chartsFollowTheUpdate()
     QCOMPARE(lines.size(), 3);
     const auto *known = qobject_cast<QtCharts::QLineSeries *>(lines.first());
     QCOMPARE(known->count(), 3);
-    // 106 tokens: 99 cat, 4 dog, 1 sun, 1 um, 1 zebra.
-    QCOMPARE(known->at(0).y(), 93.4 + 0.94);
-    QCOMPARE(known->at(2).y(), 0.94 + 93.4 + 3.77 + 0.94);
+    // 106 tokens: 99 cat, 4 dog, 1 sun, 1 um, 1 zebra. Each point is its
+    // exact count rounded once: 105 of 106 is 99.06, where the rounded
+    // shares 0.94 + 93.4 + 3.77 + 0.94 would add up to 99.05.
+    QCOMPARE(known->at(0).y(), 94.34);
+    QCOMPARE(known->at(2).y(), 99.06);
     QCOMPARE(qobject_cast<QtCharts::QLineSeries *>(lines.at(1))->at(0).y(), 95.0);
 
     // The next update redraws them, and the charts tab stays current.

@@ -14,6 +14,7 @@
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
+#include "StatsTexts.h"
 #include "TableExport.h"
 #include "Tokenizer.h"
 #include "helper_FileIO.h"
@@ -200,14 +201,12 @@ int runBatch(const BatchOptions &o)
         // The texts are registered in the order given, as opening them does.
         progress.step(QStringLiteral("Registering %1 texts").arg(texts.size()));
         QVariantList ids;
-        QStringList names;
         {
             FileHashTableManager registry(db);
             registry.initialize_table();
             Transaction tx(db);
             for (const QString &path : texts) {
                 ids << registry.add_value_to_db(path);
-                names << TextFile::stem(path);
             }
             tx.commit();
         }
@@ -283,7 +282,7 @@ int runBatch(const BatchOptions &o)
             const QList<QStringList> rows
                 = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table.name);
             if (xlsx)
-                sheets.append({table.tabText, rows});
+                sheets.append({table.tabText, rows, StatsTableText::textColumns(db, table.name)});
             if (tsv && !skip) {
                 const QString path = out.filePath(table.tabText + QStringLiteral(".tsv"));
                 progress.step(QStringLiteral("Writing %1").arg(native(path)));
@@ -291,6 +290,18 @@ int runBatch(const BatchOptions &o)
                 if (!error.isEmpty())
                     throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
             }
+        }
+        // Which text each per-text column and file_no stands for.
+        const QList<QStringList> textRows = StatsTableText::rows(db, StatsTexts::table());
+        if (xlsx)
+            sheets.append({StatsTexts::title(), textRows,
+                           StatsTableText::textColumns(db, StatsTexts::table())});
+        if (tsv || writeLong) {
+            const QString path = out.filePath(StatsTexts::title() + QStringLiteral(".tsv"));
+            progress.step(QStringLiteral("Writing %1").arg(native(path)));
+            const QString error = TableExport::writeTsv(path, textRows);
+            if (!error.isEmpty())
+                throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
         }
         if (xlsx) {
             const QString path = out.filePath(QStringLiteral("results.xlsx"));
@@ -303,7 +314,7 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             progress.step(QStringLiteral("Writing %1")
                               .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = LongTables::write(db, o.outDir, ids, names);
+            const QString error = LongTables::write(db, o.outDir);
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
         }

@@ -3,6 +3,7 @@
 
 #include "FrequencyStatsBuilder.h"
 #include "ProfileScan.h"
+#include "StatsTexts.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -17,7 +18,7 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
                  const QVector<int> &fileNo, const QVector<QByteArray> &names)
 {
     QVector<FrequencyStatsBuilder::KeyCounts> keys = FrequencyStatsBuilder::count(scan, byType);
-    FrequencyStatsBuilder::orderByFrequency(keys);
+    FrequencyStatsBuilder::orderByFrequency(keys, scan, byType);
     // Types' levels count the leading row's level as the wide table does.
     const qint64 levelOffset = byType ? 1 : 0;
 
@@ -77,16 +78,16 @@ QStringList fileNames()
     return {QStringLiteral("types_long.tsv"), QStringLiteral("headwords_long.tsv")};
 }
 
-QString write(SqliteConnection &con, const QString &folder, const QVariantList &fileIds,
-              const QStringList &names)
+QString write(SqliteConnection &con, const QString &folder)
 {
     const auto scan = ProfileScan::of(con);
+    const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);
     // The scan numbers the texts in the order their rows were met.
     QVector<int> fileNo;
     QVector<QByteArray> utf8Names;
-    for (int i = 0; i < fileIds.size(); ++i) {
-        const int file = scan->fileNumber(fileIds.at(i));
-        utf8Names << names.value(i).toUtf8();
+    for (int i = 0; i < texts.size(); ++i) {
+        const int file = scan->fileNumber(texts.at(i).fileId);
+        utf8Names << texts.at(i).name.toUtf8();
         if (file == ProfileScan::none)
             continue;
         while (fileNo.size() <= file)

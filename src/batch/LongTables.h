@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 class SqliteConnection;
 
@@ -16,11 +15,10 @@ namespace LongTables {
 QStringList fileNames();
 
 // Writes both files into folder from the profile's rows. The texts are the
-// registered ones in registration order (their file_id and file name);
-// `file_no` counts them from 1, as the wide tables' `file_N_freq` columns do.
-// Lines come in the wide tables' row order, then by file_no. Returns an empty
-// text on success, otherwise the path and the reason.
-QString write(SqliteConnection &con, const QString &folder, const QVariantList &fileIds,
-              const QStringList &names);
+// registered ones in the order of StatsTexts::inColumnOrder; `file_no`
+// counts them from 1, as the wide tables' `file_N_freq` columns do. Lines
+// come in the wide tables' row order, then by file_no. Returns an empty text
+// on success, otherwise the path and the reason.
+QString write(SqliteConnection &con, const QString &folder);
 
 } // namespace LongTables

@@ -3,6 +3,7 @@
 
 #include "ListFileReader.h"
 #include "Settings.h"
+#include "helper_TextFile.h"
 #include "helper_get_content.h"
 
 void CreateIgnoreList::create_ignore_list()
@@ -27,5 +28,6 @@ void CreateIgnoreList::add_ignore_words_from_path(const QString &file_path)
 
 void CreateIgnoreList::add_extra_ignore_words()
 {
-    Settings::IGNORE_LIST.unite(Settings::IGNORE_LIST_EXTRAS);
+    for (const QString &word : qAsConst(Settings::IGNORE_LIST_EXTRAS))
+        Settings::IGNORE_LIST.insert(TextFile::composed(word));
 }

@@ -31,12 +31,31 @@ QString valueText(const QVariant &value)
 }
 
 QVector<Header> headers(const QString &table, const QStringList &fields,
-                        const QHash<int, QString> &listNames)
+                        const QHash<int, QString> &listNames, const QStringList &textPaths)
 {
     QVector<Header> out;
     out.reserve(fields.size());
     for (const QString &field : fields)
         out.append({field, QString()});
+    if (table == QLatin1String("stats_types") || table == QLatin1String("stats_headwords")) {
+        static const QRegularExpression textColumn(QStringLiteral("^file_(\\d+)_freq$"));
+        for (int c = 0; c < fields.size(); ++c) {
+            const QRegularExpressionMatch match = textColumn.match(fields.at(c));
+            if (match.hasMatch())
+                out[c].tip = textPaths.value(match.captured(1).toInt() - 1);
+        }
+        return out;
+    }
+    if (table == QLatin1String("stats_range")) {
+        const int headwords = fields.indexOf(QStringLiteral("headwords"));
+        if (headwords >= 0)
+            out[headwords].tip = QStringLiteral(
+                "Distinct headwords among the types that occur in exactly this many texts. "
+                "A headword whose types occur in different numbers of texts counts once in "
+                "each of those rows, so this is not the number of headwords that occur in "
+                "that many texts.");
+        return out;
+    }
     if (table == QLatin1String("stats_coverage")) {
         for (Header &h : out)
             h.text.replace(QLatin1String("_per"), QLatin1String("_%"));
@@ -79,6 +98,18 @@ QHash<int, QString> levelListNames(SqliteConnection &con)
     while (st.step())
         names.insert(int(st.columnInt64(0)), st.columnText(1));
     return names;
+}
+
+QVector<bool> textColumns(SqliteConnection &con, const QString &table)
+{
+    QVector<bool> text;
+    if (!con.tableExists(table))
+        return text;
+    // The table's name is one of the program's own.
+    Statement st(con, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (st.step())
+        text.append(st.columnText(2).compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0);
+    return text;
 }
 
 QList<QStringList> rows(SqliteConnection &con, const QString &table)

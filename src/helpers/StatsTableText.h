@@ -29,13 +29,20 @@ struct Header
 // The headers of a table's columns, given the table's own column names: on
 // the coverage table "_per" reads "_%"; on the text level table each level
 // column is named after its list (listNames: level -> list name), the other
-// shares end in "_%", and the shares and list counts explain themselves.
+// shares end in "_%", and the shares and list counts explain themselves; a
+// per-text column's tip is its text's full path (textPaths: file_1_freq
+// first); the range table's headwords say what they count.
 QVector<Header> headers(const QString &table, const QStringList &fields,
-                        const QHash<int, QString> &listNames);
+                        const QHash<int, QString> &listNames,
+                        const QStringList &textPaths = QStringList());
 
 // The list name of each level, as the level list table of the last update
 // holds it; none when that table is missing.
 QHash<int, QString> levelListNames(SqliteConnection &con);
+
+// Per column of a table, whether it is declared TEXT: names of files, lists,
+// types and headwords, which stay text in a workbook whatever they read as.
+QVector<bool> textColumns(SqliteConnection &con, const QString &table);
 
 // The whole table as the viewer's "getContents" gives it: the header row,
 // then every row in the table's order with its values as valueText writes

@@ -193,10 +193,11 @@ void styles(QXmlStreamWriter &xml)
     xml.writeEndElement();
 }
 
-// The rows of one table, streamed: column 0 left out, numbers as numbers.
-void worksheet(QXmlStreamWriter &xml, const QList<QStringList> &rows,
-               const std::function<bool()> &flush)
+// The rows of one table, streamed: column 0 left out, numbers as numbers
+// except in the header and the text columns.
+void worksheet(QXmlStreamWriter &xml, const Sheet &sheet, const std::function<bool()> &flush)
 {
+    const QList<QStringList> &rows = sheet.rows;
     xml.writeDefaultNamespace(mainNs);
     xml.writeStartElement(QStringLiteral("worksheet"));
     xml.writeStartElement(QStringLiteral("sheetData"));
@@ -222,7 +223,9 @@ void worksheet(QXmlStreamWriter &xml, const QList<QStringList> &rows,
             xml.writeAttribute(refAttr, columns.at(c - 1) + rowNumber);
             if (text.isEmpty()) {
                 xml.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
-            } else if (const auto number = numberValue(text)) {
+            } else if (const auto number = r == 0 || sheet.textColumns.value(c)
+                           ? std::optional<double>()
+                           : numberValue(text)) {
                 xml.writeTextElement(QStringLiteral("v"),
                                      QString::number(*number, 'g', QLocale::FloatingPointShortest));
             } else {
@@ -358,7 +361,7 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets)
     for (int i = 0; ok && i < all.size(); ++i) {
         ok = package.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
                              [&](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
-                                 worksheet(xml, all.at(i).rows, flush);
+                                 worksheet(xml, all.at(i), flush);
                              });
     }
     const QByteArray bytes = package.finish();

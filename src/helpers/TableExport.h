@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 // Statistics tables as files: tab-separated text, and a workbook with one
@@ -15,6 +16,9 @@ struct Sheet
 {
     QString title;
     QList<QStringList> rows;
+    // The columns, counted as in rows, whose cells are text whatever they
+    // read as: a file named "007" stays "007".
+    QVector<bool> textColumns = {};
 };
 
 // The value of a text that reads as a number: an optionally signed integer or
@@ -38,8 +42,9 @@ constexpr int maxCellChars = 32767;
 // Writes an XLSX workbook to path: one worksheet per sheet, in the order
 // given, titled with its title, and after them an empty worksheet "Sheet1", as
 // a new workbook starts with one. Column 0 of every row is left out: column 1
-// goes into column A; row r goes into worksheet row r + 1. Cells whose text
-// reads as a number hold that number, all others hold the text (an empty text
+// goes into column A; row r goes into worksheet row r + 1. Outside the header
+// row and the sheet's text columns, cells whose text reads as a number hold
+// that number; all others hold the text (an empty text
 // gives an empty cell formatted as text; characters XML cannot hold are
 // dropped). Returns an empty text on success, otherwise the reason; an
 // existing file at path is then left as it was.

@@ -61,7 +61,8 @@ bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
     if (state.invalidChars > 0 || state.remainingChars > 0) {
         const int offset = firstInvalidUtf8(bytes);
         error = QStringLiteral("invalid UTF-8 byte 0x%1 at position %2")
-                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16, QLatin1Char('0'))
+                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16,
+                         QLatin1Char('0'))
                     .arg(offset);
         text.clear();
         return false;
@@ -98,6 +99,11 @@ bool readUtf8File(const QString &path, QString &text, QString &error)
         return false;
     }
     return true;
+}
+
+QString composed(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
 }
 
 QString stem(const QString &path)

@@ -577,11 +577,14 @@ DocumentText get_content(const QString &doc_path, const QString &encoding)
 {
     Q_UNUSED(encoding);
     const QString extension = GetContent::extension(doc_path).toLower();
+    DocumentText document;
     if (extension == QLatin1String(".txt"))
-        return readPlainText(doc_path);
-    if (extension == QLatin1String(".docx"))
-        return convert_docx_to_txt(doc_path);
-    if (extension == QLatin1String(".pdf"))
-        return convert_pdf_to_txt(doc_path);
-    return {};
+        document = readPlainText(doc_path);
+    else if (extension == QLatin1String(".docx"))
+        document = convert_docx_to_txt(doc_path);
+    else if (extension == QLatin1String(".pdf"))
+        document = convert_pdf_to_txt(doc_path);
+    // Accents stored decomposed would otherwise split words in two.
+    document.content = TextFile::composed(document.content);
+    return document;
 }

@@ -22,20 +22,11 @@ void CreateStatsCoverage::create_coverage_stats_table()
 
 namespace {
 
-// The list entries a form pairs with under NOCASE: how many, and the name of
-// one of their lists.
-struct ListPairs
-{
-    qint64 count = 0;
-    QByteArray listName;
-};
-
 struct LevelGroup
 {
     qint64 tokens = 0;
     QSet<int> types;
     QSet<int> headwords;
-    QByteArray listName;
 };
 
 // NULL levels sort first, as in SQL.
@@ -54,41 +45,36 @@ void CreateStatsCoverage::populate_coverage_stats_table()
     const std::optional<int> off = CreateLevelColorsTable(con).get_out_list_id();
 
     inTransaction([&] {
-        QHash<QByteArray, ListPairs> entries;
+        // Each token counts once, at the level its profile row has: a form
+        // that stands in two lists, or in a list and the ignore list, is
+        // not counted again for every entry it matches, so the total is the
+        // corpus's token count.
+        QHash<qint64, QString> listNames;
         {
-            Statement st(con, QStringLiteral("SELECT type, list_name FROM level_lists"));
+            Statement st(con, QStringLiteral("SELECT list_id, list_name FROM level_lists"));
             while (st.step()) {
-                ListPairs &pairs
-                    = entries[nocaseKey(QByteArray(st.columnUtf8(0), st.columnBytes(0)))];
-                ++pairs.count;
-                pairs.listName = QByteArray(st.columnUtf8(1), st.columnBytes(1));
+                if (!listNames.contains(st.columnInt64(0)))
+                    listNames.insert(st.columnInt64(0), st.columnText(1));
             }
         }
 
         const auto scan = ProfileScan::of(con);
-        QVector<const ListPairs *> pairsOfForm;
         std::map<LevelKey, LevelGroup> groups;
         qint64 offTokens = 0;
         QSet<int> offTypes;
-        static const ListPairs noPairs;
         for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.form >= pairsOfForm.size()) {
-                const auto found = entries.constFind(nocaseKey(scan->form(e.form)));
-                pairsOfForm.append(found == entries.constEnd() ? &noPairs : &found.value());
-            }
-            const ListPairs *pairs = pairsOfForm.at(e.form);
-            if (pairs->count > 0) {
-                LevelGroup &group = groups[e.hasLevel ? LevelKey(e.level) : LevelKey()];
-                group.tokens += pairs->count;
-                group.types.insert(e.form);
-                if (e.headword != ProfileScan::none)
-                    group.headwords.insert(e.headword);
-                group.listName = pairs->listName;
-            }
-            if (off && e.hasLevel && e.level == *off && e.fileOffset > 0) {
+            if (e.fileOffset <= 0)
+                continue;
+            if (off && e.hasLevel && e.level == *off) {
                 ++offTokens;
                 offTypes.insert(e.form);
+                continue;
             }
+            LevelGroup &group = groups[e.hasLevel ? LevelKey(e.level) : LevelKey()];
+            ++group.tokens;
+            group.types.insert(e.form);
+            if (e.headword != ProfileScan::none)
+                group.headwords.insert(e.headword);
         }
 
         struct Counts
@@ -122,10 +108,12 @@ void CreateStatsCoverage::populate_coverage_stats_table()
                       total.types += c.types;
                       total.headwords += c.headwords;
                   };
-            for (const auto &[level, group] : groups)
-                addCounted(QString::fromUtf8(group.listName),
+            for (const auto &[level, group] : groups) {
+                const auto name = level ? listNames.constFind(*level) : listNames.constEnd();
+                addCounted(name == listNames.constEnd() ? QVariant() : QVariant(name.value()),
                            level ? QVariant(*level + 1) : QVariant(),
                            {group.tokens, group.types.size(), group.headwords.size()});
+            }
             addCounted(QStringLiteral("out_of_list"), off ? QVariant(qint64(*off) + 1) : QVariant(),
                        {offTokens, offTypes.size(), offTypes.size()});
             add(QStringLiteral("TOTAL"), QString(), total);

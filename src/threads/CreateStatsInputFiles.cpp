@@ -3,9 +3,9 @@
 
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
+#include "StatsTexts.h"
 
 #include <QSet>
-#include <algorithm>
 
 void CreateStatsInputFiles::create_input_file_stats_table()
 {
@@ -21,8 +21,6 @@ namespace {
 
 struct FileCounts
 {
-    QByteArray path;
-    QString name;
     qint64 tokens = 0;
     qint64 types = 0;
     qint64 posTags = 0;
@@ -68,59 +66,49 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
 {
     inTransaction([&] {
         const auto scan = ProfileScan::of(con);
-        QHash<int, FileCounts> files;
-        {
-            Statement st(con, QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids"));
-            while (st.step()) {
-                const int file = scan->fileNumber(st.column(0));
-                if (file == ProfileScan::none)
-                    continue;
-                FileCounts &counts = files[file];
-                counts.name = st.columnText(1);
-                counts.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
-            }
+        // Every registered text has a row, an empty one a row of zeros, so
+        // that each per-text column of the other tables has its row here.
+        const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);
+        QVector<FileCounts> rows(texts.size());
+        QVector<int> rowOfText(scan->fileCount(), -1);
+        for (int i = 0; i < texts.size(); ++i) {
+            const int file = scan->fileNumber(texts.at(i).fileId);
+            if (file != ProfileScan::none && rowOfText.at(file) < 0)
+                rowOfText[file] = i;
         }
-        QVector<FileCounts *> countsOfText(scan->fileCount(), nullptr);
-        for (auto it = files.begin(); it != files.end(); ++it)
-            countsOfText[it.key()] = &it.value();
         const bool together = scan->textsTogether();
         Distinct types(scan->formCount(), together);
         Distinct posTags(scan->posCount(), together);
         Distinct headwords(scan->headwordCount(), together);
         for (const ProfileScan::Entry &e : scan->entries()) {
-            FileCounts *counts = countsOfText.at(e.file);
-            if (e.fileOffset <= 0 || !counts)
+            const int row = rowOfText.at(e.file);
+            if (e.fileOffset <= 0 || row < 0)
                 continue;
-            ++counts->tokens;
-            counts->types += types.isNew(e.form, e.file);
+            FileCounts &counts = rows[row];
+            ++counts.tokens;
+            counts.types += types.isNew(e.form, e.file);
             if (e.pos != ProfileScan::none)
-                counts->posTags += posTags.isNew(e.pos, e.file);
+                counts.posTags += posTags.isNew(e.pos, e.file);
             if (e.headword != ProfileScan::none)
-                counts->headwords += headwords.isNew(e.headword, e.file);
+                counts.headwords += headwords.isNew(e.headword, e.file);
         }
-
-        QVector<const FileCounts *> rows;
-        for (const FileCounts &file : qAsConst(files)) {
-            if (file.tokens > 0)
-                rows.append(&file);
-        }
-        std::sort(rows.begin(), rows.end(),
-                  [](const FileCounts *a, const FileCounts *b) { return a->path < b->path; });
 
         Statement insert(
             con,
             QStringLiteral("INSERT INTO stats_input_files (file_name, types, tokens, pos_types, "
                            "headword_types, "
                            "type_token_ratio) VALUES (?, ?, ?, ?, ?, PRINTF('%.2f', ?))"));
-        for (const FileCounts *file : qAsConst(rows)) {
-            insert.bindText(1, file->name);
-            insert.bindInt64(2, file->types);
-            insert.bindInt64(3, file->tokens);
-            insert.bindInt64(4, file->posTags);
-            insert.bindInt64(5, file->headwords);
-            // (types - 1) * 1.0 / (tokens - 1); SQL gives NULL for a division by zero.
-            if (file->tokens > 1)
-                insert.bind(6, double(file->types - 1) / double(file->tokens - 1));
+        for (int i = 0; i < rows.size(); ++i) {
+            const FileCounts &file = rows.at(i);
+            insert.bindText(1, texts.at(i).name);
+            insert.bindInt64(2, file.types);
+            insert.bindInt64(3, file.tokens);
+            insert.bindInt64(4, file.posTags);
+            insert.bindInt64(5, file.headwords);
+            // (types - 1) * 1.0 / (tokens - 1); SQL gives NULL for a division
+            // by zero, and an empty text has no ratio either.
+            if (file.tokens > 1)
+                insert.bind(6, double(file.types - 1) / double(file.tokens - 1));
             else
                 insert.bindNull(6);
             insert.step();
@@ -130,5 +118,6 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
             "INSERT INTO stats_input_files (file_name, types, tokens, pos_types, headword_types) "
             "SELECT 'TOTAL', SUM(types), SUM(tokens), SUM(pos_types), SUM(headword_types) "
             "FROM stats_input_files"));
+        StatsTexts::store(con, texts);
     });
 }

@@ -5,6 +5,7 @@
 #include "CreateLevelColorsTable.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
+#include "StatsTexts.h"
 
 #include <algorithm>
 
@@ -40,7 +41,6 @@ namespace {
 
 struct TextCounts
 {
-    QByteArray path;
     QString name;
     qint64 tokens = 0;
     // Per level: the lists, then the ignore level, then the off-list level.
@@ -54,52 +54,39 @@ void CreateStatsTextLevels::populate_text_levels_stats_table()
     const int lists = listCount();
     inTransaction([&] {
         const auto scan = ProfileScan::of(con);
-        QHash<int, TextCounts> texts;
-        {
-            Statement st(con, QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids"));
-            while (st.step()) {
-                const int file = scan->fileNumber(st.column(0));
-                if (file == ProfileScan::none)
-                    continue;
-                TextCounts &counts = texts[file];
-                counts.name = st.columnText(1);
-                counts.path = QByteArray(st.columnUtf8(2), st.columnBytes(2));
-                counts.levels.fill(0, lists + 2);
-            }
+        // Every registered text has a row, in the order of the input file
+        // table; an empty one has no shares.
+        const QVector<StatsTexts::Text> registered = StatsTexts::inColumnOrder(con);
+        QVector<TextCounts> texts(registered.size());
+        QVector<int> rowOfText(scan->fileCount(), -1);
+        for (int i = 0; i < registered.size(); ++i) {
+            texts[i].name = registered.at(i).name;
+            texts[i].levels.fill(0, lists + 2);
+            const int file = scan->fileNumber(registered.at(i).fileId);
+            if (file != ProfileScan::none && rowOfText.at(file) < 0)
+                rowOfText[file] = i;
         }
-        // A text's rows come together: its counts are looked up once per run.
-        int lastFile = ProfileScan::none;
-        TextCounts *current = nullptr;
         for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset <= 0)
+            const int row = rowOfText.at(e.file);
+            if (e.fileOffset <= 0 || row < 0)
                 continue;
-            if (e.file != lastFile) {
-                lastFile = e.file;
-                const auto found = texts.find(e.file);
-                current = found == texts.end() ? nullptr : &found.value();
-            }
-            if (!current)
-                continue;
-            ++current->tokens;
+            TextCounts &current = texts[row];
+            ++current.tokens;
             // A row without a level, like one beyond the known levels, counts
             // in the text's tokens only, as in the coverage panel.
             if (e.hasLevel && e.level >= 0 && e.level < lists + 2)
-                ++current->levels[int(e.level)];
+                ++current.levels[int(e.level)];
         }
 
         QVector<const TextCounts *> rows;
         TextCounts total;
         total.levels.fill(0, lists + 2);
         for (const TextCounts &text : qAsConst(texts)) {
-            if (text.tokens == 0)
-                continue;
             rows.append(&text);
             total.tokens += text.tokens;
             for (int i = 0; i < lists + 2; ++i)
                 total.levels[i] += text.levels.at(i);
         }
-        std::sort(rows.begin(), rows.end(),
-                  [](const TextCounts *a, const TextCounts *b) { return a->path < b->path; });
         total.name = QStringLiteral("TOTAL");
         rows.append(&total);
 
@@ -116,8 +103,8 @@ void CreateStatsTextLevels::populate_text_levels_stats_table()
                            "VALUES (?, ?, %2PRINTF('%.2f', ?), PRINTF('%.2f', ?), ?, ?)")
                 .arg(columns, values));
         for (const TextCounts *text : qAsConst(rows)) {
-            // Only the total of an empty corpus has no tokens: its shares and
-            // thresholds stay empty.
+            // An empty text, or the total of an empty corpus, has no shares
+            // and no thresholds.
             if (text->tokens == 0) {
                 con.query(QStringLiteral("INSERT INTO stats_text_levels (file_name, tokens) "
                                          "VALUES (?, 0)"),

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrequencyStatsBuilder.h"
 
-#include "FileHashTableManager.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
+#include "StatsTexts.h"
 
 #include <QHash>
 #include <QSet>
@@ -71,15 +71,28 @@ QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const Pro
     return keys;
 }
 
-void FrequencyStatsBuilder::orderByFrequency(QVector<KeyCounts> &keys)
+void FrequencyStatsBuilder::orderByFrequency(QVector<KeyCounts> &keys, const ProfileScan &scan,
+                                             bool byType)
 {
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const KeyCounts &a, const KeyCounts &b) { return a.freq > b.freq; });
+    // Equal frequencies by their text, so that the order does not depend on
+    // which text was profiled first.
+    const auto text = [&](int key) {
+        return byType                  ? scan.form(key)
+            : key == ProfileScan::none ? QByteArray()
+                                       : scan.headword(key);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const KeyCounts &a, const KeyCounts &b) {
+        if (a.freq != b.freq)
+            return a.freq > b.freq;
+        if (!byType && (a.key == ProfileScan::none || b.key == ProfileScan::none))
+            return a.key == ProfileScan::none && b.key != ProfileScan::none;
+        return text(a.key) < text(b.key);
+    });
 }
 
 void FrequencyStatsBuilder::createTable()
 {
-    const int texts = FileHashTableManager(con).get_file_file_id_pairs().size();
+    const int texts = StatsTexts::inColumnOrder(con).size();
     inTransaction([&] {
         con.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_shape.table));
         QString columns = m_shape.byType
@@ -155,7 +168,7 @@ void FrequencyStatsBuilder::populateTable()
         return;
 
     // Columns of the texts registered now, as far as the table has them.
-    const Rows texts = FileHashTableManager(con).get_file_file_id_pairs();
+    const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);
     int columns = 0;
     for (const Row &column :
          con.query(QStringLiteral("PRAGMA table_info(%1)").arg(m_shape.table))) {
@@ -165,12 +178,12 @@ void FrequencyStatsBuilder::populateTable()
     columns = std::min(columns, int(texts.size()));
     QHash<int, int> columnOfFile;
     for (int i = 0; i < columns; ++i) {
-        const int file = scan->fileNumber(texts.at(i).value(QStringLiteral("file_id")));
+        const int file = scan->fileNumber(texts.at(i).fileId);
         if (file != ProfileScan::none && !columnOfFile.contains(file))
             columnOfFile.insert(file, i);
     }
 
-    orderByFrequency(keys);
+    orderByFrequency(keys, *scan, m_shape.byType);
 
     inTransaction([&] {
         const int fixed = m_shape.byType ? 5 : 4;

@@ -10,7 +10,8 @@ class ProfileScan;
 
 // The type and headword frequency tables are twins: one row per type (or
 // headword) with its level, frequency, range and one frequency column per
-// registered text (`file_1_freq` ... `file_K_freq`, in registration order).
+// registered text (`file_1_freq` ... `file_K_freq`, in the order of
+// StatsTexts::inColumnOrder).
 class FrequencyStatsBuilder : public StatsBuilder
 {
     Q_OBJECT
@@ -43,9 +44,9 @@ public:
     // Per type (or headword) of the scan, its count in each text, in the
     // order met.
     static QVector<KeyCounts> count(const ProfileScan &scan, bool byType);
-    // The table's row order: most frequent first; equal frequencies keep the
-    // order in which they were met.
-    static void orderByFrequency(QVector<KeyCounts> &keys);
+    // The table's row order: most frequent first; equal frequencies in the
+    // order of their texts (UTF-8 bytes; a NULL headword first).
+    static void orderByFrequency(QVector<KeyCounts> &keys, const ProfileScan &scan, bool byType);
 
     FrequencyStatsBuilder(SqliteConnection &con, Shape shape, QObject *parent = nullptr)
         : StatsBuilder(con, parent)

@@ -2,6 +2,7 @@
 #include "ListFileReader.h"
 
 #include "TesselLayout.h"
+#include "helper_TextFile.h"
 
 #include <QSet>
 
@@ -42,9 +43,11 @@ QStringList lineFields(const QString &line, bool foldCase)
 namespace {
 
 // Lists in the tree layout are read as the rows they stand for.
+// In normalisation form C, as the texts are read.
 QString asRows(const QString &text)
 {
-    return detect_tessel(text) ? convert_tessel(text) : text;
+    const QString nfc = TextFile::composed(text);
+    return detect_tessel(nfc) ? convert_tessel(nfc) : nfc;
 }
 
 } // namespace
@@ -87,7 +90,8 @@ MasterList parseMasterList(const QString &text)
 
 QStringList ignoreWords(const QString &text, bool foldCase)
 {
-    const QString source = foldCase ? text.toLower() : text;
+    const QString nfc = TextFile::composed(text);
+    const QString source = foldCase ? nfc.toLower() : nfc;
     QStringList words;
     for (const QString &piece : splitLines(source)) {
         const QString word = piece.trimmed();

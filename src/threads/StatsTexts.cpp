@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StatsTexts.h"
+
+#include "SqliteConnection.h"
+
+namespace StatsTexts {
+
+QVector<Text> inColumnOrder(SqliteConnection &con)
+{
+    QVector<Text> texts;
+    // rowid breaks ties so that a path registered twice keeps one order.
+    Statement st(con,
+                 QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids "
+                                "ORDER BY file_path, rowid"));
+    while (st.step())
+        texts.append({st.column(0), st.columnText(1), st.columnText(2)});
+    return texts;
+}
+
+void store(SqliteConnection &con, const QVector<Text> &texts)
+{
+    con.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table()));
+    con.exec(QStringLiteral("CREATE TABLE %1 (row_id INTEGER PRIMARY KEY, file_no INT, "
+                            "file_name TEXT, file_path TEXT)")
+                 .arg(table()));
+    Statement insert(con,
+                     QStringLiteral("INSERT INTO %1 (row_id, file_no, file_name, file_path) "
+                                    "VALUES (?1, ?1, ?2, ?3)")
+                         .arg(table()));
+    for (int i = 0; i < texts.size(); ++i) {
+        insert.bindInt64(1, i + 1);
+        insert.bindText(2, texts.at(i).name);
+        insert.bindText(3, texts.at(i).path);
+        insert.step();
+        insert.reset();
+    }
+}
+
+} // namespace StatsTexts
