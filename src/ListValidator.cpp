@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListValidator.h"
 
+#include "ListFileReader.h"
 #include "MessageBoxScroll.h"
 #include "Settings.h"
 #include "TableWidgetCopyContents.h"
 #include "TesselLayout.h"
+#include "helper_TextFile.h"
 #include "helper_get_content.h"
 #include "widget_ValidateDialog.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QSet>
 #include <QWidget>
@@ -103,6 +106,50 @@ QList<ListValidator::Duplicate> ListValidator::find_duplicates(const QStringList
     return duplicates;
 }
 
+QList<ListValidator::Duplicate> ListValidator::find_master_duplicates(const QStringList &file_paths,
+                                                                      const QString &master_path)
+{
+    QList<Duplicate> duplicates;
+    if (master_path.isEmpty())
+        return duplicates;
+    QString text;
+    QString error;
+    if (!TextFile::readUtf8File(master_path, text, error)) {
+        report_file_read_error(master_path, error);
+        return duplicates;
+    }
+    const MasterList master = ListFileReader::parseMasterList(text);
+    QStringList order;
+    QHash<QString, Duplicate> widened;
+    QHash<QString, int> writtenLists;
+    for (int i = 0; i < file_paths.size(); ++i) {
+        // Unreadable lists are reported by the check as written.
+        if (!TextFile::readUtf8File(file_paths.at(i), text, error))
+            continue;
+        const FormMap written = ListFileReader::parseLevelList(text, Settings::IGNORE_CASE);
+        for (const QString &form : written.forms())
+            ++writtenLists[form];
+        const FormMap forms = ListFileReader::widen(written, master);
+        for (const QString &form : forms.forms()) {
+            auto it = widened.find(form);
+            if (it == widened.end()) {
+                order << form;
+                it = widened.insert(form, Duplicate {form, {}, {}});
+            }
+            it->lists << i + 1;
+            const QString label = QStringLiteral("%1 [L%2]").arg(forms.headword(form)).arg(i + 1);
+            if (!it->labels.contains(label))
+                it->labels << label;
+        }
+    }
+    for (const QString &form : qAsConst(order)) {
+        const Duplicate &d = widened[form];
+        if (d.lists.size() > 1 && d.lists.size() > writtenLists.value(form))
+            duplicates << d;
+    }
+    return duplicates;
+}
+
 void ListValidator::report_file_read_error(const QString &file_path, const QString &file_read_error)
 {
     m_readErrors << file_path + QLatin1Char('\n') + file_read_error;
@@ -112,6 +159,8 @@ void ListValidator::validate_level_lists(const QStringList &file_paths)
 {
     m_readErrors.clear();
     const QList<Duplicate> duplicates = find_duplicates(file_paths);
+    const QList<Duplicate> throughMaster
+        = find_master_duplicates(file_paths, Settings::MASTER_LIST);
 
     if (!m_readErrors.isEmpty()) {
         MessageBoxScroll(parentWidget(), QStringLiteral("Warning"),
@@ -120,7 +169,7 @@ void ListValidator::validate_level_lists(const QStringList &file_paths)
                          m_readErrors.join(QLatin1String("\n\n")));
     }
 
-    if (duplicates.isEmpty()) {
+    if (duplicates.isEmpty() && throughMaster.isEmpty()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Validation results"),
                         QStringLiteral("All level lists are correct."));
         box.setInformativeText(QStringLiteral("No duplicates were found in the reference lists."));
@@ -132,19 +181,24 @@ void ListValidator::validate_level_lists(const QStringList &file_paths)
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog.setMinimumSize(400, 200);
     dialog.resize(576, 324);
-    TableWidgetCopyContents *table = dialog.tableWidget;
-    table->setSortingEnabled(false);
-    QList<QVariantList> rows;
-    int id = 0;
-    for (const Duplicate &d : duplicates) {
-        QStringList lists;
-        for (int list : d.lists)
-            lists << QString::number(list);
-        rows << QVariantList {QString::number(++id), d.form, d.labels.join(QLatin1String(", ")),
-                              lists.join(QLatin1String(", "))};
-    }
-    table->addDictTuples(rows);
-    table->resizeColumnsToContents();
-    table->setSortingEnabled(true);
+    const auto fill = [](TableWidgetCopyContents *table, const QList<Duplicate> &found) {
+        table->setSortingEnabled(false);
+        QList<QVariantList> rows;
+        int id = 0;
+        for (const Duplicate &d : found) {
+            QStringList lists;
+            for (int list : d.lists)
+                lists << QString::number(list);
+            rows << QVariantList {QString::number(++id), d.form, d.labels.join(QLatin1String(", ")),
+                                  lists.join(QLatin1String(", "))};
+        }
+        table->addDictTuples(rows);
+        table->resizeColumnsToContents();
+        table->setSortingEnabled(true);
+    };
+    fill(dialog.tableWidget, duplicates);
+    fill(dialog.masterTableWidget, throughMaster);
+    dialog.masterLabel->setVisible(!throughMaster.isEmpty());
+    dialog.masterTableWidget->setVisible(!throughMaster.isEmpty());
     dialog.exec();
 }

@@ -44,8 +44,17 @@ public:
     // The duplicate forms across the lists, in the order first met.
     QList<Duplicate> find_duplicates(const QStringList &file_paths);
 
+    // The forms that the master list's families put into more lists than the
+    // files as written hold them in, and so into more than one list: the
+    // lists read as the level tables read them, widened by the master list.
+    // Each label names the family (after widening) that holds the form.
+    QList<Duplicate> find_master_duplicates(const QStringList &file_paths,
+                                            const QString &master_path);
+
     // Runs the check and shows the result: an information box when the lists
-    // are disjoint, otherwise the result dialog. Lists that could not be read
+    // are disjoint, with and without the master list's families, otherwise
+    // the result dialog, whose second table holds the forms shared through
+    // the master list. Lists that could not be read
     // are named in one warning before that.
     void validate_level_lists(const QStringList &file_paths);
 

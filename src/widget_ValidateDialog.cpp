@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QVBoxLayout>
 
 ValidateDialog::ValidateDialog(QWidget *parent)
@@ -13,20 +14,29 @@ ValidateDialog::ValidateDialog(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(QStringLiteral("Validation Results (Duplicates found)"));
 
-    tableWidget = new TableWidgetCopyContents(this);
-    tableWidget->setObjectName(QStringLiteral("tableWidget"));
-    const QStringList labels {QStringLiteral("ID"), QStringLiteral("Entry"),
-                              QStringLiteral("Headword(s)"), QStringLiteral("Level Lists")};
-    tableWidget->setColumnCount(labels.size());
-    tableWidget->setHorizontalHeaderLabels(labels);
-    for (int column = 0; column < 3; ++column)
-        tableWidget->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft
-                                                                    | Qt::AlignVCenter);
-    tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableWidget->setSortingEnabled(true);
-    tableWidget->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
-    tableWidget->resizeColumnsToContents();
-    tableWidget->horizontalHeader()->setStretchLastSection(true);
+    const auto newTable = [this](const QString &name) {
+        auto *table = new TableWidgetCopyContents(this);
+        table->setObjectName(name);
+        const QStringList labels {QStringLiteral("ID"), QStringLiteral("Entry"),
+                                  QStringLiteral("Headword(s)"), QStringLiteral("Level Lists")};
+        table->setColumnCount(labels.size());
+        table->setHorizontalHeaderLabels(labels);
+        for (int column = 0; column < 3; ++column)
+            table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSortingEnabled(true);
+        table->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+        table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
+        return table;
+    };
+    tableWidget = newTable(QStringLiteral("tableWidget"));
+    masterLabel = new QLabel(QStringLiteral("Forms that the master list's families put into "
+                                            "more than one level list:"),
+                             this);
+    masterLabel->setObjectName(QStringLiteral("labelMasterDuplicates"));
+    masterLabel->setWordWrap(true);
+    masterTableWidget = newTable(QStringLiteral("tableWidgetMaster"));
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -34,5 +44,7 @@ ValidateDialog::ValidateDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tableWidget);
+    layout->addWidget(masterLabel);
+    layout->addWidget(masterTableWidget);
     layout->addWidget(buttonBox);
 }

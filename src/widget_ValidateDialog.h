@@ -4,10 +4,13 @@
 #include <QDialog>
 
 class QDialogButtonBox;
+class QLabel;
 class TableWidgetCopyContents;
 
 // The validation results: one row per word form found in several level
-// lists, in a copyable table sorted by the form, descending.
+// lists, in a copyable table sorted by the form, descending; below it, in a
+// table of the same shape, the forms that the master list's families put
+// into several lists (hidden when there are none).
 class ValidateDialog : public QDialog
 {
     Q_OBJECT
@@ -15,5 +18,7 @@ public:
     explicit ValidateDialog(QWidget *parent = nullptr);
 
     TableWidgetCopyContents *tableWidget = nullptr;
+    QLabel *masterLabel = nullptr;
+    TableWidgetCopyContents *masterTableWidget = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
 };

@@ -72,6 +72,8 @@ private slots:
     void unreadableListsAreNamedOnce();
     void defaultListsAreDisjoint();
     void commandChecksThePanelsLists();
+    void sharedOnlyThroughTheMasterList_data();
+    void sharedOnlyThroughTheMasterList();
 
 private:
     QStringList writeLists(const QList<QByteArray> &contents);
@@ -269,11 +271,13 @@ void TestValidator::commandChecksThePanelsLists()
     // Given out of order; the panel's natural order makes the levels.
     Settings::LEVEL_LISTS = QStringList {ws->writeText("2_second.txt", "went\n"),
                                          ws->writeText("1_first.txt", "go\tgoes\twent\n")};
-    // A master list that joins the families plays no part.
+    // A master list that joins the families plays no part in the first table.
     Settings::MASTER_LIST = ws->writeText("master.txt", "go\tgoes\twent\tgone\n");
     Settings::IGNORE_LIST_PATH = ws->writeText("ignore.txt", "went\n");
     App::MainWindow window;
     QStringList rows;
+    QStringList throughMaster;
+    bool masterShown = false;
     ModalWatcher watcher([&](QWidget *w) {
         auto *dialog = qobject_cast<ValidateDialog *>(w);
         QVERIFY(dialog);
@@ -284,10 +288,61 @@ void TestValidator::commandChecksThePanelsLists()
                 cells << dialog->tableWidget->item(r, c)->text();
             rows << cells.join(" | ");
         }
+        masterShown = dialog->masterTableWidget->isVisibleTo(dialog);
+        TableWidgetCopyContents *table = dialog->masterTableWidget;
+        table->sortItems(0, Qt::AscendingOrder);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << table->item(r, c)->text();
+            throughMaster << cells.join(" | ");
+        }
     });
     window.actionValidate_Level_Lists->trigger();
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(rows, QStringList {"1 | went | go [L1], went [L2] | 1, 2"});
+    // The master list's family of "go" brings its forms into the second
+    // list too; "went" stood in both already.
+    QVERIFY(masterShown);
+    QCOMPARE(throughMaster,
+             (QStringList {"1 | go | go [L1], go [L2] | 1, 2", "2 | goes | go [L1], go [L2] | 1, 2",
+                           "3 | gone | go [L1], go [L2] | 1, 2"}));
+}
+
+void TestValidator::sharedOnlyThroughTheMasterList_data()
+{
+    QTest::addColumn<bool>("withMaster");
+    QTest::newRow("with the master list") << true;
+    QTest::newRow("without") << false;
+}
+
+void TestValidator::sharedOnlyThroughTheMasterList()
+{
+    QFETCH(bool, withMaster);
+    // Disjoint as written; the master list's family spans both lists.
+    const QStringList lists = writeLists({"go\tgoes\n", "went\n"});
+    const QString master = withMaster ? ws->writeText("master.txt", "go\tgoes\twent\n") : QString();
+    ListValidator validator;
+    QCOMPARE(rowsOf(validator.find_duplicates(lists)), QStringList());
+    QCOMPARE(rowsOf(validator.find_master_duplicates(lists, master)),
+             withMaster
+                 ? QStringList({"go | go [L1], go [L2] | 1, 2", "goes | go [L1], go [L2] | 1, 2",
+                                "went | go [L1], go [L2] | 1, 2"})
+                 : QStringList());
+    // The check then shows the dialog, not "All level lists are correct.".
+    Settings::MASTER_LIST = master;
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget *w) {
+        if (auto *dialog = qobject_cast<ValidateDialog *>(w)) {
+            seen << QString::number(dialog->tableWidget->rowCount()) + " "
+                    + QString::number(dialog->masterTableWidget->rowCount());
+        } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            seen << box->text();
+        }
+    });
+    validator.validate_level_lists(lists);
+    QCOMPARE(seen, QStringList(withMaster ? "0 3" : "All level lists are correct."));
+    Settings::MASTER_LIST.clear();
 }
 
 QTEST_MAIN(TestValidator)
