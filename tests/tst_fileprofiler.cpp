@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GetFileProfile.h"
+#include "StatsTables.h"
 #include "TestTables.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "widget_CoverageViewers.h"
@@ -116,10 +117,34 @@ private slots:
     void batchKeepsTheShownText();
     void databaseFailuresAreReported();
     void clearFormatAndClearAll();
+    void caseSensitiveFiguresAsTheHelpTellsThem();
     void coveragePanelAndHeaderFollowTheText();
     void coverageThresholdLine_data();
     void coverageThresholdLine();
 };
+
+void TestFileProfiler::caseSensitiveFiguresAsTheHelpTellsThem()
+{
+    // With case kept, each figure counts as the help says: the header the
+    // spellings, the selection its own spelling, the tables lower-case forms;
+    // levels are given without regard to ASCII case.
+    TestWorkspace ws;
+    Settings::IGNORE_CASE = false;
+    prepare(ws);
+    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
+    FileProfiler profiler(*ws.db);
+    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
+            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    const QString path = ws.writeText("t.txt", QStringLiteral("Cat cat cat dog"));
+    QVERIFY(showFile(profiler, path));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (3 types, 4 tokens)"));
+    select(profiler.textEditor->textEdit, 0, 3);
+    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("1 (25.00%)"));
+    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("1"));
+    QVERIFY(StatsTables::build_all(*ws.db).isEmpty());
+    QCOMPARE(ws.db->scalar("SELECT types FROM stats_input_files WHERE file_name = 't'").toInt(), 2);
+    QCOMPARE(ws.db->scalar("SELECT freq FROM stats_types WHERE type = 'cat'").toInt(), 3);
+}
 
 void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
 {
