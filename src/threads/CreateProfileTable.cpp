@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -129,10 +130,8 @@ void CreateProfileTable::create_db_profile_table()
                              "file_offset INTEGER NOT NULL, level INTEGER DEFAULT %1, "
                              "token_ws TEXT NOT NULL)")
                   .arg(defaultLevel));
-    // Re-profiling a text first deletes its rows; without an index each
-    // delete reads the whole table, and a corpus update the table once per text.
-    m_db.exec(QStringLiteral("CREATE INDEX profile_file_id ON profile (file_id)"));
     tx.commit();
+    m_db.profileTableMade();
 }
 
 std::optional<qint64> CreateProfileTable::levelDefault()
@@ -262,11 +261,16 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     // an UPDATE ... FROM level_lists afterwards, without a second pass.
     Transaction tx(m_db);
     {
-        Statement del(m_db, QStringLiteral("DELETE FROM profile WHERE file_id = ?"));
-        del.bind(1, file_id);
+        Statement del(m_db,
+                      QStringLiteral("DELETE FROM profile WHERE ")
+                          + SqliteConnection::textRowsCondition());
+        m_db.bindTextRows(del, 1, file_id);
         del.step();
+        m_db.profileRowsGone(file_id);
     }
     bool allWritten = true;
+    qint64 written = 0;
+    SqliteConnection::RowRange range {0, -1};
     Statement insert(m_db,
                      QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
                                     "file_id, file_offset, level, token_ws) "
@@ -340,6 +344,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
             else
                 insert.bindNull(7);
             insert.step();
+            const qint64 rowid = sqlite3_last_insert_rowid(m_db.handle());
+            if (written++ == 0)
+                range.first = rowid;
+            range.last = rowid;
             feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower);
         } catch (const SqliteError &e) {
             allWritten = false;
@@ -355,6 +363,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         token = following;
         more = matches.next(following);
     }
+    // A skipped row leaves the range whole; rows inserted in one run take
+    // rowids in ascending order.
+    if (written > 0)
+        m_db.profileRowsWritten(file_id, range, written);
     tx.commit();
     if (allWritten)
         feed.complete();
@@ -366,9 +378,11 @@ void CreateProfileTable::delete_entry_from_profile_table(const QVariant &file_id
     if (!m_db.tableExists(QStringLiteral("profile")))
         return;
     Transaction tx(m_db);
-    Statement del(m_db, QStringLiteral("DELETE FROM profile WHERE file_id = ?"));
-    del.bind(1, file_id);
+    Statement del(
+        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition());
+    m_db.bindTextRows(del, 1, file_id);
     del.step();
+    m_db.profileRowsGone(file_id);
     tx.commit();
 }
 
@@ -402,16 +416,21 @@ ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QSt
     const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path);
     if (!id || !m_db.tableExists(QStringLiteral("profile")))
         return stats;
-    stats.total_tokens = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM profile "
-                                                    "WHERE file_id = ? AND file_offset != 0"),
-                                     {*id})
-                             .toLongLong();
+    {
+        Statement total(m_db,
+                        QStringLiteral("SELECT COUNT(*) FROM profile WHERE ")
+                            + SqliteConnection::textRowsCondition()
+                            + QStringLiteral(" AND file_offset != 0"));
+        m_db.bindTextRows(total, 1, *id);
+        if (total.step())
+            stats.total_tokens = total.columnInt64(0);
+    }
     Statement st(m_db,
-                 QStringLiteral("SELECT COUNT(*), level FROM profile WHERE file_id = ? "
-                                "AND file_offset != 0 AND %1 = ?")
-                     .arg(tokenColumn()));
-    st.bind(1, *id);
-    st.bindText(2, file_item);
+                 QStringLiteral("SELECT COUNT(*), level FROM profile WHERE %1 "
+                                "AND file_offset != 0 AND %2 = ?")
+                     .arg(SqliteConnection::textRowsCondition(), tokenColumn()));
+    m_db.bindTextRows(st, 1, *id);
+    st.bindText(4, file_item);
     if (st.step()) {
         stats.count = st.columnInt64(0);
         if (stats.count > 0 && !st.columnIsNull(1))
@@ -431,10 +450,9 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     // COUNT(*) ... GROUP BY level, token, without sorting a whole book's rows.
     CoverageCounter counter;
     Statement st(m_db,
-                 QStringLiteral("SELECT level, %1 FROM profile WHERE file_id = ? "
-                                "AND file_offset != 0")
-                     .arg(tokenColumn()));
-    st.bind(1, *id);
+                 QStringLiteral("SELECT level, %1 FROM profile WHERE %2 AND file_offset != 0")
+                     .arg(tokenColumn(), SqliteConnection::textRowsCondition()));
+    m_db.bindTextRows(st, 1, *id);
     while (st.step()) {
         const bool levelIsNull = st.columnIsNull(0);
         counter.add(levelIsNull ? std::nullopt : std::optional<qint64>(st.columnInt64(0)),

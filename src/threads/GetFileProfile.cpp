@@ -16,8 +16,10 @@ GetFileProfile::GetFileProfile(SqliteConnection &db, QObject *parent)
 
 QString GetFileProfile::get_select_sql()
 {
-    return QStringLiteral("SELECT file_offset, level, token, token_ws FROM profile "
-                          "WHERE file_id = ? ORDER BY file_offset");
+    // The text's rows are read by their range of rowids where it is known
+    // (SqliteConnection::bindTextRows).
+    return QStringLiteral("SELECT file_offset, level, token, token_ws FROM profile WHERE ")
+        + SqliteConnection::textRowsCondition() + QStringLiteral(" ORDER BY file_offset");
 }
 
 QString GetFileProfile::escapeHtml(const QChar *text, int length)
@@ -52,7 +54,10 @@ void appendEscaped(QByteArray &out, const char *text, int length)
     int start = 0;
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
-        const char *replacement = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+        const char *replacement = c == '&' ? "&amp;"
+            : c == '<'                     ? "&lt;"
+            : c == '>'                     ? "&gt;"
+                                           : nullptr;
         if (!replacement)
             continue;
         out.append(text + start, i - start);
@@ -66,15 +71,17 @@ void appendEscaped(QByteArray &out, const char *text, int length)
 // that has tags, in offset order. A text's rows are written in one
 // transaction in offset order, so rowid order is offset order; should that
 // ever not hold, the rows are read again sorted by offset.
-template<typename Visit, typename Restart>
+template <typename Visit, typename Restart>
 void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64, int> &tagOfLevel,
                Visit visit, Restart restart)
 {
     for (const bool sorted : {false, true}) {
-        Statement st(db, sorted ? GetFileProfile::get_select_sql()
-                                : QStringLiteral("SELECT file_offset, level, token, token_ws "
-                                                 "FROM profile WHERE file_id = ? ORDER BY rowid"));
-        st.bind(1, file_id);
+        Statement st(db,
+                     sorted ? GetFileProfile::get_select_sql()
+                            : QStringLiteral("SELECT file_offset, level, token, token_ws "
+                                             "FROM profile WHERE %1 ORDER BY rowid")
+                                  .arg(SqliteConnection::textRowsCondition()));
+        db.bindTextRows(st, 1, file_id);
         restart();
         qint64 expected = 0;
         bool inOrder = true;
@@ -88,7 +95,8 @@ void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64
             const auto tag = tagOfLevel.constFind(st.columnInt64(1));
             if (tag == tagOfLevel.constEnd())
                 continue;
-            visit(tag.value(), st.columnUtf8(2), st.columnBytes(2), st.columnUtf8(3), st.columnBytes(3));
+            visit(tag.value(), st.columnUtf8(2), st.columnBytes(2), st.columnUtf8(3),
+                  st.columnBytes(3));
         }
         if (inOrder)
             return;
@@ -110,7 +118,7 @@ QString entryText(QByteArray &buffer, const QPair<QByteArray, QByteArray> &tag, 
 
 std::shared_ptr<const QStringList> entryNames()
 {
-    return std::make_shared<const QStringList>(QStringList{QStringLiteral("entry")});
+    return std::make_shared<const QStringList>(QStringList {QStringLiteral("entry")});
 }
 
 } // namespace
@@ -128,8 +136,8 @@ Rows GetFileProfile::render(const QVariant &file_id)
     visitRows(
         m_db, file_id, levelTags.tagOfLevel,
         [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
-            rows.append(Row(names, QVariant(entryText(buffer, tags.at(tag), token, tokenBytes, ws,
-                                                      wsBytes))));
+            rows.append(Row(
+                names, QVariant(entryText(buffer, tags.at(tag), token, tokenBytes, ws, wsBytes))));
         },
         [&rows] { rows.clear(); });
     return rows;

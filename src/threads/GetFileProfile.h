@@ -21,6 +21,7 @@ class GetFileProfile : public EngineObject
 public:
     explicit GetFileProfile(SqliteConnection &db, QObject *parent = nullptr);
 
+    // The rendering query; its values are bound by SqliteConnection::bindTextRows.
     static QString get_select_sql();
     // Markup-special characters of the text are escaped so that the rich
     // text shows exactly what the file holds.

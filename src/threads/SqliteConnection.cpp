@@ -2,6 +2,7 @@
 #include "SqliteConnection.h"
 
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 
 QVariant Row::value(const QString &name) const
@@ -32,6 +33,7 @@ SqliteConnection::SqliteConnection(const QString &path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     sqlite3_update_hook(m_db, &SqliteConnection::onUpdate, this);
+    sqlite3_rollback_hook(m_db, &SqliteConnection::onRollback, this);
     try {
         // Opening is lazy in SQLite: write once now so that a folder without
         // write access is reported here and not at the first rebuild.
@@ -40,6 +42,9 @@ SqliteConnection::SqliteConnection(const QString &path)
         // for no disk flush: profiling a corpus text by text commits once
         // per text. A crash of the program still loses no committed work.
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // The log grows with the largest write (a whole corpus profiled);
+        // once written back it is cut to this size instead of staying large.
+        exec(QStringLiteral("PRAGMA journal_size_limit = 8388608"));
         // Reading a whole book's rows through the page cache costs a copy per
         // page; mapping the file lets the rendering read them in place.
         exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
@@ -57,11 +62,73 @@ SqliteConnection::~SqliteConnection()
     sqlite3_close_v2(m_db);
 }
 
-void SqliteConnection::onUpdate(void *self, int, const char *, const char *table, qint64)
+void SqliteConnection::onUpdate(void *self, int operation, const char *, const char *table, qint64)
 {
-    // Called for every row written; only one table is of interest.
+    // Called for every row written; only two tables are of interest.
+    auto *con = static_cast<SqliteConnection *>(self);
     if (std::strcmp(table, "level_lists") == 0)
-        ++static_cast<SqliteConnection *>(self)->m_levelListWrites;
+        ++con->m_levelListWrites;
+    else if (operation == SQLITE_INSERT && std::strcmp(table, "profile") == 0)
+        ++con->m_profileInserts;
+}
+
+void SqliteConnection::onRollback(void *self)
+{
+    // Rows taken back, or brought back, may lie outside the ranges noted.
+    static_cast<SqliteConnection *>(self)->m_profileRangesLost = true;
+}
+
+QByteArray SqliteConnection::idKey(const QVariant &fileId)
+{
+    // Ids are integers, or the editor's pseudo path as text.
+    return fileId.type() == QVariant::String ? QByteArrayLiteral("t") + fileId.toString().toUtf8()
+                                             : QByteArrayLiteral("i") + fileId.toByteArray();
+}
+
+std::optional<SqliteConnection::RowRange>
+SqliteConnection::profileRows(const QVariant &fileId) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_profileTableMade || m_profileRangesLost || m_profileInserts != m_profileRowsKnown)
+        return std::nullopt;
+    const auto found = m_profileRanges.constFind(idKey(fileId));
+    // Every row was written by the profiler since the table was made here:
+    // a text it has not written has none.
+    if (found == m_profileRanges.constEnd())
+        return RowRange {0, -1};
+    return found.value();
+}
+
+void SqliteConnection::profileTableMade()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_profileRanges.clear();
+    m_profileTableMade = true;
+    m_profileInserts = 0;
+    m_profileRowsKnown = 0;
+    m_profileRangesLost = false;
+}
+
+void SqliteConnection::profileRowsWritten(const QVariant &fileId, RowRange range, qint64 rows)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_profileRowsKnown += rows;
+    m_profileRanges.insert(idKey(fileId), range);
+}
+
+void SqliteConnection::profileRowsGone(const QVariant &fileId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_profileRanges.remove(idKey(fileId));
+}
+
+void SqliteConnection::bindTextRows(Statement &statement, int index, const QVariant &fileId) const
+{
+    // A text without a known range is looked for in the whole table.
+    const std::optional<RowRange> range = profileRows(fileId);
+    statement.bindInt64(index, range ? range->first : std::numeric_limits<qint64>::min());
+    statement.bindInt64(index + 1, range ? range->last : std::numeric_limits<qint64>::max());
+    statement.bind(index + 2, fileId);
 }
 
 quint64 SqliteConnection::levelListsVersion()

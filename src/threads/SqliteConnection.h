@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -188,6 +189,35 @@ public:
             m_lent.remove(key);
     }
 
+    // Where one text's rows of `profile` lie: the profiler writes a text's
+    // rows in one run, so they fill one range of rowids. Deleting and
+    // reading a text by that range spares `profile` an index, whose upkeep
+    // would cost every profile of a whole book. Known for the texts profiled
+    // on this connection since the table was made, as long as no other
+    // statement inserted rows into it and no transaction was rolled back
+    // (a text not profiled meanwhile then has the empty range); otherwise
+    // every range is unknown and the whole table is read.
+    struct RowRange
+    {
+        qint64 first;
+        qint64 last;
+    };
+    std::optional<RowRange> profileRows(const QVariant &fileId) const;
+    // `profile` was made anew: it holds no text.
+    void profileTableMade();
+    // The profiler wrote `rows` rows of a text, rowids `range`, in the
+    // transaction still open; a rollback of it forgets every range.
+    void profileRowsWritten(const QVariant &fileId, RowRange range, qint64 rows);
+    // A text's rows are about to be deleted or replaced.
+    void profileRowsGone(const QVariant &fileId);
+    // Binds, from `index` on, the values of textRowsCondition() for a text.
+    void bindTextRows(Statement &statement, int index, const QVariant &fileId) const;
+    // The condition that picks one text's rows: its range, then its id.
+    static QString textRowsCondition()
+    {
+        return QStringLiteral("rowid BETWEEN ? AND ? AND file_id = ?");
+    }
+
     QString lastError() const;
     int lastErrorCode() const;
     // The error SQLite reports for the connection's last call.
@@ -196,11 +226,19 @@ public:
 private:
     static void onUpdate(void *self, int operation, const char *database, const char *table,
                          qint64 rowid);
+    static void onRollback(void *self);
+    static QByteArray idKey(const QVariant &fileId);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
     quint64 m_levelListWrites = 0;
+    // Rows inserted into `profile`, and those of them the profiler wrote.
+    qint64 m_profileInserts = 0;
+    qint64 m_profileRowsKnown = 0;
+    bool m_profileTableMade = false;
+    bool m_profileRangesLost = false;
+    QHash<QByteArray, RowRange> m_profileRanges;
     QHash<QByteArray, std::pair<quint64, std::shared_ptr<const void>>> m_cache;
     QHash<QByteArray, std::shared_ptr<const void>> m_lent;
 };
