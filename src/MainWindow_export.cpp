@@ -119,9 +119,13 @@ void MainWindow::save_file(const QString &file_type)
         return;
 
     const QTextEdit *edit = fileProfiler->textEditor->textEdit;
-    const QString error = docx
-        ? DocxWriter::write(*edit->document(), path)
-        : WriteFile::writeText(path, edit->toPlainText() + QLatin1Char('\n'));
+    // The file ends with a line break; a text that has one already keeps its
+    // bytes, so that saving twice changes nothing.
+    QString text = edit->toPlainText();
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    const QString error
+        = docx ? DocxWriter::write(*edit->document(), path) : WriteFile::writeText(path, text);
     if (!error.isEmpty()) {
         show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
         return;

@@ -8,6 +8,7 @@
 #include "TableExport.h"
 #include "TestSupport.h"
 #include "WidgetViewCopyContents.h"
+#include "helper_WriteFile.h"
 #include "helper_get_content.h"
 #include "widget_FileProfiler.h"
 #include "widget_TextEditor.h"
@@ -26,6 +27,9 @@
 #include <QXmlStreamReader>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -232,6 +236,10 @@ private slots:
     void saveFileProposals_data();
     void saveFileProposals();
     void saveFileUnwritable();
+    void savedTextKeepsItsBytes();
+    void tsvQuotesAwkwardCells_data();
+    void tsvQuotesAwkwardCells();
+    void fullDiskGivesTheReason();
     void safeFileNames_data();
     void safeFileNames();
     void levelListLayouts_data();
@@ -672,6 +680,57 @@ void TestExport::saveFileUnwritable()
     QCOMPARE(boxes->texts.size(), 1);
     QCOMPARE(boxes->titles, QStringList {"Warning"});
     QVERIFY2(boxes->texts[0].contains(QDir::toNativeSeparators(path)), qPrintable(boxes->texts[0]));
+}
+
+void TestExport::savedTextKeepsItsBytes()
+{
+    makeWindow();
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    const QString path = ws->path("kept.txt");
+    answerSaveDialog(win->saveFileIOGUI, path);
+    for (const QString &text : {QStringLiteral("one\ntwo\n"), QStringLiteral("no break")}) {
+        edit->setPlainText(text);
+        win->save_file("txt");
+        const QString first = readAll(path);
+        QCOMPARE(first, text.endsWith('\n') ? text : text + '\n');
+        // Opened again and saved again: the same bytes.
+        edit->setPlainText(first);
+        win->save_file("txt");
+        QCOMPARE(readAll(path), first);
+    }
+}
+
+void TestExport::tsvQuotesAwkwardCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << "a b.txt"
+                           << "a b.txt";
+    QTest::newRow("tab") << "a\tb"
+                         << "\"a\tb\"";
+    QTest::newRow("line breaks") << "a\nb\rc"
+                                 << "\"a\nb\rc\"";
+    QTest::newRow("quotes") << "say \"hi\""
+                            << "\"say \"\"hi\"\"\"";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestExport::tsvQuotesAwkwardCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QCOMPARE(TableExport::tsvText({{"1", cell, "x"}}), "1\t" + written + "\tx\n\n");
+    QCOMPARE(TableExport::tsvField(cell.toUtf8()), written.toUtf8());
+}
+
+void TestExport::fullDiskGivesTheReason()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("/dev/full is not available");
+    QVERIFY(!WriteFile::writeFully(full, QByteArray(100000, 'x')));
+    QCOMPARE(full.errorString(), QString::fromLocal8Bit(strerror(ENOSPC)));
 }
 
 void TestExport::safeFileNames_data()

@@ -61,7 +61,8 @@ bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
     if (state.invalidChars > 0 || state.remainingChars > 0) {
         const int offset = firstInvalidUtf8(bytes);
         error = QStringLiteral("invalid UTF-8 byte 0x%1 at position %2")
-                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16, QLatin1Char('0'))
+                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16,
+                         QLatin1Char('0'))
                     .arg(offset);
         text.clear();
         return false;
@@ -80,6 +81,11 @@ bool readUtf8File(const QString &path, QString &text, QString &error)
     }
     if (info.isDir()) {
         error = QStringLiteral("Is a directory: %1").arg(path);
+        return false;
+    }
+    // A pipe or a device would block the read or never end.
+    if (!info.isFile()) {
+        error = QStringLiteral("Not a regular file (a pipe, a socket or a device): %1").arg(path);
         return false;
     }
     QFile file(path);
