@@ -367,7 +367,7 @@ void TestFileIO::openDirCollectsValidFiles()
 
     const QString f = root() + "/f/";
     QCOMPARE(io.open_dir(nullptr),
-             (QStringList {f + "B1.txt", f + "b9.txt", f + "b10.txt", f + "c.docx",
+             (QStringList {f + "B1.txt", f + "b9.txt", f + "b10.txt", f + "c.docx", f + "D.TXT",
                            f + "deep/er/e.pdf", f + "sub/a.txt", f + "x.valid_documents"}));
     const FileIOGUI::DialogRequest request = user.requests.value(0);
     QCOMPARE(request.caption, QStringLiteral("Open File Directory"));

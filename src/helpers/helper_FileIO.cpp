@@ -134,7 +134,8 @@ QStringList FileIO::documentsInFolder(const QString &folder,
 {
     QStringList paths;
     walkFilePaths(folder, [&](const QString &path) {
-        if (validExtensions.contains(GetContent::extension(path)))
+        // "A.TXT" is a text as much as "a.txt" is.
+        if (validExtensions.contains(GetContent::extension(path), Qt::CaseInsensitive))
             paths << path;
     });
     return natural_sort(paths);

@@ -21,7 +21,7 @@ public:
     QStringList walkFilePaths(const QString &folder) const;
 
     // The files below folder whose extension (as GetContent::extension gives
-    // it) is one of validExtensions, in natural order: what opening a folder
-    // of texts lists.
+    // it) is one of validExtensions in any case, in natural order: what
+    // opening a folder of texts lists.
     QStringList documentsInFolder(const QString &folder, const QStringList &validExtensions) const;
 };
