@@ -272,6 +272,10 @@ void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen_data()
                                        "missing terminating ] for character class at position 5.";
     QTest::newRow("unknown property") << "\\p{Nope}+"
                                       << "at position 8.";
+    QTest::newRow("matches the empty text") << "\\w*"
+                                            << "matches the empty text";
+    QTest::newRow("matches between words") << "\\b"
+                                           << "matches the empty text";
 }
 
 void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen()

@@ -358,6 +358,14 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     tx.commit();
     if (allWritten)
         feed.complete();
+    // The tokens found so far are kept; the user must know the rest is missing.
+    if (matches.gaveUp())
+        emit signalWarning(QStringLiteral("The token definition \"%1\" gave up on the text "
+                                          "after %2 characters (the regular expression engine's "
+                                          "match limit), so the rest of the text has no tokens. "
+                                          "Write a simpler token definition.")
+                               .arg(Settings::TOKEN_DEFINITION)
+                               .arg(token.start + token.length));
     return true;
 }
 
