@@ -32,8 +32,8 @@ QList<ProfileRow> profileRows(SqliteConnection &db, const QVariant &id)
         if (r[QStringLiteral("file_offset")].toLongLong() != expected++)
             qFatal("offsets are not 0, 1, 2 ...");
         out.append({r[QStringLiteral("token")].toString(), r[QStringLiteral("token_lc")].toString(),
-                    r[QStringLiteral("headword")].toString(), r[QStringLiteral("token_ws")].toString(),
-                    r[QStringLiteral("level")]});
+                    r[QStringLiteral("headword")].toString(),
+                    r[QStringLiteral("token_ws")].toString(), r[QStringLiteral("level")]});
     }
     return out;
 }
@@ -109,21 +109,25 @@ void TestProfile::tokenisingGivesTheTextBack_data()
     QTest::addColumn<QStringList>("tokens");
     QTest::newRow("empty") << QString() << QStringList();
     QTest::newRow("digits only") << QStringLiteral("1984 2001\n") << QStringList();
-    QTest::newRow("two blanks first") << QStringLiteral("  word") << QStringList{"word"};
-    QTest::newRow("apostrophe") << QStringLiteral("don't") << QStringList{"don", "t"};
-    QTest::newRow("CR LF and tabs") << QStringLiteral("One\ttwo\r\n\r\nthree.\r\n")
-                                    << QStringList{"One", "two", "three"};
-    QTest::newRow("digits inside") << QStringLiteral("abc123def 4x4") << QStringList{"abc", "def", "x"};
-    QTest::newRow("emoji") << QStringLiteral("I 😀 love 👍🏽 it") << QStringList{"I", "love", "it"};
+    QTest::newRow("two blanks first") << QStringLiteral("  word") << QStringList {"word"};
+    QTest::newRow("apostrophe") << QStringLiteral("don't") << QStringList {"don", "t"};
+    QTest::newRow("CR LF and tabs")
+        << QStringLiteral("One\ttwo\r\n\r\nthree.\r\n") << QStringList {"One", "two", "three"};
+    QTest::newRow("digits inside")
+        << QStringLiteral("abc123def 4x4") << QStringList {"abc", "def", "x"};
+    QTest::newRow("emoji") << QStringLiteral("I 😀 love 👍🏽 it")
+                           << QStringList {"I", "love", "it"};
     // \p{L} leaves out combining marks: a decomposed é splits the word.
-    QTest::newRow("combining accent") << QStringLiteral("cafe\u0301 naïve") << QStringList{"cafe", "naïve"};
-    QTest::newRow("non-Latin scripts") << QStringLiteral("Привет, мир! 東京 ελληνικά עברית")
-                                       << QStringList{"Привет", "мир", "東京", "ελληνικά", "עברית"};
-    QTest::newRow("supplementary letters") << QStringLiteral("𝒜𝒷𝒸 x") << QStringList{"𝒜𝒷𝒸", "x"};
+    QTest::newRow("combining accent")
+        << QStringLiteral("cafe\u0301 naïve") << QStringList {"cafe", "naïve"};
+    QTest::newRow("non-Latin scripts")
+        << QStringLiteral("Привет, мир! 東京 ελληνικά עברית")
+        << QStringList {"Привет", "мир", "東京", "ελληνικά", "עברית"};
+    QTest::newRow("supplementary letters") << QStringLiteral("𝒜𝒷𝒸 x") << QStringList {"𝒜𝒷𝒸", "x"};
     QTest::newRow("markup-like text") << QStringLiteral("<b>bold</b> &amp; more")
-                                      << QStringList{"b", "bold", "b", "amp", "more"};
-    QTest::newRow("upper case beyond ASCII") << QStringLiteral("ÉTÉ Straße ΣΟΦΙΑ")
-                                             << QStringList{"ÉTÉ", "Straße", "ΣΟΦΙΑ"};
+                                      << QStringList {"b", "bold", "b", "amp", "more"};
+    QTest::newRow("upper case beyond ASCII")
+        << QStringLiteral("ÉTÉ Straße ΣΟΦΙΑ") << QStringList {"ÉTÉ", "Straße", "ΣΟΦΙΑ"};
 }
 
 void TestProfile::tokenisingGivesTheTextBack()
@@ -164,16 +168,17 @@ void TestProfile::unusualTokenDefinitions_data()
     QTest::addColumn<QString>("definition");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("tokens");
-    QTest::newRow("can match empty text") << QStringLiteral("[a-z]*") << QStringLiteral("ab, c")
-                                          << QStringList{"ab", "c"};
-    QTest::newRow("own capturing groups") << QStringLiteral("(\\w)(\\w+)") << QStringLiteral("ab c def")
-                                          << QStringList{"ab", "def"};
-    QTest::newRow("back reference to its own group") << QStringLiteral("(\\w)\\1")
-                                                     << QStringLiteral("aab bb c") << QStringList{"aa", "bb"};
-    QTest::newRow("apostrophes inside words") << QStringLiteral("[\\p{L}']+") << QStringLiteral("don't 'x")
-                                              << QStringList{"don't", "'x"};
-    QTest::newRow("unicode word class") << QStringLiteral("\\w+") << QStringLiteral("été 42")
-                                        << QStringList{"été", "42"};
+    QTest::newRow("can match empty text")
+        << QStringLiteral("[a-z]*") << QStringLiteral("ab, c") << QStringList {"ab", "c"};
+    QTest::newRow("own capturing groups")
+        << QStringLiteral("(\\w)(\\w+)") << QStringLiteral("ab c def") << QStringList {"ab", "def"};
+    QTest::newRow("back reference to its own group")
+        << QStringLiteral("(\\w)\\1") << QStringLiteral("aab bb c") << QStringList {"aa", "bb"};
+    QTest::newRow("apostrophes inside words")
+        << QStringLiteral("[\\p{L}']+") << QStringLiteral("don't 'x")
+        << QStringList {"don't", "'x"};
+    QTest::newRow("unicode word class")
+        << QStringLiteral("\\w+") << QStringLiteral("été 42") << QStringList {"été", "42"};
 }
 
 void TestProfile::unusualTokenDefinitions()
@@ -202,7 +207,8 @@ void TestProfile::invalidTokenDefinitionLeavesTablesAlone()
     QVERIFY(!profile.add_file_to_db_profile_table(id, QStringLiteral("other words here")));
     QCOMPARE(warnings.count(), 1);
     const QString text = warnings.first().first().toString();
-    QVERIFY2(text.contains(QStringLiteral("\"[\\p{L}+\"")) && text.contains(QStringLiteral("missing")),
+    QVERIFY2(text.contains(QStringLiteral("\"[\\p{L}+\""))
+                 && text.contains(QStringLiteral("missing")),
              qPrintable(text));
     QCOMPARE(joined(profileRows(*ws.db, id)), QStringLiteral("a cat"));
 }
@@ -235,27 +241,25 @@ void TestProfile::levelAssignment_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("families and off-list")
-        << true << QList<QByteArray>{"run\truns\tran\n", "walk\twalked\n"} << QStringList()
+        << true << QList<QByteArray> {"run\truns\tran\n", "walk\twalked\n"} << QStringList()
         << QStringLiteral("Ran, walked. Swam RUNS")
-        << QStringList{"Ran:0:run", "walked:1:walk", "Swam:3:swam", "RUNS:0:run"};
+        << QStringList {"Ran:0:run", "walked:1:walk", "Swam:3:swam", "RUNS:0:run"};
     QTest::newRow("case kept: NOCASE folds ASCII only")
-        << false << QList<QByteArray>{"Run\nÉclair\n"} << QStringList()
+        << false << QList<QByteArray> {"Run\nÉclair\n"} << QStringList()
         << QStringLiteral("run Run Éclair éclair")
-        << QStringList{"run:0:Run", "Run:0:Run", "Éclair:2:éclair", "éclair:2:éclair"};
+        << QStringList {"run:0:Run", "Run:0:Run", "Éclair:2:éclair", "éclair:2:éclair"};
     QTest::newRow("a later list wins")
-        << true << QList<QByteArray>{"set\tsets\n", "set\tsetting\n"} << QStringList()
-        << QStringLiteral("set sets")
-        << QStringList{"set:1:set", "sets:0:set"};
+        << true << QList<QByteArray> {"set\tsets\n", "set\tsetting\n"} << QStringList()
+        << QStringLiteral("set sets") << QStringList {"set:1:set", "sets:0:set"};
     QTest::newRow("the ignore set wins over every list")
-        << true << QList<QByteArray>{"the\n", "um\n"} << QStringList{"the", "um"}
-        << QStringLiteral("The um")
-        << QStringList{"The:2:the", "um:2:um"};
+        << true << QList<QByteArray> {"the\n", "um\n"} << QStringList {"the", "um"}
+        << QStringLiteral("The um") << QStringList {"The:2:the", "um:2:um"};
     QTest::newRow("ignore word in capitals still catches the token")
-        << false << QList<QByteArray>{"the\n"} << QStringList{"The"}
-        << QStringLiteral("the")
-        << QStringList{"the:1:The"};
-    QTest::newRow("no level lists") << true << QList<QByteArray>() << QStringList{"um"}
-                                    << QStringLiteral("um yes") << QStringList{"um:0:um", "yes:1:yes"};
+        << false << QList<QByteArray> {"the\n"} << QStringList {"The"} << QStringLiteral("the")
+        << QStringList {"the:1:The"};
+    QTest::newRow("no level lists")
+        << true << QList<QByteArray>() << QStringList {"um"} << QStringLiteral("um yes")
+        << QStringList {"um:0:um", "yes:1:yes"};
 }
 
 void TestProfile::levelAssignment()
@@ -309,13 +313,17 @@ void TestProfile::viewerInlineDataIsRemoved()
     QCOMPARE(id.toString(), inlinePath);
     QCOMPARE(ws.db->scalar("SELECT file_id FROM file_ids").toString(), inlinePath);
     QCOMPARE(ws.db->scalar("SELECT file_name FROM file_ids").toString(), inlinePath);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(), 3);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(),
+             3);
 
     DBManager manager(*ws.db);
     manager.remove_viewer_inline_data();
     profileText(ws, ws.path("t.txt"), QStringLiteral("from disk"));
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(), 0);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids WHERE file_path = ?", {inlinePath}).toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {inlinePath}).toInt(),
+             0);
+    QCOMPARE(
+        ws.db->scalar("SELECT COUNT(*) FROM file_ids WHERE file_path = ?", {inlinePath}).toInt(),
+        0);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile").toInt(), 3);
 }
 
@@ -331,9 +339,8 @@ void TestProfile::collidingHashesGetDistinctIds()
     QCOMPARE(FileHashTableManager::idForPath(ws.path("a.txt")), a);
     QCOMPARE(joined(profileRows(*ws.db, a)), QStringLiteral("alpha"));
     QCOMPARE(joined(profileRows(*ws.db, b)), QStringLiteral("beta gamma"));
-    FileHashTableManager::setHashFunction([](const QString &) {
-        return std::numeric_limits<qint64>::max();
-    });
+    FileHashTableManager::setHashFunction(
+        [](const QString &) { return std::numeric_limits<qint64>::max(); });
     const QVariant x = FileHashTableManager::idForPath(QStringLiteral("/x"));
     const QVariant y = FileHashTableManager::idForPath(QStringLiteral("/y"));
     QVERIFY(x != y);
@@ -346,16 +353,19 @@ void TestProfile::registryOperations()
     // A lookup on a missing table is no value, not an error.
     QCOMPARE(registry.get_existing_file_id(QStringLiteral("/a.txt")), std::nullopt);
 
-    Settings::TARGET_FILES_PATHS = QStringList{QStringLiteral("/texts/a.b.txt"), QStringLiteral("/texts/.hidden")};
+    Settings::TARGET_FILES_PATHS
+        = QStringList {QStringLiteral("/texts/a.b.txt"), QStringLiteral("/texts/.hidden")};
     registry.start();
     const Rows pairs = registry.get_file_file_id_pairs();
     QCOMPARE(pairs.size(), 2);
-    QCOMPARE(pairs[0].keys(), (QStringList{"file_path", "file_id"}));
+    QCOMPARE(pairs[0].keys(), (QStringList {"file_path", "file_id"}));
     QCOMPARE(pairs[0][QStringLiteral("file_path")].toString(), QStringLiteral("/texts/a.b.txt"));
-    QCOMPARE(ws.db->query("SELECT file_name FROM file_ids")[0][QStringLiteral("file_name")].toString(),
-             QStringLiteral("a.b"));
-    QCOMPARE(ws.db->query("SELECT file_name FROM file_ids")[1][QStringLiteral("file_name")].toString(),
-             QStringLiteral(".hidden"));
+    QCOMPARE(
+        ws.db->query("SELECT file_name FROM file_ids")[0][QStringLiteral("file_name")].toString(),
+        QStringLiteral("a.b"));
+    QCOMPARE(
+        ws.db->query("SELECT file_name FROM file_ids")[1][QStringLiteral("file_name")].toString(),
+        QStringLiteral(".hidden"));
     QCOMPARE(*registry.get_file_id(QStringLiteral("/texts/a.b.txt")),
              FileHashTableManager::idForPath(QStringLiteral("/texts/a.b.txt")));
 
@@ -374,15 +384,16 @@ void TestProfile::coverageAndItemStats()
     CreateProfileTable profile(*ws.db);
 
     const CoverageStats stats = profile.get_coverage_stats(path);
-    QCOMPARE(stats.coverage.keys(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(stats.coverage.keys(), (QList<int> {0, 1, 2, 3}));
     QCOMPARE(stats.coverage.value(0), 2.0 / 6 * 100);
     QCOMPARE(stats.coverage.value(3), 2.0 / 6 * 100);
     QStringList rows;
     for (const Row &r : stats.rows)
-        rows << QStringLiteral("%1 %2 %3").arg(r[QStringLiteral("level")].toString(),
-                                               r[QStringLiteral("token")].toString(),
-                                               r[QStringLiteral("token_count")].toString());
-    QCOMPARE(rows, (QStringList{"0 cat 1", "0 cats 1", "1 dog 1", "2 um 1", "3 zebra 2"}));
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(r[QStringLiteral("level")].toString(),
+                         r[QStringLiteral("token")].toString(),
+                         r[QStringLiteral("token_count")].toString());
+    QCOMPARE(rows, (QStringList {"0 cat 1", "0 cats 1", "1 dog 1", "2 um 1", "3 zebra 2"}));
 
     ItemStats item = profile.get_item_stats(path, QStringLiteral("zebra"));
     QCOMPARE(item.total_tokens, qint64(6));
@@ -428,7 +439,7 @@ void TestProfile::renderingShowsTheTextExactly()
     const Rows rows = results.first().first().value<Rows>();
     QString html;
     for (const Row &r : rows) {
-        QCOMPARE(r.keys(), QStringList{"entry"});
+        QCOMPARE(r.keys(), QStringList {"entry"});
         html += r[QStringLiteral("entry")].toString();
     }
     QCOMPARE(unescape(html), text);
@@ -455,7 +466,8 @@ void TestProfile::renderingOnAWorkerThread()
         for (const Row &r : v.value<Rows>())
             html += r[QStringLiteral("entry")].toString();
     });
-    QObject::connect(&thread, &QThread::started, renderer, [renderer, path] { renderer->start(path); });
+    QObject::connect(&thread, &QThread::started, renderer,
+                     [renderer, path] { renderer->start(path); });
     QObject::connect(renderer, &GetFileProfile::signalFinished, &thread, &QThread::quit);
     QObject::connect(&thread, &QThread::finished, renderer, &QObject::deleteLater);
     QSignalSpy done(&thread, &QThread::finished);
@@ -484,17 +496,17 @@ void TestProfile::streamWhileWritingMatchesTheTable_data()
     QTest::addColumn<bool>("ignoreCase");
     // Statements run on the tables before the text is profiled.
     QTest::addColumn<QStringList>("setup");
-    QTest::newRow("words and markup") << "  Cat <b>cats</b> & um, DOG zebra\r\n\tZebra." << true
-                                      << QStringList();
+    QTest::newRow("words and markup")
+        << "  Cat <b>cats</b> & um, DOG zebra\r\n\tZebra." << true << QStringList();
     QTest::newRow("case kept") << "Cat cat CAT dog Dog" << false << QStringList();
     QTest::newRow("no tokens") << " ,.;\n" << true << QStringList();
     QTest::newRow("empty") << "" << true << QStringList();
     QTest::newRow("off-list level without tags")
-        << "cat zebra, dog" << true << QStringList{"DELETE FROM level_colors WHERE level = 3"};
+        << "cat zebra, dog" << true << QStringList {"DELETE FROM level_colors WHERE level = 3"};
     QTest::newRow("rows without a level")
         << "cat zebra, dog" << true
-        << QStringList{"DELETE FROM level_colors WHERE level >= 2", "DROP TABLE profile",
-                       "DELETE FROM level_colors"};
+        << QStringList {"DELETE FROM level_colors WHERE level >= 2", "DROP TABLE profile",
+                        "DELETE FROM level_colors"};
     QString book;
     for (int i = 0; i < 3000; ++i)
         book += QStringLiteral("Cat %1 dog, um zebra.\n").arg(i);
@@ -528,9 +540,11 @@ void TestProfile::streamWhileWritingMatchesTheTable()
         ++parts;
         for (const RenderingPart::Piece &p : part->pieces) {
             const auto &tag = part->tags->tags.at(p.tag);
-            streamed << tag.first + GetFileProfile::escapeHtml(part->text.constData() + p.start, p.tokenLength)
+            streamed << tag.first
+                    + GetFileProfile::escapeHtml(part->text.constData() + p.start, p.tokenLength)
                     + tag.second
-                    + GetFileProfile::escapeHtml(part->text.constData() + p.start + p.tokenLength, p.wsLength);
+                    + GetFileProfile::escapeHtml(part->text.constData() + p.start + p.tokenLength,
+                                                 p.wsLength);
         }
     }
     QStringList entries;
@@ -543,7 +557,7 @@ void TestProfile::streamWhileWritingMatchesTheTable()
 
     const CoverageStats expected = CreateProfileTable(*ws.db).get_coverage_stats(path);
     if (QByteArray(QTest::currentDataTag()) == "rows without a level")
-        QCOMPARE(expected.coverage, (QMap<int, double>{{0, 1.0 / 3 * 100}, {1, 1.0 / 3 * 100}}));
+        QCOMPARE(expected.coverage, (QMap<int, double> {{0, 1.0 / 3 * 100}, {1, 1.0 / 3 * 100}}));
     QCOMPARE(stream.coverage.coverage, expected.coverage);
     QCOMPARE(stream.coverage.rows, expected.rows);
     Settings::IGNORE_CASE = true;
@@ -578,7 +592,8 @@ void TestProfile::fullDatabaseKeepsTheOldRows()
     RenderingStream stream;
     bool refused = false;
     try {
-        manager.add_file_to_db_profile_table(id, QStringLiteral("cat dog zebra ").repeated(20000), &stream);
+        manager.add_file_to_db_profile_table(id, QStringLiteral("cat dog zebra ").repeated(20000),
+                                             &stream);
     } catch (const SqliteError &) {
         refused = true;
     }
