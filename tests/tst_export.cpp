@@ -11,6 +11,7 @@
 #include "helper_WriteFile.h"
 #include "helper_get_content.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QAbstractButton>
@@ -230,6 +231,7 @@ private slots:
     void tsvOfFilteredSortedView();
     void statsNeedTargets();
     void statsFromTheWindow();
+    void tablesTooWideAreNotSaved();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
@@ -535,6 +537,42 @@ void TestExport::statsFromTheWindow()
     const QStringList tsv = readAll(ws->path("one.tsv")).split('\n');
     QVERIFY(tsv.first().startsWith("row_id\tfile_name\t"));
     QCOMPARE(tsv.size(), 1 + 4 + 2); // header, three texts and the total, empty line, end
+}
+
+void TestExport::tablesTooWideAreNotSaved()
+{
+    // More texts than the type and headword tables have columns for.
+    QDir().mkpath(ws->path("many"));
+    QStringList many;
+    for (int i = 1; i <= 2001; ++i)
+        many << ws->writeText(QStringLiteral("many/%1.txt").arg(i), "cat go");
+    Settings::LEVEL_LISTS = QStringList {ws->writeText("1_first.txt", "go\tgoes\twent\n")};
+    Settings::TARGET_FILES_PATHS = many;
+    win = std::make_unique<App::MainWindow>();
+    win->update_stats();
+    // One warning, in the user's words, that names the way to the figures.
+    QCOMPARE(boxes->texts.size(), 1);
+    const QString warning = boxes->texts.first();
+    QVERIFY2(warning.contains("lexoria-batch --long") && warning.contains("2001 are loaded")
+                 && !warning.contains("db error") && !warning.contains("stats_"),
+             qPrintable(warning));
+
+    const QString path = ws->path("types.tsv");
+    const auto &asked = answerSaveDialog(win->saveFileIOGUI, path);
+    const QStringList tabs = win->statsViewer->tabTexts();
+    QList<WidgetViewCopyContents *> tableViews;
+    for (int i = 0; i < tabs.size(); ++i)
+        tableViews << win->statsViewer->tableView(i);
+    win->save_stats_tables("tsv", tabs, tabs.indexOf("Input File Type Stats"), tableViews);
+    QCOMPARE(boxes->texts.size(), 2);
+    QVERIFY2(boxes->texts.last().startsWith("\"Input File Type Stats\" was not saved")
+                 && boxes->texts.last().contains("lexoria-batch --long"),
+             qPrintable(boxes->texts.last()));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(asked.caption, QString()); // no file was asked for
+    // The other tables are saved as ever.
+    win->save_stats_tables("tsv", tabs, tabs.indexOf("Coverage Stats"), tableViews);
+    QCOMPARE(boxes->texts.last(), QStringLiteral("The table has been saved."));
 }
 
 void TestExport::docxMatchesHtmlRoute()

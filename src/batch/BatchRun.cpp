@@ -19,6 +19,7 @@
 #include "StatsTables.h"
 #include "TableExport.h"
 #include "Tokenizer.h"
+#include "WideTables.h"
 #include "WorkingDatabase.h"
 #include "helper_FileIO.h"
 #include "helper_TextFile.h"
@@ -342,8 +343,9 @@ int runBatch(const BatchOptions &o)
         // allows columns; those two tables are written in long form instead.
         const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
         QSet<QString> skipped;
-        if (texts.size() + 6 > columnLimit) {
-            skipped = {QStringLiteral("stats_types"), QStringLiteral("stats_headwords")};
+        if (texts.size() > WideTables::maxTexts(db)) {
+            const QStringList wide = WideTables::tableNames();
+            skipped = QSet<QString>(wide.cbegin(), wide.cend());
             printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
                                       "in a table, so \"Input File Type Stats\" and \"Input File "
                                       "Headword Stats\" are skipped; types_long.tsv and "
