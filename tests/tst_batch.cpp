@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +88,8 @@ private slots:
     void longTablesMeltTheWideOnes();
     void exitStatus_data();
     void exitStatus();
+    void unreadableFolders_data();
+    void unreadableFolders();
     void interruptedRunLeavesNothing_data();
     void interruptedRunLeavesNothing();
     void moreTextsThanColumns();
@@ -454,6 +458,57 @@ void TestBatch::exitStatus()
         // A list is never profiled as a text.
         QVERIFY2(!files.contains("_late") && !files.contains("_early"), qPrintable(files));
     }
+}
+
+void TestBatch::unreadableFolders_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a subfolder") << "shelf" << 1
+                                 << "could not read the folder @shelf/locked: Permission denied; "
+                                    "its texts are left out";
+    QTest::newRow("the folder given") << "shelf/locked" << 2
+                                      << "the folder \"@shelf/locked\" cannot be read: "
+                                         "Permission denied.";
+}
+
+void TestBatch::unreadableFolders()
+{
+    QFETCH(QString, given);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    // Root reads every folder: the run goes as "nobody", who cannot.
+    QStringList command {QStringLiteral(LEXORIA_BATCH)};
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is needed to run as a user that file permissions apply to");
+        command = QStringList {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"}
+            + command;
+    }
+    QVERIFY(QDir().mkpath(ws->path("shelf/locked")));
+    ws->writeText("shelf/open.txt", "The cat went home.");
+    ws->writeText("shelf/locked/hidden.txt", "Go now.");
+    QFile::setPermissions(ws->path("."), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(ws->path("shelf"), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(ws->path("shelf/locked"), QFileDevice::Permissions());
+    const QString out = ws->path("out");
+
+    QProcess process;
+    process.setProgram(command.takeFirst());
+    process.setArguments(command
+                         + QStringList {"--quiet", "--lists", ws->path("lists/2_early.txt"),
+                                        "--out", out, "--", ws->path(given)});
+    process.start();
+    QVERIFY(process.waitForFinished(60000));
+    QFile::setPermissions(ws->path("shelf/locked"), QFileDevice::Permissions(0x7700));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    QVERIFY2(err.contains(message.replace("@", ws->path("x").chopped(1))), qPrintable(err));
+    const QString files = QString::fromUtf8(readBytes(QDir(out).filePath("Input File Stats.tsv")));
+    QCOMPARE(files.contains("\topen\t"), status == 1);
+    QVERIFY(!files.contains("hidden"));
 }
 
 void TestBatch::interruptedRunLeavesNothing_data()
