@@ -54,7 +54,8 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Profiles texts against level lists without a window and writes every statistics "
-        "table of \"Update Statistics\" to a folder."));
+        "table of \"Update Statistics\" to a folder.\nExit status: 0 done, 1 done with "
+        "problems (listed), 2 not started (the folder is left as it was)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
@@ -62,7 +63,7 @@ BatchParse parseBatchOptions(const QStringList &arguments)
                                      QStringLiteral("Shows the version and exits."));
     const QCommandLineOption settings(
         QStringLiteral("settings"),
-        QStringLiteral("Reads the settings from FILE.ini (as \"Load Settings\" does); the "
+        QStringLiteral("Reads the settings from FILE.ini (as \"Import Settings...\" does); the "
                        "options below override them."),
         QStringLiteral("FILE.ini"));
     const QCommandLineOption lists(
