@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchRun.h"
 
+#include "BatchDatabase.h"
 #include "BatchInputs.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
@@ -20,15 +21,12 @@
 #include "TableExport.h"
 #include "Tokenizer.h"
 #include "WideTables.h"
-#include "WorkingDatabase.h"
 #include "helper_FileIO.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -169,69 +167,6 @@ void applySettings(const BatchOptions &o)
     Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
 }
 
-// The lock the window takes on its working database, so that neither
-// rebuilds tables under the other.
-std::unique_ptr<QLockFile> lockDatabase(const QString &path)
-{
-    const QString lockPath = WorkingDatabase::lockPath(path);
-    if (QFileInfo(lockPath).isDir())
-        throw Fatal {QStringLiteral("a folder stands where the lock file \"%1\" of the database "
-                                    "belongs; move it away.")
-                         .arg(native(lockPath))};
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // A lock is stale only when its process has gone, as the window sees it.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    qint64 pid = 0;
-    QString host, application;
-    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &application))
-        throw Fatal {
-            QStringLiteral("the database \"%1\" is in use by %2 (process %3); close it "
-                           "or choose another --db.")
-                .arg(native(path),
-                     application.isEmpty() ? QStringLiteral("another program") : application)
-                .arg(pid)};
-    if (lock->error() == QLockFile::LockFailedError)
-        throw Fatal {QStringLiteral("the database \"%1\" is in use by another program; close it "
-                                    "or choose another --db.")
-                         .arg(native(path))};
-    throw Fatal {QStringLiteral("the lock file \"%1\" cannot be written%2.")
-                     .arg(native(lockPath),
-                          lock->error() == QLockFile::PermissionError
-                              ? QStringLiteral(": permission denied")
-                              : QString())};
-}
-
-// A database kept with --db is a new file; an earlier database is replaced
-// only when asked, and never another kind of file.
-void prepareDatabase(const QString &path, bool replace)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    if (!info.isFile())
-        throw Fatal {
-            QStringLiteral("\"%1\" is not a regular file; it is left as it is.").arg(native(path))};
-    QFile existing(path);
-    if (!existing.open(QIODevice::ReadOnly))
-        throw Fatal {QStringLiteral("the database \"%1\" cannot be replaced: %2")
-                         .arg(native(path), existing.errorString())};
-    const QByteArray head = existing.read(16);
-    existing.close();
-    if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
-        throw Fatal {QStringLiteral("\"%1\" is not an SQLite database; it is left as it is.")
-                         .arg(native(path))};
-    if (!replace)
-        throw Fatal {QStringLiteral("the database \"%1\" exists; add --replace-db to replace it.")
-                         .arg(native(path))};
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
-            throw Fatal {
-                QStringLiteral("the database \"%1\" cannot be replaced.").arg(native(path))};
-    }
-}
-
 } // namespace
 
 int runBatch(const BatchOptions &o)
@@ -251,10 +186,11 @@ int runBatch(const BatchOptions &o)
         if (!found.error.isEmpty())
             throw Fatal {found.error};
         const QStringList &texts = found.paths;
-        std::unique_ptr<QLockFile> dbLock;
+        BatchDatabase kept;
         if (!o.db.isEmpty()) {
-            dbLock = lockDatabase(o.db);
-            prepareDatabase(o.db, o.replaceDb);
+            const QString problem = kept.claim(o.db, o.replaceDb);
+            if (!problem.isEmpty())
+                throw Fatal {problem};
         }
         for (const QString &folder : found.unlistedFolders)
             printError(
@@ -415,6 +351,10 @@ int runBatch(const BatchOptions &o)
             printError(QStringLiteral("the working database failed: %1").arg(e.text()));
         return 2;
     } catch (const Interrupted &) {
+        return 2;
+    } catch (const std::bad_alloc &) {
+        // The scratch files go as the stack unwinds, as on any other failure.
+        printError(QStringLiteral("there is not enough memory for this run."));
         return 2;
     }
     progress.step(status == 0 ? QStringLiteral("Done")
