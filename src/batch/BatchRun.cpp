@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <sqlite3.h>
 
 namespace {
