@@ -349,7 +349,7 @@ void TestBatch::exitStatus_data()
         << "matches the empty text" << QString();
     QTest::newRow("a match that gives up")
         << QStringList {"--token-definition", "(a+)+b|[a-z]+", "--out", "@out", "@slow", "@texts"}
-        << 1 << "slow.txt: The token definition \"(a+)+b|[a-z]+\" gave up" << all;
+        << 1 << "warning: The token definition \"(a+)+b|[a-z]+\" gave up on @slow/slow.txt" << all;
 
     // Outputs and the working database.
     QTest::newRow("output folder is a file")

@@ -226,7 +226,9 @@ void TestProfile::matchThatGivesUpIsReported()
     QVERIFY(profile.add_file_to_db_profile_table(id, text));
     QCOMPARE(warnings.count(), 1);
     const QString warning = warnings.first().first().toString();
-    QVERIFY2(warning.contains(QStringLiteral("gave up")), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("gave up on ")
+                              + QDir::toNativeSeparators(ws.path("t.txt"))),
+             qPrintable(warning));
     // What was found before is kept.
     QCOMPARE(::tokens(profileRows(*ws.db, id)), QStringList {"cat"});
 }

@@ -250,6 +250,7 @@ int runBatch(const BatchOptions &o)
 
         // Every text is committed on its own, as the window profiles it.
         QStringList unreadable;
+        QStringList incomplete;
         qint64 tokens = 0;
         progress.startTexts(texts.size());
         for (int i = 0; i < texts.size(); ++i) {
@@ -263,9 +264,8 @@ int runBatch(const BatchOptions &o)
                 if (!profile.add_file_to_db_profile_table(ids.at(i), document.content))
                     throw Fatal {notes.value(0)};
                 tokens += sqlite3_total_changes(db.handle()) - before - 1;
-                // The text is profiled, but not all of it.
-                for (const QString &note : qAsConst(notes))
-                    unreadable << QStringLiteral("%1: %2").arg(native(texts.at(i)), note);
+                // The text is profiled, but not all of it; the note names it.
+                incomplete << notes;
                 notes.clear();
             }
             progress.textDone(i + 1, tokens);
@@ -273,7 +273,9 @@ int runBatch(const BatchOptions &o)
         progress.finishTexts(tokens);
         for (const QString &text : qAsConst(unreadable))
             printError(QStringLiteral("could not read %1").arg(text));
-        if (!unreadable.isEmpty())
+        for (const QString &note : qAsConst(incomplete))
+            printError(QStringLiteral("warning: %1").arg(note));
+        if (!unreadable.isEmpty() || !incomplete.isEmpty())
             status = 1;
 
         // A table with a column per text cannot hold more texts than SQLite
