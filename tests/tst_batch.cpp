@@ -525,7 +525,7 @@ void TestBatch::interruptedRunLeavesNothing()
     QDir().mkpath(many);
     for (int i = 1; i <= 400; ++i)
         ws->writeText(QStringLiteral("many/%1.txt").arg(i),
-                      QString("cat go academic ").repeated(200));
+                      QString("cat go academic ").repeated(700));
     const QString out = ws->path("out");
     QDir().mkpath(out);
     ws->writeText("out/Range Stats.tsv", "earlier\n");
