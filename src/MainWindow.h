@@ -114,6 +114,10 @@ private:
     void restore_lists_in_force();
     // Target files or reference lists chosen by a dialog; none when cancelled.
     void add_chosen_files(const QString &labelType, const QStringList &paths);
+    // The warnings of a statistics update, in the user's words.
+    void show_update_warnings(QStringList warnings);
+    // Why the statistics tab cannot be saved as a table, or an empty text.
+    QString unsaved_stats_reason(const QString &tabText, WidgetViewCopyContents *view);
 
     struct ListsInForce
     {

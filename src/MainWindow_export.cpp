@@ -10,7 +10,9 @@
 #include "StatsTables.h"
 #include "StatsTexts.h"
 #include "TableExport.h"
+#include "WideTables.h"
 #include "WidgetViewCopyContents.h"
+#include "WorkingDatabase.h"
 #include "helper_TextFile.h"
 #include "helper_WriteFile.h"
 #include "widget_FileProfiler.h"
@@ -44,6 +46,22 @@ void MainWindow::save_stats(const QString &file_type)
     save_stats_tables(file_type, tabTexts, statsViewer->currentIndex(), views);
 }
 
+QString MainWindow::unsaved_stats_reason(const QString &tabText, WidgetViewCopyContents *view)
+{
+    // A table that was not built has no columns, not even a header.
+    if (view->model() && view->model()->columnCount() > 0)
+        return QString();
+    SqliteConnection &con = m_database->connection();
+    const int texts = WideTables::registeredTexts(con);
+    const int most = WideTables::maxTexts(con);
+    if (WideTables::tabTexts().contains(tabText) && texts > most)
+        return QStringLiteral("\"%1\" was not saved: it is empty because it was not built. %2")
+            .arg(tabText, WideTables::tooManyTextsText(texts, most));
+    return QStringLiteral("\"%1\" was not saved: it is empty. Update the statistics, then save "
+                          "it again.")
+        .arg(tabText);
+}
+
 void MainWindow::save_stats_tables(const QString &file_type, const QStringList &tabTexts,
                                    int current, const QList<WidgetViewCopyContents *> &views)
 {
@@ -52,6 +70,19 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
         return;
     }
     const bool xlsx = file_type == QLatin1String("xlsx");
+    if (!xlsx) {
+        WidgetViewCopyContents *view = views.value(current);
+        if (!view) {
+            show_warning(QStringLiteral("There is no statistics table to save."));
+            return;
+        }
+        // Asked before the file is chosen, so that no empty file is written.
+        const QString unsaved = unsaved_stats_reason(tabTexts.value(current), view);
+        if (!unsaved.isEmpty()) {
+            show_warning(unsaved);
+            return;
+        }
+    }
     offerOnly(saveFileIOGUI, xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".tsv"));
     const QString path = xlsx
         ? saveFileIOGUI.save_file(this, QStringLiteral("Save statistics tables"),
@@ -63,10 +94,6 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
 
     if (!xlsx) {
         WidgetViewCopyContents *view = views.value(current);
-        if (!view) {
-            show_warning(QStringLiteral("There is no statistics table to save."));
-            return;
-        }
         const QString error = TableExport::writeTsv(path, view->getContentsRows());
         if (!error.isEmpty()) {
             show_warning(QStringLiteral("The table could not be saved:\n%1").arg(error));
@@ -132,9 +159,13 @@ void MainWindow::save_file(const QString &file_type)
         return;
 
     const QTextEdit *edit = fileProfiler->textEditor->textEdit;
-    const QString error = docx
-        ? DocxWriter::write(*edit->document(), path)
-        : WriteFile::writeText(path, edit->toPlainText() + QLatin1Char('\n'));
+    // The file ends with a line break; a text that has one already keeps its
+    // bytes, so that saving twice changes nothing.
+    QString text = edit->toPlainText();
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    const QString error
+        = docx ? DocxWriter::write(*edit->document(), path) : WriteFile::writeText(path, text);
     if (!error.isEmpty()) {
         show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
         return;

@@ -42,7 +42,12 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
 
     LoadConfig loader(config_file);
     loader.default_config_file = default_config_file;
-    connect(&loader, &LoadConfig::signalWarning, this, &MainWindow::show_warning);
+    // A warning already says what was loaded in place of the file.
+    bool warned = false;
+    connect(&loader, &LoadConfig::signalWarning, this, [this, &warned](const QString &text) {
+        warned = true;
+        show_warning(text);
+    });
     loader.load_config();
 
     reflect_ignore_word_changes();
@@ -54,7 +59,8 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
     else
         radioButtonOutLists->setChecked(true);
     tabWidget->setCurrentIndex(Settings::DEFAULT_TAB);
-    show_information(QStringLiteral("The %1 file has been loaded.").arg(message_label));
+    if (!warned)
+        show_information(QStringLiteral("The %1 file has been loaded.").arg(message_label));
 }
 
 void MainWindow::save_settings()

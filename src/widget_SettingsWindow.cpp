@@ -2,9 +2,9 @@
 #include "widget_SettingsWindow.h"
 
 #include "Settings.h"
+#include "Tokenizer.h"
 
 #include <QMessageBox>
-#include <QRegularExpression>
 
 SettingsWindow::SettingsWindow(QWidget *parent)
     : QDialog(parent)
@@ -52,18 +52,7 @@ void SettingsWindow::change_setting_panel(const QModelIndex &index)
 void SettingsWindow::apply_settings()
 {
     const QString definition = lineEditTokenDefinition->text();
-    QString problem;
-    if (definition.isEmpty()) {
-        problem = QStringLiteral("The token definition is empty. Enter a regular expression for "
-                                 "one word, for example [\\p{L}]+.");
-    } else {
-        const QRegularExpression re(definition, QRegularExpression::UseUnicodePropertiesOption);
-        if (!re.isValid())
-            problem = QStringLiteral("The token definition is not a valid regular expression: "
-                                     "%1 at position %2.")
-                          .arg(re.errorString())
-                          .arg(re.patternErrorOffset());
-    }
+    const QString problem = Tokenizer::definitionProblem(definition);
     if (!problem.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Warning"), problem);
         return;

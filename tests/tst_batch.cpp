@@ -10,12 +10,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +90,10 @@ private slots:
     void sameTablesWhateverTheOrder();
     void exitStatus_data();
     void exitStatus();
+    void unreadableFolders_data();
+    void unreadableFolders();
+    void interruptedRunLeavesNothing_data();
+    void interruptedRunLeavesNothing();
     void moreTextsThanColumns();
 
 private:
@@ -279,34 +291,119 @@ void TestBatch::exitStatus_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("written"); // a line of Input File Stats when the tables are written
 
-    QTest::newRow("help") << QStringList {"--help"} << 0 << QString();
-    QTest::newRow("no text") << QStringList {"--out", "@out"} << 2 << "no text or folder";
-    QTest::newRow("no output folder") << QStringList {"@texts"} << 2 << "--out DIR is required";
-    QTest::newRow("unknown option")
-        << QStringList {"--fast", "--out", "@out", "@texts"} << 2 << "Unknown option 'fast'";
+    const QString all = QStringLiteral("\tb10\t");
+    QTest::newRow("help") << QStringList {"--help"} << 0 << QString() << QString();
+    QTest::newRow("no text") << QStringList {"--out", "@out"} << 2 << "no text or folder"
+                             << QString();
+    QTest::newRow("no output folder")
+        << QStringList {"@texts"} << 2 << "--out DIR is required" << QString();
+    QTest::newRow("unknown option") << QStringList {"--fast", "--out", "@out", "@texts"} << 2
+                                    << "Unknown option 'fast'" << QString();
     QTest::newRow("bad format") << QStringList {"--format", "csv", "--out", "@out", "@texts"} << 2
-                                << "--format is tsv, xlsx or both";
+                                << "--format is tsv, xlsx or both" << QString();
+    QTest::newRow("everything read")
+        << QStringList {"--out", "@out", "@texts"} << 0 << QString() << all;
+
+    // Inputs that are not there or not texts: nothing is done.
+    QTest::newRow("a missing folder") << QStringList {"--out", "@out", "@texts", "@no/such/folder"}
+                                      << 2 << "\"@no/such/folder\" does not exist." << QString();
+    QTest::newRow("a missing text") << QStringList {"--out", "@out", "@texts", "@none.txt"} << 2
+                                    << "does not exist" << QString();
+    QTest::newRow("a missing document of another kind")
+        << QStringList {"--out", "@out", "@old.doc"} << 2 << "\"@old.doc\" does not exist."
+        << QString();
+    QTest::newRow("a file of another kind")
+        << QStringList {"--out", "@out", "@texts", "@texts/notes.md"} << 2
+        << "is not a .txt, .docx or .pdf file" << QString();
+    QTest::newRow("a pipe as a text")
+        << QStringList {"--out", "@out", "@pipe.txt"} << 2 << "is not a regular file" << QString();
+    QTest::newRow("extensions in capitals")
+        << QStringList {"--out", "@out", "@caps"} << 0 << QString() << "\tUPPER\t";
+
+    // Settings and lists that would silently mean no list.
     QTest::newRow("missing settings file")
         << QStringList {"--settings", "@missing.ini", "--out", "@out", "@texts"} << 2
-        << "the settings file";
+        << "the settings file" << QString();
     QTest::newRow("bad settings file")
         << QStringList {"--settings", "@bad.ini", "--out", "@out", "@texts"} << 2
-        << "could not be read";
+        << "could not be read" << QString();
+    QTest::newRow("settings file that is a pipe")
+        << QStringList {"--settings", "@pipe.txt", "--out", "@out", "@texts"} << 2
+        << "not a regular file" << QString();
+    for (const char *key : {"level_lists_folder", "master_list", "ignore_list_path"}) {
+        QTest::addRow("settings naming a missing %s", key)
+            << QStringList {"--settings", QStringLiteral("@%1.ini").arg(key), "--out", "@out",
+                            "@texts"}
+            << 2 << QStringLiteral("names %1 \"@gone\", which does not exist.").arg(key)
+            << QString();
+    }
+    QTest::newRow("a missing lists folder replaced by --lists")
+        << QStringList {"--settings", "@level_lists_folder.ini",
+                        "--lists",    "@lists/2_early.txt",
+                        "--out",      "@out",
+                        "--",         "@texts"}
+        << 0 << QString() << all;
     QTest::newRow("unreadable list")
-        << QStringList {"--lists", "@missing.txt", "--out", "@out", "@texts"} << 2 << "the list";
+        << QStringList {"--lists", "@missing.txt", "--out", "@out", "@texts"} << 2 << "the list"
+        << QString();
+    QTest::newRow("a list that is a pipe")
+        << QStringList {"--lists", "@pipe.txt", "--out", "@out", "--", "@texts"} << 2
+        << "Not a regular file" << QString();
+    QTest::newRow("ignore list without its extension")
+        << QStringList {"--ignore", "@ignore", "--out", "@out", "@texts"} << 2
+        << "the ignore list \"@ignore\" does not exist." << QString();
+    QTest::newRow("ignore list that is a folder")
+        << QStringList {"--ignore", "@lists", "--out", "@out", "@texts"} << 2
+        << "the ignore list \"@lists\" is a folder." << QString();
+    QTest::newRow("ignore list of another kind")
+        << QStringList {"--ignore", "@words.csv", "--out", "@out", "@texts"} << 2
+        << "is not a .txt, .docx or .pdf file." << QString();
+    QTest::newRow("lists joined to the option") << QStringList {"--lists=@lists/2_early.txt",
+                                                                "@lists/10_late.txt",
+                                                                "--out",
+                                                                "@out",
+                                                                "--",
+                                                                "@texts"}
+                                                << 0 << QString() << all;
+
+    // Token definitions that find nothing, or give up.
     QTest::newRow("invalid token definition")
         << QStringList {"--token-definition", "[a-", "--out", "@out", "@texts"} << 2
-        << "the token definition \"[a-\" is not valid";
+        << "The token definition is not a valid regular expression" << QString();
+    QTest::newRow("empty token definition")
+        << QStringList {"--token-definition", "", "--out", "@out", "@texts"} << 2
+        << "The token definition is empty" << QString();
+    QTest::newRow("token definition matching the empty text")
+        << QStringList {"--token-definition", "\\w*", "--out", "@out", "@texts"} << 2
+        << "matches the empty text" << QString();
+    QTest::newRow("a match that gives up")
+        << QStringList {"--token-definition", "(a+)+b|[a-z]+", "--out", "@out", "@slow", "@texts"}
+        << 1 << "warning: The token definition \"(a+)+b|[a-z]+\" gave up on @slow/slow.txt" << all;
+
+    // Outputs and the working database.
     QTest::newRow("output folder is a file")
-        << QStringList {"--out", "@ignore.txt", "@texts"} << 2 << "cannot be";
+        << QStringList {"--out", "@ignore.txt", "@texts"} << 2 << "cannot be" << QString();
     QTest::newRow("not a database kept")
         << QStringList {"--db", "@ignore.txt", "--out", "@out", "@texts"} << 2
-        << "is not an SQLite database";
+        << "is not an SQLite database" << QString();
+    QTest::newRow("a database kept from before")
+        << QStringList {"--db", "@old.db", "--out", "@out", "@texts"} << 2
+        << "add --replace-db to replace it" << QString();
+    QTest::newRow("a database replaced when asked")
+        << QStringList {"--db", "@old.db", "--replace-db", "--out", "@out", "@texts"} << 0
+        << QString() << all;
+    QTest::newRow("a database the window uses")
+        << QStringList {"--db", "@locked.db", "--out", "@out", "@texts"} << 2 << "is in use by"
+        << QString();
+    QTest::newRow("a folder where the lock belongs")
+        << QStringList {"--db", "@folder.db", "--out", "@out", "@texts"} << 2
+        << "a folder stands where the lock file" << QString();
+
+    // A text that cannot be read leaves the rest to be written.
     QTest::newRow("an unreadable text")
-        << QStringList {"--out", "@out", "@texts", "@bad.txt"} << 1 << "could not read";
-    QTest::newRow("a missing text")
-        << QStringList {"--out", "@out", "@texts", "@none.txt"} << 1 << "could not read";
+        << QStringList {"--out", "@out", "@texts", "@bad.txt"} << 1 << "could not read" << all;
 }
 
 void TestBatch::exitStatus()
@@ -314,15 +411,55 @@ void TestBatch::exitStatus()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(QString, written);
     ws->writeText("bad.ini", "[DEFAULT]\nsystem_font_size = big\n");
     ws->writeFile("bad.txt", "caf\xe9\n");
+    ws->writeText("words.csv", "um\n");
+    QVERIFY(mkfifo(QFile::encodeName(ws->path("pipe.txt")).constData(), 0600) == 0);
+    QDir().mkpath(ws->path("caps"));
+    ws->writeText("caps/UPPER.TXT", "The cat.");
+    QDir().mkpath(ws->path("slow"));
+    ws->writeText("slow/slow.txt", "cat " + QString(5000, 'a') + " cab");
+    QDir().mkpath(ws->path("folder.db.lock"));
+    QByteArray sqlite("SQLite format 3", 16);
+    ws->writeFile("old.db", sqlite);
+    // Settings files that name a list that is not there.
+    const QString gone = ws->path("gone");
+    const auto settingsNaming = [&](const QString &key) {
+        QString text = QStringLiteral(
+            "[DEFAULT]\nsystem_font_name = Calibri\nsystem_font_size = 12\n"
+            "token_definition = [\\p{L}]+\nignore_case = True\ntarget_files_folder = \"\"\n"
+            "level_lists_folder = \"%1\"\nignore_list_path = \"%2\"\nignore_list_extras = []\n"
+            "master_list = \"%3\"\nshow_levels = false\ndefault_tab = 0\n");
+        text = text.arg(ws->path("lists"), ignore, master);
+        const QString was = key == "level_lists_folder" ? ws->path("lists")
+            : key == "ignore_list_path"                 ? ignore
+                                                        : master;
+        ws->writeText(key + ".ini", text.replace('"' + was + '"', '"' + gone + '"'));
+    };
+    for (const char *key : {"level_lists_folder", "master_list", "ignore_list_path"})
+        settingsNaming(key);
+    // A window that holds its database.
+    QLockFile windowLock(ws->path("locked.db.lock"));
+    QVERIFY(windowLock.tryLock(0));
+
+    // An earlier run's files and one of the user's own.
+    const QDir out(ws->path("out"));
+    QVERIFY(out.mkpath("."));
+    const QStringList before {"Range Stats.tsv", "mine.txt", "results.xlsx", "types_long.tsv"};
+    for (const QString &name : before)
+        ws->writeText("out/" + name, "earlier\n");
+
     for (QString &a : arguments) {
         if (a == "@texts")
             a = folder;
+        else if (a.startsWith("--lists=@"))
+            a = "--lists=" + ws->path(a.mid(9));
         else if (a.startsWith('@'))
             a = ws->path(a.mid(1));
     }
-    const Run run = runBatch(arguments + QStringList {"--quiet"});
+    message.replace(QRegularExpression("@([^\"]*)"), ws->path("\\1"));
+    const Run run = runBatch(QStringList {"--quiet"} + arguments);
     QCOMPARE(run.status, status);
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
@@ -332,13 +469,132 @@ void TestBatch::exitStatus()
         if (status == 2)
             QVERIFY2(run.err.count('\n') <= 2, qPrintable(run.err));
     }
-    const QDir out(ws->path("out"));
-    // A text that cannot be read leaves the rest to be written.
-    QCOMPARE(out.exists("Input File Stats.tsv"), status == 1);
-    if (status == 1) {
+
+    // The user's file stays; the earlier run's files are all replaced or
+    // removed by a run that writes, and all kept by one that does not start.
+    QCOMPARE(readBytes(out.filePath("mine.txt")), QByteArray("earlier\n"));
+    QStringList now = out.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    now.sort();
+    if (written.isEmpty()) {
+        QCOMPARE(now, before);
+        for (const QString &name : before)
+            QCOMPARE(readBytes(out.filePath(name)), QByteArray("earlier\n"));
+    } else {
+        QVERIFY2(!now.contains("types_long.tsv") && !now.contains("results.xlsx"),
+                 qPrintable(now.join(", ")));
+        // The seven tables, Texts.tsv and the user's file.
+        QCOMPARE(now.size(), 9);
+        QVERIFY(now.contains("Texts.tsv"));
+        QVERIFY(readBytes(out.filePath("Range Stats.tsv")) != "earlier\n");
         const QString files = QString::fromUtf8(readBytes(out.filePath("Input File Stats.tsv")));
-        QVERIFY2(files.contains("\tb10\t"), qPrintable(files));
+        QVERIFY2(files.contains(written), qPrintable(files));
+        // A list is never profiled as a text.
+        QVERIFY2(!files.contains("_late") && !files.contains("_early"), qPrintable(files));
     }
+}
+
+void TestBatch::unreadableFolders_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a subfolder") << "shelf" << 1
+                                 << "could not read the folder @shelf/locked: Permission denied; "
+                                    "its texts are left out";
+    QTest::newRow("the folder given") << "shelf/locked" << 2
+                                      << "the folder \"@shelf/locked\" cannot be read: "
+                                         "Permission denied.";
+}
+
+void TestBatch::unreadableFolders()
+{
+    QFETCH(QString, given);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    // Root reads every folder: the run goes as "nobody", who cannot.
+    QStringList command {QStringLiteral(LEXORIA_BATCH)};
+    if (geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty())
+            QSKIP("setpriv is needed to run as a user that file permissions apply to");
+        command = QStringList {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"}
+            + command;
+    }
+    QVERIFY(QDir().mkpath(ws->path("shelf/locked")));
+    ws->writeText("shelf/open.txt", "The cat went home.");
+    ws->writeText("shelf/locked/hidden.txt", "Go now.");
+    QFile::setPermissions(ws->path("."), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(ws->path("shelf"), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(ws->path("shelf/locked"), QFileDevice::Permissions());
+    const QString out = ws->path("out");
+
+    QProcess process;
+    process.setProgram(command.takeFirst());
+    process.setArguments(command
+                         + QStringList {"--quiet", "--lists", ws->path("lists/2_early.txt"),
+                                        "--out", out, "--", ws->path(given)});
+    process.start();
+    QVERIFY(process.waitForFinished(60000));
+    QFile::setPermissions(ws->path("shelf/locked"), QFileDevice::Permissions(0x7700));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    QVERIFY2(err.contains(message.replace("@", ws->path("x").chopped(1))), qPrintable(err));
+    const QString files = QString::fromUtf8(readBytes(QDir(out).filePath("Input File Stats.tsv")));
+    QCOMPARE(files.contains("\topen\t"), status == 1);
+    QVERIFY(!files.contains("hidden"));
+}
+
+void TestBatch::interruptedRunLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestBatch::interruptedRunLeavesNothing()
+{
+    QFETCH(int, signal);
+    const QString many = ws->path("many");
+    QDir().mkpath(many);
+    for (int i = 1; i <= 400; ++i)
+        ws->writeText(QStringLiteral("many/%1.txt").arg(i),
+                      QString("cat go academic ").repeated(700));
+    const QString out = ws->path("out");
+    QDir().mkpath(out);
+    ws->writeText("out/Range Stats.tsv", "earlier\n");
+    const QString tmp = ws->path("tmp");
+    QDir().mkpath(tmp);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral(LEXORIA_BATCH));
+    process.setArguments({"--out", out, many});
+    process.setReadChannel(QProcess::StandardError);
+    process.start();
+    // Stopped while it profiles the texts.
+    QString err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            process.waitForReadyRead(100);
+            err += QString::fromLocal8Bit(process.readAllStandardError());
+            return err.contains("Profiling 400 texts");
+        },
+        60000));
+    QVERIFY2(!QDir(tmp).isEmpty(), "the working database is in the temporary folder");
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+
+    QVERIFY2(QDir(tmp).isEmpty(),
+             qPrintable(QDir(tmp)
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                            .join(", ")));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {"Range Stats.tsv"});
+    QCOMPARE(readBytes(QDir(out).filePath("Range Stats.tsv")), QByteArray("earlier\n"));
 }
 
 void TestBatch::moreTextsThanColumns()

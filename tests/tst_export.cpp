@@ -8,8 +8,10 @@
 #include "TableExport.h"
 #include "TestSupport.h"
 #include "WidgetViewCopyContents.h"
+#include "helper_WriteFile.h"
 #include "helper_get_content.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,9 @@
 #include <QXmlStreamReader>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -226,12 +231,17 @@ private slots:
     void tsvOfFilteredSortedView();
     void statsNeedTargets();
     void statsFromTheWindow();
+    void tablesTooWideAreNotSaved();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
     void saveFileProposals_data();
     void saveFileProposals();
     void saveFileUnwritable();
+    void savedTextKeepsItsBytes();
+    void tsvQuotesAwkwardCells_data();
+    void tsvQuotesAwkwardCells();
+    void fullDiskGivesTheReason();
     void safeFileNames_data();
     void safeFileNames();
     void levelListLayouts_data();
@@ -547,6 +557,42 @@ void TestExport::statsFromTheWindow()
     QCOMPARE(tsv.size(), 1 + 4 + 2); // header, three texts and the total, empty line, end
 }
 
+void TestExport::tablesTooWideAreNotSaved()
+{
+    // More texts than the type and headword tables have columns for.
+    QDir().mkpath(ws->path("many"));
+    QStringList many;
+    for (int i = 1; i <= 2001; ++i)
+        many << ws->writeText(QStringLiteral("many/%1.txt").arg(i), "cat go");
+    Settings::LEVEL_LISTS = QStringList {ws->writeText("1_first.txt", "go\tgoes\twent\n")};
+    Settings::TARGET_FILES_PATHS = many;
+    win = std::make_unique<App::MainWindow>();
+    win->update_stats();
+    // One warning, in the user's words, that names the way to the figures.
+    QCOMPARE(boxes->texts.size(), 1);
+    const QString warning = boxes->texts.first();
+    QVERIFY2(warning.contains("lexoria-batch --long") && warning.contains("2001 are loaded")
+                 && !warning.contains("db error") && !warning.contains("stats_"),
+             qPrintable(warning));
+
+    const QString path = ws->path("types.tsv");
+    const auto &asked = answerSaveDialog(win->saveFileIOGUI, path);
+    const QStringList tabs = win->statsViewer->tabTexts();
+    QList<WidgetViewCopyContents *> tableViews;
+    for (int i = 0; i < tabs.size(); ++i)
+        tableViews << win->statsViewer->tableView(i);
+    win->save_stats_tables("tsv", tabs, tabs.indexOf("Input File Type Stats"), tableViews);
+    QCOMPARE(boxes->texts.size(), 2);
+    QVERIFY2(boxes->texts.last().startsWith("\"Input File Type Stats\" was not saved")
+                 && boxes->texts.last().contains("lexoria-batch --long"),
+             qPrintable(boxes->texts.last()));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(asked.caption, QString()); // no file was asked for
+    // The other tables are saved as ever.
+    win->save_stats_tables("tsv", tabs, tabs.indexOf("Coverage Stats"), tableViews);
+    QCOMPARE(boxes->texts.last(), QStringLiteral("The table has been saved."));
+}
+
 void TestExport::docxMatchesHtmlRoute()
 {
     QTextDocument document;
@@ -690,6 +736,57 @@ void TestExport::saveFileUnwritable()
     QCOMPARE(boxes->texts.size(), 1);
     QCOMPARE(boxes->titles, QStringList {"Warning"});
     QVERIFY2(boxes->texts[0].contains(QDir::toNativeSeparators(path)), qPrintable(boxes->texts[0]));
+}
+
+void TestExport::savedTextKeepsItsBytes()
+{
+    makeWindow();
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    const QString path = ws->path("kept.txt");
+    answerSaveDialog(win->saveFileIOGUI, path);
+    for (const QString &text : {QStringLiteral("one\ntwo\n"), QStringLiteral("no break")}) {
+        edit->setPlainText(text);
+        win->save_file("txt");
+        const QString first = readAll(path);
+        QCOMPARE(first, text.endsWith('\n') ? text : text + '\n');
+        // Opened again and saved again: the same bytes.
+        edit->setPlainText(first);
+        win->save_file("txt");
+        QCOMPARE(readAll(path), first);
+    }
+}
+
+void TestExport::tsvQuotesAwkwardCells_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << "a b.txt"
+                           << "a b.txt";
+    QTest::newRow("tab") << "a\tb"
+                         << "\"a\tb\"";
+    QTest::newRow("line breaks") << "a\nb\rc"
+                                 << "\"a\nb\rc\"";
+    QTest::newRow("quotes") << "say \"hi\""
+                            << "\"say \"\"hi\"\"\"";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestExport::tsvQuotesAwkwardCells()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QCOMPARE(TableExport::tsvText({{"1", cell, "x"}}), "1\t" + written + "\tx\n\n");
+    QCOMPARE(TableExport::tsvField(cell.toUtf8()), written.toUtf8());
+}
+
+void TestExport::fullDiskGivesTheReason()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly))
+        QSKIP("/dev/full is not available");
+    QVERIFY(!WriteFile::writeFully(full, QByteArray(100000, 'x')));
+    QCOMPARE(full.errorString(), QString::fromLocal8Bit(strerror(ENOSPC)));
 }
 
 void TestExport::safeFileNames_data()

@@ -360,15 +360,16 @@ void TestFileIO::openDirCollectsValidFiles()
     buildTree(root(),
               {"f:f/b10.txt", "f:f/B1.txt", "f:f/b9.txt", "f:f/sub/a.txt", "f:f/c.docx",
                "f:f/D.TXT", "f:f/x.valid_documents", "f:f/.txt", "f:f/notes.md", "f:f/scan.pdf.bak",
-               "f:f/deep/er/e.pdf"});
+               "f:f/deep/er/e.pdf", "f:f/E.Txt"});
     FileIOGUI io(openingExtensions);
     FakeUser user(io);
     user.answers << QStringList {root() + "/f"};
 
     const QString f = root() + "/f/";
-    QCOMPARE(io.open_dir(nullptr),
-             (QStringList {f + "B1.txt", f + "b9.txt", f + "b10.txt", f + "c.docx",
-                           f + "deep/er/e.pdf", f + "sub/a.txt", f + "x.valid_documents"}));
+    QCOMPARE(
+        io.open_dir(nullptr),
+        (QStringList {f + "B1.txt", f + "b9.txt", f + "b10.txt", f + "c.docx", f + "D.TXT",
+                      f + "deep/er/e.pdf", f + "E.Txt", f + "sub/a.txt", f + "x.valid_documents"}));
     const FileIOGUI::DialogRequest request = user.requests.value(0);
     QCOMPARE(request.caption, QStringLiteral("Open File Directory"));
     QCOMPARE(request.directory, QString());

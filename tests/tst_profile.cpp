@@ -85,6 +85,7 @@ private slots:
     void unusualTokenDefinitions_data();
     void unusualTokenDefinitions();
     void invalidTokenDefinitionLeavesTablesAlone();
+    void matchThatGivesUpIsReported();
     void levelAssignment_data();
     void levelAssignment();
     void leadingRowTakesEmptyFormsHeadword();
@@ -212,6 +213,26 @@ void TestProfile::invalidTokenDefinitionLeavesTablesAlone()
                  && text.contains(QStringLiteral("missing")),
              qPrintable(text));
     QCOMPARE(joined(profileRows(*ws.db, id)), QStringLiteral("a cat"));
+}
+
+void TestProfile::matchThatGivesUpIsReported()
+{
+    TestWorkspace ws;
+    buildTables(ws, {});
+    // Catastrophic backtracking on the run of a's reaches PCRE2's match limit.
+    Settings::TOKEN_DEFINITION = QStringLiteral("(a+)+b|cat");
+    const QString text = QStringLiteral("cat ") + QString(5000, 'a') + QStringLiteral(" cab");
+    const QVariant id = DBManager(*ws.db).get_user_file_id(ws.path("t.txt"));
+    CreateProfileTable profile(*ws.db);
+    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
+    QVERIFY(profile.add_file_to_db_profile_table(id, text));
+    QCOMPARE(warnings.count(), 1);
+    const QString warning = warnings.first().first().toString();
+    QVERIFY2(warning.contains(QStringLiteral("gave up on ")
+                              + QDir::toNativeSeparators(ws.path("t.txt"))),
+             qPrintable(warning));
+    // What was found before is kept.
+    QCOMPARE(::tokens(profileRows(*ws.db, id)), QStringList {"cat"});
 }
 
 void TestProfile::levelAssignment_data()

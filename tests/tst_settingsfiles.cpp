@@ -418,12 +418,16 @@ void TestSettingsFiles::foldersRestoreTheirFiles()
              set({ws->path("texts/a.txt"), ws->path("texts/b.docx")}));
     QCOMPARE(Settings::TARGET_FILES_FOLDER, ws->path("texts"));
 
-    // A folder that is gone leaves no files, and no warning.
+    // A folder of lists that is gone leaves no lists, and one warning that names it.
     QVERIFY(QDir(ws->path("lists")).removeRecursively());
     LoadConfig loader(file);
     QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
     loader.load_config();
-    QVERIFY(warnings.isEmpty());
+    QCOMPARE(warnings.count(), 1);
+    const QString warning = warnings.first().first().toString();
+    QVERIFY2(warning.contains("level_lists_folder: " + QDir::toNativeSeparators(ws->path("lists"))
+                              + " does not exist"),
+             qPrintable(warning));
     QVERIFY(Settings::LEVEL_LISTS.isEmpty());
 }
 

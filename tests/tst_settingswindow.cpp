@@ -87,6 +87,8 @@ private slots:
     void loadingRestoresFilesByFolder();
     void cancelledOrMissingFiles();
     void badFileFallsBackAndStillLoads();
+    void brokenDefaultFileSaysSoOnce_data();
+    void brokenDefaultFileSaysSoOnce();
     void unwritableFileIsReported();
     void loadDefaultSettings();
 
@@ -272,6 +274,10 @@ void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen_data()
                                        "missing terminating ] for character class at position 5.";
     QTest::newRow("unknown property") << "\\p{Nope}+"
                                       << "at position 8.";
+    QTest::newRow("matches the empty text") << "\\w*"
+                                            << "matches the empty text";
+    QTest::newRow("matches between words") << "\\b"
+                                           << "matches the empty text";
 }
 
 void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen()
@@ -458,13 +464,47 @@ void TestSettingsWindow::badFileFallsBackAndStillLoads()
                             .arg(ws->path("no_texts"), ws->path("fallback_lists")));
     const QString bad = ws->writeText("bad.ini", "[DEFAULT]\nsystem_font_name = X\n");
     win->open_config_file(bad, QStringLiteral("user settings"));
-    QCOMPARE(modals->texts.size(), 2);
+    // One message, and a true one: the user's file was not loaded.
+    QCOMPARE(modals->texts.size(), 1);
     QVERIFY(modals->texts.at(0).startsWith(
         QLatin1String("The settings file could not be loaded. The default settings will be used "
                       "instead. See the error below.\n")));
-    QCOMPARE(modals->texts.at(1), QStringLiteral("The user settings file has been loaded."));
     QCOMPARE(win->widgetCoverageViewers->get_file_paths(), QStringList {list});
     QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
+}
+
+void TestSettingsWindow::brokenDefaultFileSaysSoOnce_data()
+{
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("lists");
+    QTest::newRow("unreadable default file")
+        << "[DEFAULT]\nsystem_font_name = X\n"
+        << "The default settings file could not be loaded, so the built-in settings are used "
+           "instead."
+        << Settings::defaultLevelLists().size();
+    QTest::newRow("lists that are not there")
+        << "[DEFAULT]\nsystem_font_name = Calibri\nsystem_font_size = 12\n"
+           "token_definition = [\\p{L}]+\nignore_case = True\ntarget_files_folder = \"\"\n"
+           "level_lists_folder = \"@gone\"\nignore_list_path = \"\"\nignore_list_extras = []\n"
+           "master_list = \"\"\nshow_levels = false\ndefault_tab = 0\n"
+        << "level_lists_folder: @gone does not exist" << 0;
+}
+
+void TestSettingsWindow::brokenDefaultFileSaysSoOnce()
+{
+    QFETCH(QString, contents);
+    QFETCH(QString, message);
+    QFETCH(int, lists);
+    const QString gone = QDir::toNativeSeparators(ws->path("gone"));
+    win = std::make_unique<App::MainWindow>();
+    win->default_config_file = ws->writeText("default.ini", contents.replace("@gone", gone));
+    modals->texts.clear();
+    win->actionLoad_Default_Settings->trigger();
+    QCOMPARE(modals->texts.size(), 1);
+    QVERIFY2(modals->texts.first().contains(message.replace("@gone", gone)),
+             qPrintable(modals->texts.first()));
+    QCOMPARE(win->labelRefFileCount->text(), QString::number(lists));
 }
 
 void TestSettingsWindow::unwritableFileIsReported()

@@ -53,6 +53,7 @@ private slots:
     void damagedDatabaseIsMovedAside_data();
     void damagedDatabaseIsMovedAside();
     void unopenableDatabaseIsNotMoved();
+    void folderWhereTheLockBelongsIsNamed();
     void secondStartLeavesTheFirstAlone();
     void fullDiskDuringLevelRebuildKeepsTheLists();
     void fullDiskDuringStatisticsUpdate();
@@ -155,6 +156,18 @@ void TestWorkingFiles::unopenableDatabaseIsNotMoved()
                  .entryList({QStringLiteral("*damaged*")}, QDir::AllEntries)
                  .size(),
              0);
+}
+
+void TestWorkingFiles::folderWhereTheLockBelongsIsNamed()
+{
+    QDir().mkpath(Settings::DB_PATH + QStringLiteral(".lock"));
+    try {
+        App::MainWindow window;
+        QFAIL("the window started without its lock");
+    } catch (const SqliteError &e) {
+        QVERIFY2(e.text().contains(QStringLiteral("A folder stands where the lock file")),
+                 qPrintable(e.text()));
+    }
 }
 
 void TestWorkingFiles::secondStartLeavesTheFirstAlone()

@@ -7,13 +7,16 @@
 namespace {
 
 // QCommandLineParser takes one value per option: "--lists A B" becomes
-// "--lists=A --lists=B", and a bare "--lists" one empty value.
+// "--lists=A --lists=B", and a bare "--lists" one empty value. "--lists=A B"
+// is read as "--lists A B": a user who writes it means two lists.
 QStringList expandLists(const QStringList &arguments)
 {
+    const QString prefix = QStringLiteral("--lists=");
     QStringList out;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
-        if (i == 0 || a != QLatin1String("--lists")) {
+        const bool joined = a.startsWith(prefix);
+        if (i == 0 || (a != QLatin1String("--lists") && !joined)) {
             out << a;
             if (a == QLatin1String("--")) {
                 out << arguments.mid(i + 1);
@@ -22,12 +25,16 @@ QStringList expandLists(const QStringList &arguments)
             continue;
         }
         int taken = 0;
+        if (joined && a.size() > prefix.size()) {
+            out << a;
+            ++taken;
+        }
         while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
-            out << QStringLiteral("--lists=") + arguments.at(++i);
+            out << prefix + arguments.at(++i);
             ++taken;
         }
         if (taken == 0)
-            out << QStringLiteral("--lists=");
+            out << prefix;
     }
     return out;
 }
@@ -47,7 +54,8 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Profiles texts against level lists without a window and writes every statistics "
-        "table of \"Update Statistics\" to a folder."));
+        "table of \"Update Statistics\" to a folder.\nExit status: 0 done, 1 done with "
+        "problems (listed), 2 not started (the folder is left as it was)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
@@ -55,14 +63,15 @@ BatchParse parseBatchOptions(const QStringList &arguments)
                                      QStringLiteral("Shows the version and exits."));
     const QCommandLineOption settings(
         QStringLiteral("settings"),
-        QStringLiteral("Reads the settings from FILE.ini (as \"Load Settings\" does); the "
+        QStringLiteral("Reads the settings from FILE.ini (as \"Import Settings...\" does); the "
                        "options below override them."),
         QStringLiteral("FILE.ini"));
     const QCommandLineOption lists(
         QStringLiteral("lists"),
         QStringLiteral("The level lists, in place of the default ones; they take the order the "
-                       "window gives them. Takes every argument up to the next option; with no "
-                       "file, no level list is used."),
+                       "window gives them. Takes every argument up to the next option or \"--\", "
+                       "also after --lists=L1: end the lists with \"--\" when the texts follow "
+                       "them. With no file, no level list is used."),
         QStringLiteral("L1 L2 ..."));
     const QCommandLineOption master(QStringLiteral("master"),
                                     QStringLiteral("The master list (\"\" for none)."),
@@ -77,8 +86,8 @@ BatchParse parseBatchOptions(const QStringList &arguments)
                                    QStringLiteral("REGEX"));
     const QCommandLineOption out(QStringLiteral("out"),
                                  QStringLiteral("The folder the tables are written to (made "
-                                                "when missing; files of the same names are "
-                                                "replaced)."),
+                                                "when missing). The files of an earlier run "
+                                                "there are replaced or removed."),
                                  QStringLiteral("DIR"));
     const QCommandLineOption format(
         QStringLiteral("format"),
@@ -90,12 +99,15 @@ BatchParse parseBatchOptions(const QStringList &arguments)
         QStringLiteral("Also writes types_long.tsv and headwords_long.tsv: one line per type "
                        "(or headword) and text."));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Keeps the working database at PATH (a database "
-                                               "there is replaced)."),
+                                QStringLiteral("Keeps the working database at PATH, a new file; "
+                                               "refused while Lexoria uses it."),
                                 QStringLiteral("PATH"));
+    const QCommandLineOption replaceDb(QStringLiteral("replace-db"),
+                                       QStringLiteral("Replaces an existing database at the "
+                                                      "--db PATH."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Reports no progress."));
     parser.addOptions({help, version, settings, lists, master, ignore, caseSensitive, token, out,
-                       format, longTables, db, quiet});
+                       format, longTables, db, replaceDb, quiet});
     parser.addPositionalArgument(
         QStringLiteral("TEXT_OR_FOLDER"),
         QStringLiteral(".txt, .docx and .pdf files, and folders walked as \"Open Input "
@@ -148,6 +160,9 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     }
     o.longTables = parser.isSet(longTables);
     o.db = parser.value(db);
+    o.replaceDb = parser.isSet(replaceDb);
+    if (o.replaceDb && o.db.isEmpty())
+        return usageError(QStringLiteral("--replace-db needs --db PATH."));
     o.quiet = parser.isSet(quiet);
     o.inputs = parser.positionalArguments();
     if (o.inputs.isEmpty())

@@ -21,6 +21,7 @@ struct BatchOptions
     Format format = Format::Tsv;
     bool longTables = false;
     QString db;
+    bool replaceDb = false; // an existing database at db may be replaced
     bool quiet = false;
     QStringList inputs; // texts and folders, in the order given
 };
@@ -37,6 +38,6 @@ struct BatchParse
 };
 
 // `arguments` as QCoreApplication::arguments() gives them, the program first.
-// "--lists" takes every argument after it up to the next option (or "--");
-// "--lists=FILE" may also be repeated.
+// "--lists" and "--lists=FILE" take every argument after them up to the next
+// option (or "--").
 BatchParse parseBatchOptions(const QStringList &arguments);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchRun.h"
 
+#include "BatchDatabase.h"
+#include "BatchInputs.h"
+#include "BatchOutput.h"
 #include "BatchProgress.h"
+#include "BatchSignals.h"
 #include "CreateIgnoreList.h"
 #include "CreateLevelColorsTable.h"
 #include "CreateLevelListTable.h"
@@ -17,18 +21,18 @@
 #include "StatsTexts.h"
 #include "TableExport.h"
 #include "Tokenizer.h"
+#include "WideTables.h"
 #include "helper_FileIO.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <sqlite3.h>
 
 namespace {
@@ -37,6 +41,27 @@ namespace {
 struct Fatal
 {
     QString text;
+};
+
+// A signal asked the run to stop.
+struct Interrupted
+{
+};
+
+void stopIfSignalled()
+{
+    if (BatchSignals::caught() != 0)
+        throw Interrupted {};
+}
+
+// A signal interrupts the connection's statement while it is open.
+class InterruptWatch
+{
+public:
+    explicit InterruptWatch(SqliteConnection &db) { BatchSignals::interruptOnSignal(db.handle()); }
+    ~InterruptWatch() { BatchSignals::interruptOnSignal(nullptr); }
+    InterruptWatch(const InterruptWatch &) = delete;
+    InterruptWatch &operator=(const InterruptWatch &) = delete;
 };
 
 void printError(const QString &text)
@@ -50,18 +75,49 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// The ignore list is read as a document; any other file would silently mean
+// no ignore list.
+void checkIgnoreList(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("does not exist");
+    else if (info.isDir())
+        problem = QStringLiteral("is a folder");
+    else if (!info.isFile())
+        problem = QStringLiteral("is not a regular file");
+    else if (!batchDocumentExtensions().contains(GetContent::extension(path), Qt::CaseInsensitive))
+        problem = QStringLiteral("is not a .txt, .docx or .pdf file");
+    if (!problem.isEmpty())
+        throw Fatal {QStringLiteral("the ignore list \"%1\" %2.").arg(native(path), problem)};
+}
+
 // Settings: built-in defaults, then the settings file, then the options.
 void applySettings(const BatchOptions &o)
 {
     Settings::restoreDefaults();
     if (o.settingsFile) {
         QString error;
-        if (!QFileInfo(*o.settingsFile).isFile())
+        const QFileInfo info(*o.settingsFile);
+        if (!info.exists())
             throw Fatal {QStringLiteral("the settings file \"%1\" does not exist.")
                              .arg(native(*o.settingsFile))};
-        if (!LoadConfig::read_into_store(*o.settingsFile, error))
+        QList<LoadConfig::MissingList> missing;
+        if (!LoadConfig::read_into_store(*o.settingsFile, error, &missing))
             throw Fatal {QStringLiteral("the settings file \"%1\" could not be read: %2")
                              .arg(native(*o.settingsFile), error)};
+        // A list the options replace need not be there.
+        for (const LoadConfig::MissingList &m : qAsConst(missing)) {
+            const bool replaced = (m.key == QLatin1String("level_lists_folder") && o.lists)
+                || (m.key == QLatin1String("master_list") && o.master)
+                || (m.key == QLatin1String("ignore_list_path") && o.ignore);
+            if (!replaced)
+                throw Fatal {QStringLiteral("the settings file \"%1\" names %2 \"%3\", which %4.")
+                                 .arg(native(*o.settingsFile), m.key, native(m.path), m.reason)};
+        }
     }
     if (o.lists)
         Settings::LEVEL_LISTS = *o.lists;
@@ -74,10 +130,9 @@ void applySettings(const BatchOptions &o)
     if (o.tokenDefinition)
         Settings::TOKEN_DEFINITION = *o.tokenDefinition;
 
-    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
-    if (!tokenizer.isValid())
-        throw Fatal {QStringLiteral("the token definition \"%1\" is not valid: %2")
-                         .arg(Settings::TOKEN_DEFINITION, tokenizer.errorText())};
+    const QString tokenProblem = Tokenizer::definitionProblem(Settings::TOKEN_DEFINITION);
+    if (!tokenProblem.isEmpty())
+        throw Fatal {tokenProblem};
 
     // The lists take the order the window's list panel gives them.
     QStringList lists = Settings::LEVEL_LISTS;
@@ -95,6 +150,7 @@ void applySettings(const BatchOptions &o)
                 QStringLiteral("the list \"%1\" could not be read: %2").arg(native(file), error)};
     }
 
+    checkIgnoreList(Settings::IGNORE_LIST_PATH);
     CreateIgnoreList ignoreList;
     QString ignoreError;
     QObject::connect(&ignoreList, &CreateIgnoreList::signalWarning,
@@ -113,83 +169,51 @@ void applySettings(const BatchOptions &o)
     Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
 }
 
-// The texts in the order given, folders walked as opening a folder walks them.
-QStringList collectTexts(const QStringList &inputs)
-{
-    static const QStringList documents {QStringLiteral(".txt"), QStringLiteral(".pdf"),
-                                        QStringLiteral(".docx")};
-    QStringList texts;
-    QSet<QString> seen;
-    for (const QString &input : inputs) {
-        const QFileInfo info(input);
-        const QStringList found = info.isDir()
-            ? FileIO().documentsInFolder(info.absoluteFilePath(), documents)
-            : QStringList {info.absoluteFilePath()};
-        for (const QString &path : found) {
-            const QString clean = QDir::cleanPath(path);
-            if (!seen.contains(clean)) {
-                seen.insert(clean);
-                texts << clean;
-            }
-        }
-    }
-    return texts;
-}
-
-void prepareOutput(const QString &outDir)
-{
-    if (!QDir().mkpath(outDir))
-        throw Fatal {
-            QStringLiteral("the output folder \"%1\" cannot be made.").arg(native(outDir))};
-    QTemporaryFile probe(QDir(outDir).filePath(QStringLiteral(".lexoria-batch-XXXXXX")));
-    if (!probe.open())
-        throw Fatal {QStringLiteral("the output folder \"%1\" cannot be written: %2")
-                         .arg(native(outDir), probe.errorString())};
-}
-
-// A database kept with --db replaces an earlier one, never another kind of file.
-void prepareDatabase(const QString &path)
-{
-    QFile existing(path);
-    if (!existing.exists())
-        return;
-    if (!existing.open(QIODevice::ReadOnly))
-        throw Fatal {QStringLiteral("the database \"%1\" cannot be replaced: %2")
-                         .arg(native(path), existing.errorString())};
-    const QByteArray head = existing.read(16);
-    existing.close();
-    if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
-        throw Fatal {QStringLiteral("\"%1\" is not an SQLite database; it is left as it is.")
-                         .arg(native(path))};
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
-            throw Fatal {
-                QStringLiteral("the database \"%1\" cannot be replaced.").arg(native(path))};
-    }
-}
-
 } // namespace
 
 int runBatch(const BatchOptions &o)
 {
+    BatchSignals::install();
     BatchProgress progress(BatchProgress::modeFor(o.quiet));
+    const auto step = [&progress](const QString &text) {
+        stopIfSignalled();
+        progress.step(text);
+    };
     int status = 0;
     try {
-        progress.step(QStringLiteral("Reading the settings and lists"));
+        // Everything the run needs is checked before anything is written.
+        step(QStringLiteral("Reading the settings and lists"));
         applySettings(o);
-        const QStringList texts = collectTexts(o.inputs);
-        if (texts.isEmpty())
-            throw Fatal {QStringLiteral("the folders given hold no .txt, .docx or .pdf file.")};
-        prepareOutput(o.outDir);
+        const BatchTexts found = collectBatchTexts(o.inputs);
+        if (!found.error.isEmpty())
+            throw Fatal {found.error};
+        const QStringList &texts = found.paths;
+        BatchDatabase kept;
+        if (!o.db.isEmpty()) {
+            const QString problem = kept.claim(o.db, o.replaceDb);
+            if (!problem.isEmpty())
+                throw Fatal {problem};
+        }
+        for (const QString &folder : found.unlistedFolders)
+            printError(
+                QStringLiteral("could not read the folder %1; its texts are left out").arg(folder));
+        if (!found.unlistedFolders.isEmpty())
+            status = 1;
+
+        BatchOutput output(o.outDir);
+        const QString outputProblem = output.prepare();
+        if (!outputProblem.isEmpty())
+            throw Fatal {outputProblem};
 
         QTemporaryDir scratch;
-        const QString dbPath = o.db.isEmpty() ? scratch.filePath(QStringLiteral("batch.db")) : o.db;
         if (o.db.isEmpty() && !scratch.isValid())
             throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
                              .arg(scratch.errorString())};
-        if (!o.db.isEmpty())
-            prepareDatabase(o.db);
+        const QString dbPath = o.db.isEmpty() ? scratch.filePath(QStringLiteral("batch.db")) : o.db;
+        if (o.db.isEmpty())
+            BatchSignals::removeOnSignal(dbPath);
         SqliteConnection db(dbPath);
+        const InterruptWatch watch(db);
 
         QStringList notes;
         const auto collect = [&notes](const QString &text) { notes << text; };
@@ -199,7 +223,7 @@ int runBatch(const BatchOptions &o)
             colors.start();
         }
         // The texts are registered in the order given, as opening them does.
-        progress.step(QStringLiteral("Registering %1 texts").arg(texts.size()));
+        step(QStringLiteral("Registering %1 texts").arg(texts.size()));
         QVariantList ids;
         {
             FileHashTableManager registry(db);
@@ -225,10 +249,13 @@ int runBatch(const BatchOptions &o)
 
         // Every text is committed on its own, as the window profiles it.
         QStringList unreadable;
+        QStringList incomplete;
         qint64 tokens = 0;
         progress.startTexts(texts.size());
         for (int i = 0; i < texts.size(); ++i) {
+            stopIfSignalled();
             const DocumentText document = get_content(texts.at(i));
+            stopIfSignalled();
             if (!document.error.isEmpty()) {
                 unreadable << QStringLiteral("%1: %2").arg(native(texts.at(i)), document.error);
             } else {
@@ -236,21 +263,27 @@ int runBatch(const BatchOptions &o)
                 if (!profile.add_file_to_db_profile_table(ids.at(i), document.content))
                     throw Fatal {notes.value(0)};
                 tokens += sqlite3_total_changes(db.handle()) - before - 1;
+                // The text is profiled, but not all of it; the note names it.
+                incomplete << notes;
+                notes.clear();
             }
             progress.textDone(i + 1, tokens);
         }
         progress.finishTexts(tokens);
         for (const QString &text : qAsConst(unreadable))
             printError(QStringLiteral("could not read %1").arg(text));
-        if (!unreadable.isEmpty())
+        for (const QString &note : qAsConst(incomplete))
+            printError(QStringLiteral("warning: %1").arg(note));
+        if (!unreadable.isEmpty() || !incomplete.isEmpty())
             status = 1;
 
         // A table with a column per text cannot hold more texts than SQLite
         // allows columns; those two tables are written in long form instead.
         const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
         QSet<QString> skipped;
-        if (texts.size() + 6 > columnLimit) {
-            skipped = {QStringLiteral("stats_types"), QStringLiteral("stats_headwords")};
+        if (texts.size() > WideTables::maxTexts(db)) {
+            const QStringList wide = WideTables::tableNames();
+            skipped = QSet<QString>(wide.cbegin(), wide.cend());
             printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
                                       "in a table, so \"Input File Type Stats\" and \"Input File "
                                       "Headword Stats\" are skipped; types_long.tsv and "
@@ -263,17 +296,16 @@ int runBatch(const BatchOptions &o)
         // One reading of the profile serves the builders and the long files.
         const ProfileScan::Shared scan(db);
         const QStringList warnings = StatsTables::build_all(
-            db,
-            [&](const QString &table) {
-                progress.step(QStringLiteral("Building \"%1\"").arg(table));
-            },
+            db, [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
             skipped);
+        stopIfSignalled();
         for (const QString &warning : warnings)
             printError(QStringLiteral("warning: %1").arg(warning));
         if (!warnings.isEmpty())
             status = 1;
 
-        const QDir out(o.outDir);
+        // The files are written beside the output folder's own and moved in
+        // together at the end.
         QList<TableExport::Sheet> sheets;
         const bool tsv = o.format != BatchOptions::Format::Xlsx;
         const bool xlsx = o.format != BatchOptions::Format::Tsv;
@@ -284,9 +316,9 @@ int runBatch(const BatchOptions &o)
             if (xlsx)
                 sheets.append({table.tabText, rows, StatsTableText::textColumns(db, table.name)});
             if (tsv && !skip) {
-                const QString path = out.filePath(table.tabText + QStringLiteral(".tsv"));
-                progress.step(QStringLiteral("Writing %1").arg(native(path)));
-                const QString error = TableExport::writeTsv(path, rows);
+                const QString name = table.tabText + QStringLiteral(".tsv");
+                step(QStringLiteral("Writing %1").arg(name));
+                const QString error = TableExport::writeTsv(output.path(name), rows);
                 if (!error.isEmpty())
                     throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
             }
@@ -297,32 +329,46 @@ int runBatch(const BatchOptions &o)
             sheets.append({StatsTexts::title(), textRows,
                            StatsTableText::textColumns(db, StatsTexts::table())});
         if (tsv || writeLong) {
-            const QString path = out.filePath(StatsTexts::title() + QStringLiteral(".tsv"));
-            progress.step(QStringLiteral("Writing %1").arg(native(path)));
-            const QString error = TableExport::writeTsv(path, textRows);
+            const QString name = StatsTexts::title() + QStringLiteral(".tsv");
+            step(QStringLiteral("Writing %1").arg(name));
+            const QString error = TableExport::writeTsv(output.path(name), textRows);
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
         }
         if (xlsx) {
-            const QString path = out.filePath(QStringLiteral("results.xlsx"));
-            progress.step(QStringLiteral("Writing %1").arg(native(path)));
-            const QString error = TableExport::writeWorkbook(path, sheets);
+            const QString name = QStringLiteral("results.xlsx");
+            step(QStringLiteral("Writing %1").arg(name));
+            const QString error = TableExport::writeWorkbook(output.path(name), sheets);
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the workbook could not be written: %1").arg(error)};
         }
         sheets.clear();
         if (writeLong) {
-            progress.step(QStringLiteral("Writing %1")
-                              .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = LongTables::write(db, o.outDir);
+            step(QStringLiteral("Writing %1")
+                     .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
+            const QString error = LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
         }
+        step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+        const QString published = output.publish();
+        if (!published.isEmpty())
+            throw Fatal {
+                QStringLiteral("the files could not be moved into place: %1").arg(published)};
     } catch (const Fatal &f) {
-        printError(f.text);
+        // A failure that follows a signal is the signal's doing.
+        if (BatchSignals::caught() == 0)
+            printError(f.text);
         return 2;
     } catch (const SqliteError &e) {
-        printError(QStringLiteral("the working database failed: %1").arg(e.text()));
+        if (BatchSignals::caught() == 0)
+            printError(QStringLiteral("the working database failed: %1").arg(e.text()));
+        return 2;
+    } catch (const Interrupted &) {
+        return 2;
+    } catch (const std::bad_alloc &) {
+        // The scratch files go as the stack unwinds, as on any other failure.
+        printError(QStringLiteral("there is not enough memory for this run."));
         return 2;
     }
     progress.step(status == 0 ? QStringLiteral("Done")

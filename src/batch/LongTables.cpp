@@ -4,6 +4,8 @@
 #include "FrequencyStatsBuilder.h"
 #include "ProfileScan.h"
 #include "StatsTexts.h"
+#include "TableExport.h"
+#include "helper_WriteFile.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -13,6 +15,14 @@
 namespace LongTables {
 
 namespace {
+
+// The path and the system's reason; an unfinished file is dropped.
+QString failure(const QString &path, QSaveFile &file)
+{
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
 
 QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
                  const QVector<int> &fileNo, const QVector<QByteArray> &names)
@@ -24,7 +34,7 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return failure(path, file);
     QByteArray buffer = byType ? "type\theadword\tlevel\tfile_no\tfile_name\tfreq\n"
                                : "headword\tlevel\tfile_no\tfile_name\tfreq\n";
     buffer.reserve(1 << 20);
@@ -33,10 +43,10 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
         const auto &first = counts.files.first();
         QByteArray lead;
         if (byType)
-            lead += scan.form(counts.key) + '\t';
+            lead += TableExport::tsvField(scan.form(counts.key)) + '\t';
         const int headword = byType ? first.headword : counts.key;
         if (headword != ProfileScan::none)
-            lead += scan.headword(headword);
+            lead += TableExport::tsvField(scan.headword(headword));
         lead += '\t';
         if (first.hasLevel)
             lead += QByteArray::number(first.level + levelOffset);
@@ -58,16 +68,15 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
             buffer += '\n';
         }
         if (buffer.size() > (1 << 20)) {
-            if (file.write(buffer) != buffer.size())
-                break;
+            if (!WriteFile::writeFully(file, buffer))
+                return failure(path, file);
             buffer.clear();
         }
     }
     // As the other tables' files, the text ends with an empty line.
     buffer += '\n';
-    file.write(buffer);
-    if (!file.commit())
-        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!WriteFile::writeFully(file, buffer) || !file.commit())
+        return failure(path, file);
     return QString();
 }
 
@@ -87,7 +96,7 @@ QString write(SqliteConnection &con, const QString &folder)
     QVector<QByteArray> utf8Names;
     for (int i = 0; i < texts.size(); ++i) {
         const int file = scan->fileNumber(texts.at(i).fileId);
-        utf8Names << texts.at(i).name.toUtf8();
+        utf8Names << TableExport::tsvField(texts.at(i).name.toUtf8());
         if (file == ProfileScan::none)
             continue;
         while (fileNo.size() <= file)

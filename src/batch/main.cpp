@@ -2,6 +2,7 @@
 // lexoria-batch: the window's profiling and statistics from the command line.
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "BatchSignals.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -19,5 +20,8 @@ int main(int argc, char *argv[])
         std::fputs(parsed.output.toLocal8Bit().constData(), parsed.toStdout ? stdout : stderr);
         return parsed.status;
     }
-    return runBatch(*parsed.options);
+    const int status = runBatch(*parsed.options);
+    if (BatchSignals::caught() != 0)
+        BatchSignals::endAsSignalled();
+    return status;
 }

@@ -3,8 +3,10 @@
 
 #include "ListFileReader.h"
 #include "helper_TextFile.h"
+#include "helper_WriteFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -56,6 +58,13 @@ QString lineError(int lineNumber, const QString &what)
 
 bool IniReader::readFile(const QString &path, QString &error)
 {
+    // Opening a pipe would wait for a writer that may never come.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error
+            = QStringLiteral("%1 is not a regular file (a folder, a pipe or a device).").arg(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString());
@@ -328,7 +337,7 @@ bool IniWriter::writeFile(const QString &path, QString &error) const
         return false;
     }
     const QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!WriteFile::writeFully(file, bytes) || !file.commit()) {
         error = file.errorString();
         return false;
     }

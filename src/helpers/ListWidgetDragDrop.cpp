@@ -76,7 +76,8 @@ void ListWidgetDragDrop::add_files(const QStringList &paths)
 {
     for (const QString &path : paths) {
         const QString extension = extensionOf(path);
-        if (!extension.isEmpty() && m_validExtensions.contains(extension))
+        // "b.Txt" is as much a text as "b.txt" and "b.TXT".
+        if (!extension.isEmpty() && m_validExtensions.contains(extension, Qt::CaseInsensitive))
             m_fileNames.append(path);
     }
     m_fileNames.removeDuplicates();

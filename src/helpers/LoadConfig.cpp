@@ -119,11 +119,20 @@ QString resourcePath(const QString &relative)
     return GetBaseNames().get_resource_path(relative);
 }
 
-// An empty path falls back to the resource file; a path to nothing means none.
-QString existingOrNone(const QString &path, const QString &fallback)
+// An empty path falls back to the resource file; a path to nothing means
+// none, and is noted under key.
+QString existingOrNone(const QString &path, const QString &fallback, const char *key,
+                       QList<LoadConfig::MissingList> *missing)
 {
     const QString chosen = path.isEmpty() ? resourcePath(fallback) : path;
-    return QFileInfo::exists(chosen) ? chosen : QString();
+    const QFileInfo info(chosen);
+    if (info.exists() && !info.isDir())
+        return chosen;
+    if (missing)
+        missing->append({QLatin1String(key), chosen,
+                         info.exists() ? QStringLiteral("is a folder, not a list file")
+                                       : QStringLiteral("does not exist")});
+    return QString();
 }
 
 } // namespace
@@ -150,7 +159,7 @@ QStringList LoadConfig::folder_files(const QString &folder)
     return files;
 }
 
-bool LoadConfig::read_into_store(const QString &path, QString &error)
+bool LoadConfig::read_into_store(const QString &path, QString &error, QList<MissingList> *missing)
 {
     IniReader ini;
     if (!ini.readFile(path, error))
@@ -187,11 +196,16 @@ bool LoadConfig::read_into_store(const QString &path, QString &error)
     if (Settings::LEVEL_LISTS_FOLDER.isEmpty())
         Settings::LEVEL_LISTS_FOLDER = resourcePath(QStringLiteral("lists/ref_lists"));
     Settings::LEVEL_LISTS = folder_files(Settings::LEVEL_LISTS_FOLDER);
+    const QFileInfo listsFolder(Settings::LEVEL_LISTS_FOLDER);
+    if (missing && !listsFolder.isDir())
+        missing->append({QStringLiteral("level_lists_folder"), Settings::LEVEL_LISTS_FOLDER,
+                         listsFolder.exists() ? QStringLiteral("is not a folder")
+                                              : QStringLiteral("does not exist")});
 
     if (!values.text("IGNORE_LIST_PATH", text))
         return false;
-    Settings::IGNORE_LIST_PATH
-        = existingOrNone(pathValue(text), QStringLiteral("lists/ignore_list.txt"));
+    Settings::IGNORE_LIST_PATH = existingOrNone(
+        pathValue(text), QStringLiteral("lists/ignore_list.txt"), "ignore_list_path", missing);
 
     if (!values.text("IGNORE_LIST_EXTRAS", text))
         return false;
@@ -205,8 +219,8 @@ bool LoadConfig::read_into_store(const QString &path, QString &error)
 
     if (!values.text("MASTER_LIST", text))
         return false;
-    Settings::MASTER_LIST
-        = existingOrNone(pathValue(text), QStringLiteral("lists/master_list.txt"));
+    Settings::MASTER_LIST = existingOrNone(pathValue(text), QStringLiteral("lists/master_list.txt"),
+                                           "master_list", missing);
 
     if (!values.boolean("SHOW_LEVELS", flag))
         return false;
@@ -236,8 +250,20 @@ void LoadConfig::restore_built_in_values()
 void LoadConfig::load_config()
 {
     QString error;
-    if (read_into_store(config_file, error))
+    QList<MissingList> missing;
+    if (read_into_store(config_file, error, &missing)) {
+        if (missing.isEmpty())
+            return;
+        QStringList lines;
+        for (const MissingList &m : qAsConst(missing))
+            lines << QStringLiteral("%1: %2 %3")
+                         .arg(m.key, QDir::toNativeSeparators(m.path), m.reason);
+        emit signalWarning(QStringLiteral("The settings file names lists that are not there, so "
+                                          "they are not used. Choose them again in the settings "
+                                          "or correct the file:\n")
+                           + lines.join(QLatin1Char('\n')));
         return;
+    }
 
     const bool isDefault = QFileInfo(config_file).absoluteFilePath()
         == QFileInfo(default_config_file).absoluteFilePath();

@@ -9,7 +9,8 @@
 // or holds a missing or bad value, is reported through signalWarning and the
 // default settings file is read instead; should that fail too, the keys a
 // settings file sets go back to their built-in values. Never more than one
-// fallback.
+// fallback. Lists the file names that are not there are reported in one
+// warning. Whoever reports success listens for warnings first.
 class LoadConfig : public QObject
 {
     Q_OBJECT
@@ -31,10 +32,22 @@ signals:
     void signalWarning(const QString &text);
 
 public:
+    // A list the file names that is not there: its key as the file spells
+    // it, the path, and why it cannot serve.
+    struct MissingList
+    {
+        QString key;
+        QString path;
+        QString reason;
+    };
+
     // Sets the store key by key in the file's fixed order; at the first
     // failure returns false with its reason, leaving the earlier keys set.
-    // No fallback: for callers that stop at a bad file.
-    static bool read_into_store(const QString &path, QString &error);
+    // No fallback: for callers that stop at a bad file. A list or folder of
+    // lists that is not there means none in the store, and is added to
+    // missing when given.
+    static bool read_into_store(const QString &path, QString &error,
+                                QList<MissingList> *missing = nullptr);
 
 private:
     static void restore_built_in_values();

@@ -291,11 +291,40 @@ std::optional<double> numberValue(const QString &text)
     return value;
 }
 
+QString tsvField(const QString &cell)
+{
+    for (const QChar c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == QLatin1Char('"')) {
+            QString quoted = cell;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            return QLatin1Char('"') + quoted + QLatin1Char('"');
+        }
+    }
+    return cell;
+}
+
+QByteArray tsvField(const QByteArray &cell)
+{
+    for (const char c : cell) {
+        if (c == '\t' || c == '\n' || c == '\r' || c == '"') {
+            QByteArray quoted = cell;
+            quoted.replace('"', QByteArray("\"\""));
+            return '"' + quoted + '"';
+        }
+    }
+    return cell;
+}
+
 QString tsvText(const QList<QStringList> &rows)
 {
     QString text;
     for (const QStringList &row : rows) {
-        text += row.join(QLatin1Char('\t'));
+        for (int i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char('\t');
+            text += tsvField(row.at(i));
+        }
         text += QLatin1Char('\n');
     }
     text += QLatin1Char('\n');

@@ -28,8 +28,15 @@ struct Sheet
 // a number.
 std::optional<double> numberValue(const QString &text);
 
-// The rows, cells joined by tabs, each row followed by "\n", then one more
-// "\n" so that the text ends with an empty line.
+// A cell as a tab-separated file holds it: as it is, unless it contains a
+// tab, a line break or a double quote; then in double quotes with each inner
+// quote doubled, as spreadsheet programs and CSV readers expect.
+QString tsvField(const QString &cell);
+// The same for a cell already encoded in UTF-8.
+QByteArray tsvField(const QByteArray &cell);
+
+// The rows, cells as tsvField gives them joined by tabs, each row followed by
+// "\n", then one more "\n" so that the text ends with an empty line.
 QString tsvText(const QList<QStringList> &rows);
 
 // Writes tsvText(rows) to path as WriteFile::writeText does. Returns an empty

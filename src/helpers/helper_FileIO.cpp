@@ -4,10 +4,17 @@
 #include "helper_get_content.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace {
 
@@ -100,8 +107,21 @@ QStringList FileIO::natural_sort(const QStringList &paths) const
     return sorted;
 }
 
-void FileIO::walkFilePaths(const QString &folder,
-                           const std::function<void(const QString &)> &visit) const
+QString FileIO::listingProblem(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString::fromLocal8Bit(strerror(errno));
+    closedir(dir);
+    return QString();
+#else
+    return QDir(folder).isReadable() ? QString() : QStringLiteral("cannot be read");
+#endif
+}
+
+void FileIO::walkFilePaths(const QString &folder, const std::function<void(const QString &)> &visit,
+                           const UnlistableVisit &unlistable) const
 {
     // An explicit stack keeps a very deep tree from exhausting the call stack.
     QStringList pending {folder};
@@ -109,6 +129,12 @@ void FileIO::walkFilePaths(const QString &folder,
         const QString current = pending.takeLast();
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        // An empty listing is either an empty folder or one that cannot be read.
+        if (entries.isEmpty() && unlistable) {
+            const QString problem = listingProblem(current);
+            if (!problem.isEmpty())
+                unlistable(current, problem);
+        }
         QStringList subfolders;
         for (const QFileInfo &entry : entries) {
             const QString path = joinPath(current, entry.fileName());
@@ -129,13 +155,17 @@ QStringList FileIO::walkFilePaths(const QString &folder) const
     return paths;
 }
 
-QStringList FileIO::documentsInFolder(const QString &folder,
-                                      const QStringList &validExtensions) const
+QStringList FileIO::documentsInFolder(const QString &folder, const QStringList &validExtensions,
+                                      const UnlistableVisit &unlistable) const
 {
     QStringList paths;
-    walkFilePaths(folder, [&](const QString &path) {
-        if (validExtensions.contains(GetContent::extension(path)))
-            paths << path;
-    });
+    walkFilePaths(
+        folder,
+        [&](const QString &path) {
+            // "A.TXT" is a text as much as "a.txt" is.
+            if (validExtensions.contains(GetContent::extension(path), Qt::CaseInsensitive))
+                paths << path;
+        },
+        unlistable);
     return natural_sort(paths);
 }

@@ -13,15 +13,23 @@ public:
     // by their lower-case text; equal keys keep their input order.
     QStringList natural_sort(const QStringList &paths) const;
 
+    // A folder that cannot be listed: its path and the system's reason.
+    using UnlistableVisit = std::function<void(const QString &, const QString &)>;
+
     // Hands every file below folder to visit, top-down: a folder's own files
     // before those of its subfolders, in the order the file system lists them.
-    // Links to folders are not followed and unlistable folders are skipped.
-    void walkFilePaths(const QString &folder,
-                       const std::function<void(const QString &)> &visit) const;
+    // Links to folders are not followed; unlistable folders are skipped and
+    // handed to unlistable when given.
+    void walkFilePaths(const QString &folder, const std::function<void(const QString &)> &visit,
+                       const UnlistableVisit &unlistable = {}) const;
     QStringList walkFilePaths(const QString &folder) const;
 
     // The files below folder whose extension (as GetContent::extension gives
-    // it) is one of validExtensions, in natural order: what opening a folder
-    // of texts lists.
-    QStringList documentsInFolder(const QString &folder, const QStringList &validExtensions) const;
+    // it) is one of validExtensions in any case, in natural order: what
+    // opening a folder of texts lists.
+    QStringList documentsInFolder(const QString &folder, const QStringList &validExtensions,
+                                  const UnlistableVisit &unlistable = {}) const;
+
+    // Why folder cannot be listed, in the system's words, or an empty text.
+    static QString listingProblem(const QString &folder);
 };

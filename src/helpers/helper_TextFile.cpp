@@ -83,6 +83,11 @@ bool readUtf8File(const QString &path, QString &text, QString &error)
         error = QStringLiteral("Is a directory: %1").arg(path);
         return false;
     }
+    // A pipe or a device would block the read or never end.
+    if (!info.isFile()) {
+        error = QStringLiteral("Not a regular file (a pipe, a socket or a device): %1").arg(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());

@@ -18,7 +18,7 @@ QString write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | mode))
         return failure(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeFully(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return failure(path, reason);
@@ -29,6 +29,19 @@ QString write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode 
 }
 
 } // namespace
+
+bool writeFully(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        // After a short write the next one fails and sets the reason.
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return file.flush();
+}
 
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -4,7 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 namespace WriteFile {
+
+// Writes all of bytes to an open file and flushes them. False when the system
+// refused part of them; file.errorString() then gives its reason ("No space
+// left on device"). A short write alone sets no reason, and QSaveFile commits
+// even when its buffer could not be flushed, so every writer goes through here.
+bool writeFully(QFileDevice &file, const QByteArray &bytes);
 
 // Replaces the file at path with bytes, through a temporary file in the same
 // folder, so that a failed write leaves any earlier file as it was. Returns an

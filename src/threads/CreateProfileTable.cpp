@@ -6,6 +6,8 @@
 #include "Settings.h"
 #include "Tokenizer.h"
 
+#include <QDir>
+
 #include <QHash>
 #include <algorithm>
 #include <cstdio>
@@ -370,6 +372,21 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     tx.commit();
     if (allWritten)
         feed.complete();
+    // The tokens found so far are kept; the user must know the rest is missing.
+    if (matches.gaveUp()) {
+        const QVariant path = m_db.tableExists(QStringLiteral("file_ids"))
+            ? m_db.scalar(QStringLiteral("SELECT file_path FROM file_ids WHERE file_id = ?"),
+                          {file_id})
+            : QVariant();
+        emit signalWarning(QStringLiteral("The token definition \"%1\" gave up on %2 after %3 "
+                                          "characters (the regular expression engine's match "
+                                          "limit), so the rest of the text has no tokens. Write a "
+                                          "simpler token definition.")
+                               .arg(Settings::TOKEN_DEFINITION,
+                                    path.isNull() ? QStringLiteral("the text")
+                                                  : QDir::toNativeSeparators(path.toString()))
+                               .arg(token.start + token.length));
+    }
     return true;
 }
 

@@ -34,6 +34,33 @@ Tokenizer::Tokenizer(const QString &definition)
     }
 }
 
+QString Tokenizer::definitionProblem(const QString &definition)
+{
+    if (definition.isEmpty())
+        return QStringLiteral("The token definition is empty. Enter a regular expression for "
+                              "one word, for example [\\p{L}]+.");
+    const Tokenizer tokenizer(definition);
+    if (!tokenizer.isValid())
+        return QStringLiteral("The token definition is not a valid regular expression: %1 at "
+                              "position %2.")
+            .arg(tokenizer.m_regex.errorString())
+            .arg(tokenizer.m_regex.patternErrorOffset());
+    // Between letters, digits, marks and spaces, or in a text with none.
+    static const QString probe = QStringLiteral("a A 1 . - ' \" \n\t\u00e9 \u4e00");
+    for (const QString &text : {QString(), probe}) {
+        QRegularExpressionMatchIterator it = tokenizer.m_regex.globalMatch(text);
+        while (it.hasNext()) {
+            if (it.next().capturedLength(0) == 0)
+                return QStringLiteral("The token definition \"%1\" matches the empty text, so it "
+                                      "does not say where a word ends. Write it so that every "
+                                      "match holds at least one character, for example with + "
+                                      "in place of *.")
+                    .arg(definition);
+        }
+    }
+    return QString();
+}
+
 Tokenizer::Matches Tokenizer::matches(const QString &text) const
 {
     return Matches(m_regex.globalMatch(text));

@@ -25,6 +25,11 @@ public:
     // A sentence quoting the definition and the engine's complaint.
     QString errorText() const { return m_error; }
 
+    // Why the definition cannot serve as one: empty, not a valid regular
+    // expression, or matching the empty text (which finds no word at all, or
+    // none where it matters). An empty text when it can.
+    static QString definitionProblem(const QString &definition);
+
     // The token spans of the text, in order, never empty, never overlapping.
     QVector<Span> tokens(const QString &text) const;
 
@@ -33,13 +38,15 @@ public:
     {
     public:
         bool next(Span &span);
+        // After next() gave false: the engine gave up on the text (its match
+        // limit), so the spans found before are not all of them.
+        bool gaveUp() const { return !m_it.isValid(); }
 
     private:
         friend class Tokenizer;
         explicit Matches(QRegularExpressionMatchIterator it)
             : m_it(std::move(it))
-        {
-        }
+        { }
         QRegularExpressionMatchIterator m_it;
     };
     // The text must outlive the matches.

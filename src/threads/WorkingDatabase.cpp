@@ -2,6 +2,7 @@
 #include "WorkingDatabase.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -9,6 +10,12 @@
 
 WorkingDatabase::WorkingDatabase(const QString &path)
 {
+    // QLockFile would take a folder there for another program's lock.
+    if (QFileInfo(lockPath(path)).isDir())
+        throw SqliteError(QStringLiteral("A folder stands where the lock file %1 belongs; move it "
+                                         "away and start again.")
+                              .arg(QDir::toNativeSeparators(lockPath(path))),
+                          SQLITE_CANTOPEN);
     m_lock = std::make_unique<QLockFile>(lockPath(path));
     // A lock is stale only when its process has gone: a long-running first
     // window must keep it however old the file is.

@@ -33,7 +33,8 @@ class WorkingDatabase
 {
 public:
     // Throws DatabaseInUse when a live process holds the lock, and
-    // SqliteError when the file cannot be opened or created.
+    // SqliteError when the file cannot be opened or created, or a folder
+    // stands where the lock file belongs.
     explicit WorkingDatabase(const QString &path);
     ~WorkingDatabase();
     WorkingDatabase(const WorkingDatabase &) = delete;

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The texts a run profiles, found and checked before any work is done.
+struct BatchTexts
+{
+    QStringList paths; // in the order given, each once
+    // Subfolders that could not be listed, each "path: reason"; their texts
+    // are missing from the tables.
+    QStringList unlistedFolders;
+    // Why the run must not start: a path given that is not there, not a
+    // folder nor a document the program reads, or a folder that cannot be
+    // listed. Empty when it may.
+    QString error;
+};
+
+// The extensions of the documents the program reads, lower case.
+QStringList batchDocumentExtensions();
+
+// The texts of the files and folders given, folders walked as opening a folder
+// in the window walks them.
+BatchTexts collectBatchTexts(const QStringList &inputs);

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BatchOutput.h"
+
+#include "LongTables.h"
+#include "StatsTables.h"
+#include "StatsTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+QStringList BatchOutput::fileNames()
+{
+    QStringList names;
+    for (const StatsTables::Table &table : StatsTables::tables())
+        names << table.tabText + QStringLiteral(".tsv");
+    names << StatsTexts::title() + QStringLiteral(".tsv");
+    names << QStringLiteral("results.xlsx");
+    names << LongTables::fileNames();
+    return names;
+}
+
+BatchOutput::BatchOutput(const QString &outDir)
+    : m_outDir(outDir)
+{ }
+
+BatchOutput::~BatchOutput() = default;
+
+QString BatchOutput::prepare()
+{
+    if (!QDir().mkpath(m_outDir))
+        return QStringLiteral("the output folder \"%1\" cannot be made.").arg(native(m_outDir));
+    m_staging = std::make_unique<QTemporaryDir>(
+        QDir(m_outDir).filePath(QStringLiteral(".lexoria-batch-XXXXXX")));
+    if (!m_staging->isValid())
+        return QStringLiteral("the output folder \"%1\" cannot be written: %2")
+            .arg(native(m_outDir), m_staging->errorString());
+    return QString();
+}
+
+QString BatchOutput::path(const QString &name) const
+{
+    return m_staging->filePath(name);
+}
+
+QString BatchOutput::stagingFolder() const
+{
+    return m_staging->path();
+}
+
+QString BatchOutput::publish()
+{
+    const QDir out(m_outDir);
+    for (const QString &name : fileNames()) {
+        const QString written = path(name);
+        const QString target = out.filePath(name);
+        if (QFileInfo::exists(written)) {
+            // rename() replaces the target in one step, which QFile::rename does not.
+            if (std::rename(QFile::encodeName(written).constData(),
+                            QFile::encodeName(target).constData())
+                != 0)
+                return QStringLiteral("%1: %2").arg(native(target),
+                                                    QString::fromLocal8Bit(strerror(errno)));
+        } else if (QFileInfo(target).isFile() && !QFile::remove(target)) {
+            return QStringLiteral("%1 of an earlier run cannot be removed.").arg(native(target));
+        }
+    }
+    return QString();
+}
