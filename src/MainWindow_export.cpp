@@ -86,7 +86,7 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
     show_information(QStringLiteral("The tables have been saved."));
 }
 
-void MainWindow::save_file(const QString &file_type)
+bool MainWindow::save_file(const QString &file_type)
 {
     QString reference;
     if (listWidgetTarCorpus->count() == 0) {
@@ -95,7 +95,7 @@ void MainWindow::save_file(const QString &file_type)
             QStringLiteral("No files are loaded. Do you want to save the current view?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
-            return;
+            return false;
         // Proposed where the program writes its own files: the resource folder
         // of the development tree, the user's data folder when installed.
         reference = getBaseNames.get_user_data_path(QStringLiteral("temp.txt"));
@@ -105,7 +105,7 @@ void MainWindow::save_file(const QString &file_type)
         reference = row >= 0 ? paths.value(row) : paths.value(paths.size() - 1);
         if (reference.isEmpty()) {
             show_warning(QStringLiteral("There is no file to save."));
-            return;
+            return false;
         }
     }
     saveFileIOGUI.save_directory = QFileInfo(reference).absolutePath();
@@ -116,7 +116,7 @@ void MainWindow::save_file(const QString &file_type)
     const QString path = saveFileIOGUI.save_file(this, QStringLiteral("Save Target file"),
                                                  TextFile::stem(reference) + extension);
     if (path.isEmpty())
-        return;
+        return false;
 
     const QTextEdit *edit = fileProfiler->textEditor->textEdit;
     const QString error = docx
@@ -124,9 +124,11 @@ void MainWindow::save_file(const QString &file_type)
         : WriteFile::writeText(path, edit->toPlainText() + QLatin1Char('\n'));
     if (!error.isEmpty()) {
         show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
-        return;
+        return false;
     }
+    fileProfiler->text_saved(path);
     show_information(QStringLiteral("The file has been saved."));
+    return true;
 }
 
 void MainWindow::save_level_lists(const QString &format)

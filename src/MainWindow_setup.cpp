@@ -177,6 +177,10 @@ void MainWindow::set_connections()
             &MainWindow::remove_target_file_info_from_db);
     connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
         const int row = listWidgetTarCorpus->currentRow();
+        if (row >= 0 && !may_replace_editor_text()) {
+            highlight_shown_target();
+            return;
+        }
         fileProfiler->add_file_to_profile(row, listWidgetTarCorpus->get_file_names().value(row));
         // A file that was refused or could not be read is not the one shown.
         highlight_shown_target();
@@ -191,6 +195,9 @@ void MainWindow::set_connections()
             [this] { fileProfiler->create_file_profile(); });
     connect(widgetCoverageViewers, &CoverageViewers::viewerColorChanged, this,
             &MainWindow::add_colors_info_to_db);
+    // A chosen colour shows at once, as a checkbox click does.
+    connect(widgetCoverageViewers, &CoverageViewers::viewerColorChosen, this,
+            [this] { fileProfiler->create_file_profile(); });
     connect(widgetCoverageViewers, &CoverageViewers::signalFileListChanged, this, [this] {
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
@@ -219,6 +226,10 @@ void MainWindow::center()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!stop_stats_update_to_close()) {
+        event->ignore();
+        return;
+    }
     // Every change is already committed, so nothing is lost by ending at once.
     event->accept();
     QApplication::quit();
