@@ -136,6 +136,8 @@ bool MainWindow::may_replace_editor_text()
     case QMessageBox::Save:
         return save_file(QStringLiteral("txt"));
     case QMessageBox::Discard:
+        // Asked once: the commands that follow do not ask again.
+        fileProfiler->forget_unsaved_text();
         return true;
     default:
         return false;
@@ -276,6 +278,7 @@ void MainWindow::add_colors_info_to_db()
 void MainWindow::reflect_ignore_word_changes()
 {
     fileProfiler->add_to_ignore_list_extras();
+    refresh_stats_state();
 }
 
 void MainWindow::update_coverage_viewers(const QString &file_path)

@@ -59,6 +59,7 @@ MainWindow::MainWindow(std::unique_ptr<WorkingDatabase> database)
 
     resize(1344, 756);
     center();
+    refresh_stats_state();
 
     if (const auto moved = m_database->movedAside()) {
         // Told once the window is up, so that the box has a window to sit on.
@@ -171,8 +172,10 @@ void MainWindow::set_connections()
     connect(pushButtonRefCorpusClear, &QPushButton::clicked, this,
             [this] { close_files(QStringLiteral("Reference")); });
 
-    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this,
-            &MainWindow::reflect_user_file_list_changes);
+    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this, [this] {
+        reflect_user_file_list_changes();
+        refresh_stats_state();
+    });
     connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalItemsRemoved, this,
             &MainWindow::remove_target_file_info_from_db);
     connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
@@ -201,7 +204,10 @@ void MainWindow::set_connections()
     connect(widgetCoverageViewers, &CoverageViewers::signalFileListChanged, this, [this] {
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
+        refresh_stats_state();
     });
+    // Ignore words and settings change on other tabs and in dialogs.
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::refresh_stats_state);
     connect(widgetCoverageViewers, &CoverageViewers::signalFilesNotAdded, this,
             &MainWindow::warn_files_not_added);
 

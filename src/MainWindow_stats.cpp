@@ -65,7 +65,6 @@ void MainWindow::update_stats()
     const int tables = StatsTables::tables().size();
     progress.setRange(0, paths.size() + tables + 1);
     m_statsUpdate = {true, false, false};
-    connect(&progress, &QProgressDialog::canceled, this, [this] { m_statsUpdate.stop = true; });
     const CommandsOff commandsOff(this);
     QElapsedTimer sincePaint;
     sincePaint.start();
@@ -75,6 +74,8 @@ void MainWindow::update_stats()
         progress.setLabelText(label);
         progress.setValue(value);
         QCoreApplication::processEvents();
+        // Cancel pressed, or the dialog closed.
+        m_statsUpdate.stop = m_statsUpdate.stop || progress.wasCanceled();
         sincePaint.restart();
     };
 

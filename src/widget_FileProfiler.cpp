@@ -362,6 +362,11 @@ void FileProfiler::text_saved(const QString &path)
     textEditor->textState->saved(QFileInfo(path).fileName());
 }
 
+void FileProfiler::forget_unsaved_text()
+{
+    textEditor->textEdit->document()->setModified(false);
+}
+
 bool FileProfiler::isBusy() const
 {
     return objThread->isRunning();

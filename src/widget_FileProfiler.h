@@ -66,6 +66,8 @@ public:
     bool hasUnsavedText() const;
     // The editor's text was saved to the path.
     void text_saved(const QString &path);
+    // The user chose to lose the editor's changes.
+    void forget_unsaved_text();
 
     // Whether a rendering is still being fetched.
     bool isBusy() const;
