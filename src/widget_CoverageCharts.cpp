@@ -85,7 +85,10 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
         = newChart(QStringLiteral("Corpus coverage by level (ignored words counted as known)"));
     if (lists == 0 || data.total.size() != lists + 2) {
         chart->setTitle(lists == 0 ? QStringLiteral("No level lists: no coverage by level")
-                                   : QStringLiteral("No tokens: no coverage by level"));
+                            : data.texts.isEmpty()
+                            ? QStringLiteral("No texts profiled: press \"Update Statistics\" "
+                                             "to draw the coverage by level")
+                            : QStringLiteral("No tokens: no coverage by level"));
         return chart;
     }
     auto *known = new QLineSeries;

@@ -8,6 +8,7 @@
 #include "WidgetViewCopyContents.h"
 #include "widget_CoverageCharts.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -93,6 +94,7 @@ void StatsViewer::create_tabs()
                 *static_cast<const StatsTableModel *>(proxy->sourceModel()));
         }
     }
+    m_chartsWithoutLists = charts.listNames.isEmpty();
     coverageCharts->setData(charts);
     tabWidget->addTab(coverageCharts, QStringLiteral("Coverage Charts"));
     if (current >= 0)
@@ -209,6 +211,15 @@ void StatsViewer::show_state(const StatsStamp::Inputs &now)
     font.setBold(line.outOfDate);
     labelStatsState->setFont(font);
     labelStatsState->setProperty("outOfDate", line.outOfDate);
+
+    // Before the first update (or after one without lists) the table names
+    // no list: the charts say what the window has.
+    if (m_chartsWithoutLists) {
+        CoverageCharts::Data charts;
+        for (const QString &list : now.levelLists)
+            charts.listNames << QFileInfo(list).completeBaseName();
+        coverageCharts->setData(charts);
+    }
 }
 
 int StatsViewer::currentIndex() const

@@ -79,4 +79,7 @@ private:
     QList<WidgetViewCopyContents *> table_views;
     QList<QSortFilterProxyModel *> table_models;
     CoverageCharts *coverageCharts;
+    // Drawn from a text level table with no level columns: the charts then
+    // name the lists the window has.
+    bool m_chartsWithoutLists = false;
 };

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "WidgetViewCopyContents.h"
+#include "widget_CoverageCharts.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
@@ -29,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtCharts/QChart>
 #include <cstdlib>
 
 namespace {
@@ -73,6 +75,7 @@ private slots:
     void cancelledUpdateKeepsThePreviousTables();
     void statisticsSayWhetherTheyAreCurrent();
     void chosenColourShowsAtOnce();
+    void chartsOfANewDatabaseKnowTheLists();
     void aboutBoxNamesTheRelease();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
@@ -733,6 +736,18 @@ void TestMainWindow::chosenColourShowsAtOnce()
     QCOMPARE(colourAt(10), QStringLiteral("#123456"));
     QVERIFY(before != colourAt(10));
     QCOMPARE(win->fileProfiler->textEditor->labelTargetFile->text(), QStringLiteral("a.txt"));
+}
+
+void TestMainWindow::chartsOfANewDatabaseKnowTheLists()
+{
+    auto *charts = win->statsViewer->findChild<CoverageCharts *>();
+    QVERIFY2(charts->coverageChart()->title().startsWith(QLatin1String("No texts profiled")),
+             qPrintable(charts->coverageChart()->title()));
+    // Without lists the chart says so.
+    win->actionClose_All_RefFiles->trigger();
+    win->tabWidget->setCurrentIndex(1);
+    QVERIFY2(charts->coverageChart()->title().startsWith(QLatin1String("No level lists")),
+             qPrintable(charts->coverageChart()->title()));
 }
 
 void TestMainWindow::aboutBoxNamesTheRelease()
