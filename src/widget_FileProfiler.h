@@ -103,6 +103,9 @@ private:
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
+    bool m_profileByStart = false;
+    // The rendering being fetched is of text with changes still unsaved.
+    bool m_keepUnsaved = false;
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // The fetch running now was made against level lists since replaced.

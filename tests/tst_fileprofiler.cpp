@@ -751,7 +751,12 @@ void TestFileProfiler::headerNamesTheOpenedText()
     cursor.insertText(QStringLiteral(" sat"));
     QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
     QVERIFY(profiler.hasUnsavedText());
+    // New colours profile it again: the changes are still unsaved. Start
+    // keeps them.
     profiler.create_file_profile();
+    QVERIFY(waitForRendering(profiler));
+    QVERIFY(profiler.hasUnsavedText());
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
     QVERIFY(!profiler.hasUnsavedText());

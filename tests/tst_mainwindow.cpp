@@ -599,7 +599,7 @@ void TestMainWindow::unsavedEditsAreAskedAbout()
     // What was opened, profiled or saved is not asked about again.
     const int asked = boxes->texts.size();
     if (!replaced) {
-        win->fileProfiler->create_file_profile();
+        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     }
     win->actionClose_All_TarFiles->trigger();

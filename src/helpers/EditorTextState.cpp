@@ -28,11 +28,13 @@ void EditorTextState::opened(const QString &name)
     showName();
 }
 
-void EditorTextState::profiled()
+void EditorTextState::profiled(bool unsaved)
 {
     m_empty = false;
     watch(m_edit->document());
     markClean();
+    if (unsaved)
+        m_edit->document()->setModified(true);
     showName();
 }
 

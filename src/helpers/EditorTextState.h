@@ -22,8 +22,10 @@ public:
 
     // A file's text is about to be shown under its name.
     void opened(const QString &name);
-    // The editor's document was replaced by a new rendering of its text.
-    void profiled();
+    // The editor's document was replaced by a new rendering of its text;
+    // `unsaved`: its changes still count as not saved (a profile the user
+    // did not ask for, as for new colours).
+    void profiled(bool unsaved = false);
     // The text was written to a file of this name.
     void saved(const QString &name);
     // The editor was emptied.
