@@ -60,6 +60,7 @@ private slots:
     void ignoreListOpenAndClose();
     void progressBusyThenEmpty();
     void missingHelpDocumentWarns();
+    void helpWithoutPdfViewerWarns_data();
     void helpWithoutPdfViewerWarns();
     void listChangesResetTheShownFigures_data();
     void listChangesResetTheShownFigures();
@@ -339,15 +340,31 @@ void TestMainWindow::missingHelpDocumentWarns()
     QVERIFY(boxes->texts.first().contains(win->helpFile));
 }
 
+void TestMainWindow::helpWithoutPdfViewerWarns_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<QByteArray>("handler");
+    // xdg-open finds no program for PDF files and says so by its status.
+    QTest::newRow("opener fails") << QByteArray("exit 3") << QByteArray("echo viewer.desktop");
+    // xdg-open reports success, but no program is set for PDF files.
+    QTest::newRow("opener reports success") << QByteArray("exit 0") << QByteArray("exit 0");
+}
+
 void TestMainWindow::helpWithoutPdfViewerWarns()
 {
-    // An xdg-open that finds no program for PDF files ends with status 3.
+    QFETCH(QByteArray, opener);
+    QFETCH(QByteArray, handler);
     QTemporaryDir bin;
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nexit 3\n");
-    opener.close();
-    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto script = [&bin](const QString &name, const QByteArray &body) {
+        QFile file(bin.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    QVERIFY(script(QStringLiteral("xdg-open"), opener));
+    QVERIFY(script(QStringLiteral("xdg-mime"), handler));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     win->helpFile = ws->writeText("help.pdf", "%PDF-1.4");
