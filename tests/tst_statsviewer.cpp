@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -18,8 +20,11 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalStackedBarSeries>
 #include <QtCharts/QLineSeries>
 
@@ -68,6 +73,8 @@ private slots:
     void buttonAsksForAnUpdate();
     void textLevelTabNamesTheLists();
     void chartsFollowTheUpdate();
+    void chartsStayReadable_data();
+    void chartsStayReadable();
     void saveChart_data();
     void saveChart();
 };
@@ -296,6 +303,72 @@ void TestStatsViewer::chartsFollowTheUpdate()
     QCOMPARE(viewer.currentIndex(), 7);
     QCOMPARE(charts->barTexts(), (QStringList {"zeta", "alpha", "gamma", "delta", "beta"}));
     QCOMPARE(viewer.tabTexts().size(), 7);
+}
+
+void TestStatsViewer::chartsStayReadable_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<int>("lists");
+    QTest::newRow("two texts, three lists") << 2 << 3;
+    QTest::newRow("66 texts, three lists") << 66 << 3;
+    QTest::newRow("500 texts, 25 lists") << 500 << 25;
+    QTest::newRow("two texts, 25 lists") << 2 << 25;
+}
+
+void TestStatsViewer::chartsStayReadable()
+{
+    QFETCH(int, texts);
+    QFETCH(int, lists);
+    CoverageCharts::Data data;
+    for (int k = 0; k < lists; ++k)
+        data.listNames << QStringLiteral("%1_academic_word_list_sublist_%1").arg(k + 1);
+    QVector<double> shares(lists + 2, 0.0);
+    shares[0] = 60;
+    shares[lists + 1] = 40;
+    for (int t = 0; t < texts; ++t)
+        data.texts.append(
+            {QStringLiteral("Chapter %1 of a long book title that goes on and on").arg(t + 1),
+             shares, std::nullopt});
+    data.total = shares;
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.show();
+    QApplication::processEvents();
+
+    // The height follows the texts: two texts do not fill the whole tab
+    // with two huge bars, and many texts scroll.
+    const int height = charts.textsChart()->scene()->views().first()->height();
+    QVERIFY2(height < 170 + 45 * qMax(texts, lists + 2), qPrintable(QString::number(height)));
+    QVERIFY2(height >= 20 * texts, qPrintable(QString::number(height)));
+
+    // Names are shortened in the middle, keeping their start and end, and
+    // the legend lists every level in a column of its own.
+    auto *axis = qobject_cast<QtCharts::QBarCategoryAxis *>(
+        charts.textsChart()->axes(Qt::Vertical).first());
+    QCOMPARE(axis->count(), texts);
+    const QString label = axis->categories().last();
+    QVERIFY2(label.startsWith(QLatin1String("Chapter 1")) && label.trimmed().endsWith("on and on")
+                 && label.contains(QChar(0x2026)),
+             qPrintable(label));
+    QCOMPARE(charts.textsChart()->legend()->alignment(), Qt::AlignRight);
+    // The full name is in the tooltip of its bar.
+    QCOMPARE(charts.barTexts().first(), data.texts.first().name);
+
+    // The coverage line's labels may stand over the plot's edges.
+    const auto *known
+        = qobject_cast<QtCharts::QLineSeries *>(charts.coverageChart()->series().first());
+    QVERIFY(!known->pointLabelsClipping());
+    auto *x = qobject_cast<QtCharts::QCategoryAxis *>(
+        charts.coverageChart()->axes(Qt::Horizontal).first());
+    QCOMPARE(x->count(), lists);
+    // Named when the names fit, numbered from 1 when there are many.
+    const QString first = x->categoriesLabels().first();
+    if (lists > 8)
+        QCOMPARE(first, QStringLiteral("1"));
+    else
+        QVERIFY2(first.startsWith(QLatin1String("1_acad")) && first.endsWith("sublist_1"),
+                 qPrintable(first));
 }
 
 void TestStatsViewer::saveChart_data()
