@@ -60,6 +60,8 @@ public:
     // The view of a table tab, or nullptr (also for the charts tab).
     WidgetViewCopyContents *tableView(int index) const;
     WidgetViewCopyContents *currentView() const { return tableView(currentIndex()); }
+    // The views of the table tabs, in tab order.
+    QList<WidgetViewCopyContents *> tableViews() const { return table_views; }
 
 signals:
     void signalUpdateStats();
