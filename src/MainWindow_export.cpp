@@ -5,6 +5,7 @@
 #include "DocxWriter.h"
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
+#include "StatsWorkbook.h"
 #include "TableExport.h"
 #include "WidgetViewCopyContents.h"
 #include "helper_TextFile.h"
@@ -13,9 +14,12 @@
 #include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTextEdit>
 
 namespace App {
@@ -72,12 +76,32 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
         return;
     }
 
-    QList<TableExport::Sheet> sheets;
-    for (int i = 0; i < tabTexts.size(); ++i) {
-        WidgetViewCopyContents *view = views.value(i);
-        sheets.append({tabTexts.at(i), view ? view->getContentsRows() : QList<QStringList>()});
-    }
-    const QString error = TableExport::writeWorkbook(path, sheets);
+    // Hundreds of texts make a workbook of millions of cells: the dialog
+    // tells how far the save has got, and Cancel stops it without a file.
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("progressDialogWorkbook"));
+    progress.setWindowTitle(QStringLiteral("Save All Stats Tables"));
+    progress.setLabelText(QStringLiteral("Saving the statistics tables to\n%1").arg(path));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setRange(0, 1000);
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const QString error
+        = StatsWorkbook::write(path, tabTexts, views, [&](qint64 done, qint64 total) {
+              if (sincePaint.elapsed() >= 100) {
+                  progress.setValue(int(done * 1000 / qMax<qint64>(total, 1)));
+                  QCoreApplication::processEvents();
+                  sincePaint.restart();
+              }
+              return !progress.wasCanceled();
+          });
+    progress.close();
+    if (error == TableExport::workbookCancelled())
+        return;
     if (!error.isEmpty()) {
         show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")
                          + error);

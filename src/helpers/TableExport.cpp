@@ -414,7 +414,7 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Pro
     // repaint a window.
     const auto told = [&](const std::function<bool()> &flush) {
         return [&, flush]() {
-            if (progress && ++rowsDone % 512 == 0 && !progress(rowsDone, rowsTotal)) {
+            if (progress && ++rowsDone % 16 == 0 && !progress(rowsDone, rowsTotal)) {
                 cancelled = true;
                 return false;
             }
