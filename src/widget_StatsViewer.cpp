@@ -210,7 +210,6 @@ void StatsViewer::show_state(const StatsStamp::Inputs &now)
     QFont font = labelStatsState->font();
     font.setBold(line.outOfDate);
     labelStatsState->setFont(font);
-    labelStatsState->setProperty("outOfDate", line.outOfDate);
 
     // Before the first update (or after one without lists) the table names
     // no list: the charts say what the window has.
