@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DBManager.h"
+#include "StatsStamp.h"
 #include "TestSupport.h"
 #include "TestTables.h"
 #include "WidgetViewCopyContents.h"
@@ -74,6 +75,8 @@ private slots:
     void textLevelTabNamesTheLists();
     void chartsFollowTheUpdate();
     void chartsStayReadable_data();
+    void stampNamesWhatChanged_data();
+    void stampNamesWhatChanged();
     void chartsStayReadable();
     void saveChart_data();
     void saveChart();
@@ -303,6 +306,65 @@ void TestStatsViewer::chartsFollowTheUpdate()
     QCOMPARE(viewer.currentIndex(), 7);
     QCOMPARE(charts->barTexts(), (QStringList {"zeta", "alpha", "gamma", "delta", "beta"}));
     QCOMPARE(viewer.tabTexts().size(), 7);
+}
+
+void TestStatsViewer::stampNamesWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("nothing") << ""
+                             << "";
+    QTest::newRow("texts reordered") << "texts"
+                                     << "the target texts have changed since.";
+    QTest::newRow("level list") << "lists"
+                                << "the level lists have changed since.";
+    QTest::newRow("master list") << "master"
+                                 << "the level lists have changed since.";
+    QTest::newRow("ignore list") << "ignore"
+                                 << "the ignore words have changed since.";
+    QTest::newRow("extra ignore word") << "extra"
+                                       << "the ignore words have changed since.";
+    QTest::newRow("case") << "case"
+                          << "the case setting has changed since.";
+    QTest::newRow("token definition") << "token"
+                                      << "the token definition has changed since.";
+}
+
+void TestStatsViewer::stampNamesWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, words);
+    TestWorkspace ws;
+    Settings::LEVEL_LISTS = QStringList {"/l/1.txt", "/l/2.txt"};
+    Settings::IGNORE_LIST_EXTRAS = {"um", "uh"};
+    const StatsStamp::Stamp stamp {QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 2,
+                                   StatsStamp::Inputs::fromSettings({"/t/a.txt", "/t/b.txt"})};
+    StatsStamp::save(*ws.db, stamp);
+    const std::optional<StatsStamp::Stamp> kept = StatsStamp::load(*ws.db);
+    QVERIFY(kept);
+    QCOMPARE(kept->built, stamp.built);
+
+    QStringList texts {"/t/a.txt", "/t/b.txt"};
+    if (change == "texts")
+        texts = QStringList {"/t/b.txt", "/t/a.txt"};
+    else if (change == "lists")
+        Settings::LEVEL_LISTS.removeLast();
+    else if (change == "master")
+        Settings::MASTER_LIST = QStringLiteral("/l/master.txt");
+    else if (change == "ignore")
+        Settings::IGNORE_LIST_PATH = QStringLiteral("/l/other_ignore.txt");
+    else if (change == "extra")
+        Settings::IGNORE_LIST_EXTRAS.insert(QStringLiteral("er"));
+    else if (change == "case")
+        Settings::IGNORE_CASE = false;
+    else if (change == "token")
+        Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
+    const StatsStamp::Line line
+        = StatsStamp::describe(kept, StatsStamp::Inputs::fromSettings(texts), true);
+    QVERIFY2(line.text.contains(QLatin1String(" from 2 texts.")), qPrintable(line.text));
+    QCOMPARE(line.outOfDate, !words.isEmpty());
+    if (!words.isEmpty())
+        QVERIFY2(line.text.contains("Out of date: " + words), qPrintable(line.text));
 }
 
 void TestStatsViewer::chartsStayReadable_data()
