@@ -27,6 +27,8 @@ void usage(const QString &why)
         "  lexoria-bench read --text FILE.txt|FILE.docx|FILE.pdf [--runs N]\n"
         "  lexoria-bench export --text FILE [--rows N] [--lists L1 L2 ...] [--master M]\n"
         "                       [--ignore I] [--case-sensitive] [--runs N]\n"
+        "  lexoria-bench export --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
+        "                       [--case-sensitive] [--runs N]\n"
         "  lexoria-bench corpus --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
         "                       [--case-sensitive] [--db PATH]\n",
         qPrintable(why));

@@ -8,8 +8,10 @@
 #include "DocxWriter.h"
 #include "FileHashTableManager.h"
 #include "SqliteConnection.h"
+#include "StatsWorkbook.h"
 #include "TableExport.h"
 #include "widget_FileProfiler.h"
+#include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
 #include <QCoreApplication>
@@ -45,11 +47,56 @@ QList<QStringList> statsRows(int n)
     return rows;
 }
 
+// "Save All Stats Tables (.xlsx)" on a corpus: the texts profiled and the
+// statistics built as "Update Statistics" does, then the workbook written
+// from the statistics tabs as the window saves it.
+int corpusWorkbook(const Bench::Options &o)
+{
+    Bench::applyListOptions(o);
+    for (int run = 0; run < o.runs; ++run) {
+        QTemporaryDir dir;
+        SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
+        CreateLevelColorsTable(db).start();
+        FileHashTableManager(db).start();
+        CreateLevelListTable(db).start();
+        CreateProfileTable(db).initialize_table();
+        FileProfiler profiler(db);
+        StatsViewer viewer(db);
+        profiler.add_files_to_profile(o.texts);
+        viewer.update_stats();
+
+        const QString path = dir.filePath(QStringLiteral("results.xlsx"));
+        qint64 told = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = StatsWorkbook::write(db, path, viewer.tabTexts(), viewer.tableViews(),
+                                                   [&told](qint64, qint64) {
+                                                       ++told;
+                                                       return true;
+                                                   });
+        const double xlsx = timer.nsecsElapsed() / 1e9;
+        if (!error.isEmpty())
+            Bench::usage(error);
+
+        QJsonObject out;
+        out.insert("scenario", "export");
+        out.insert("texts", o.texts.size());
+        out.insert("xlsx_s", xlsx);
+        out.insert("xlsx_mb", QFileInfo(path).size() / 1e6);
+        out.insert("progress_calls", told);
+        out.insert("peak_rss_mb", Bench::peakRssMb());
+        Bench::printJson(out);
+    }
+    return 0;
+}
+
 } // namespace
 
 int Bench::exportScenario(const QStringList &arguments)
 {
     QStringList args = arguments;
+    if (args.contains(QStringLiteral("--texts")))
+        return corpusWorkbook(parse(args, false));
     int rowCount = 100000;
     const int rowsAt = args.indexOf(QStringLiteral("--rows"));
     if (rowsAt >= 0) {

@@ -55,9 +55,12 @@ public:
     void update_coverage_viewers(const QString &file_path);
     // Profiles every target file again and rebuilds the statistics.
     void update_stats();
+    // The statistics tab's line about its tables, for the inputs in use now.
+    void refresh_stats_state();
 
     void save_stats(const QString &file_type = QStringLiteral("tsv"));
-    void save_file(const QString &file_type = QStringLiteral("txt"));
+    // Whether the text was saved.
+    bool save_file(const QString &file_type = QStringLiteral("txt"));
     void save_level_lists(const QString &format = QStringLiteral("rows"));
     // save_stats on the statistics tabs: their texts, the current one and
     // each tab's view (nullptr where a tab has none).
@@ -105,6 +108,13 @@ private:
     // The target list's current row names the shown text, or none is current.
     void highlight_shown_target();
     void warn_files_not_added(const QStringList &paths);
+    // Closing during an update: asks whether to stop it, and stops it so
+    // that the window closes once the step running has ended. False while
+    // the update still runs.
+    bool stop_stats_update_to_close();
+    // Before the editor's text is replaced: unsaved changes are saved as a
+    // .txt file or discarded as the user says. False when the user cancels.
+    bool may_replace_editor_text();
     // Rebuild one table from the settings store; warnings are collected for
     // the caller to show once the tables are written.
     void rebuild_level_lists(QStringList &warnings);
@@ -127,6 +137,14 @@ private:
         QSet<QString> ignoreList;
     };
     ListsInForce m_listsInForce;
+
+    struct StatsUpdate
+    {
+        bool running = false;
+        bool stop = false; // stop after the step running
+        bool quit = false; // then close the window
+    };
+    StatsUpdate m_statsUpdate;
 
     // Declared last: destroyed after the body of the destructor has removed
     // the widgets that read through the connection.

@@ -5,10 +5,7 @@
 #include "DocxWriter.h"
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
-#include "SqliteConnection.h"
-#include "StatsTableText.h"
-#include "StatsTables.h"
-#include "StatsTexts.h"
+#include "StatsWorkbook.h"
 #include "TableExport.h"
 #include "WideTables.h"
 #include "WidgetViewCopyContents.h"
@@ -19,9 +16,12 @@
 #include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTextEdit>
 
 namespace App {
@@ -103,21 +103,32 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
         return;
     }
 
-    QList<TableExport::Sheet> sheets;
-    for (int i = 0; i < tabTexts.size(); ++i) {
-        WidgetViewCopyContents *view = views.value(i);
-        QVector<bool> textColumns;
-        for (const StatsTables::Table &table : StatsTables::tables()) {
-            if (table.tabText == tabTexts.at(i))
-                textColumns = StatsTableText::textColumns(con, table.name);
-        }
-        sheets.append(
-            {tabTexts.at(i), view ? view->getContentsRows() : QList<QStringList>(), textColumns});
-    }
-    // Which text each per-text column stands for, as the last update stored it.
-    sheets.append({StatsTexts::title(), StatsTableText::rows(con, StatsTexts::table()),
-                   StatsTableText::textColumns(con, StatsTexts::table())});
-    const QString error = TableExport::writeWorkbook(path, sheets);
+    // Hundreds of texts make a workbook of millions of cells: the dialog
+    // tells how far the save has got, and Cancel stops it without a file.
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("progressDialogWorkbook"));
+    progress.setWindowTitle(QStringLiteral("Save All Stats Tables"));
+    progress.setLabelText(QStringLiteral("Saving the statistics tables to\n%1").arg(path));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setRange(0, 1000);
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    const QString error
+        = StatsWorkbook::write(con, path, tabTexts, views, [&](qint64 done, qint64 total) {
+              if (sincePaint.elapsed() >= 100) {
+                  progress.setValue(int(done * 1000 / qMax<qint64>(total, 1)));
+                  QCoreApplication::processEvents();
+                  sincePaint.restart();
+              }
+              return !progress.wasCanceled();
+          });
+    progress.close();
+    if (error == TableExport::workbookCancelled())
+        return;
     if (!error.isEmpty()) {
         show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")
                          + error);
@@ -126,7 +137,7 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
     show_information(QStringLiteral("The tables have been saved."));
 }
 
-void MainWindow::save_file(const QString &file_type)
+bool MainWindow::save_file(const QString &file_type)
 {
     QString reference;
     if (listWidgetTarCorpus->count() == 0) {
@@ -135,7 +146,7 @@ void MainWindow::save_file(const QString &file_type)
             QStringLiteral("No files are loaded. Do you want to save the current view?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
-            return;
+            return false;
         // Proposed where the program writes its own files: the resource folder
         // of the development tree, the user's data folder when installed.
         reference = getBaseNames.get_user_data_path(QStringLiteral("temp.txt"));
@@ -145,7 +156,7 @@ void MainWindow::save_file(const QString &file_type)
         reference = row >= 0 ? paths.value(row) : paths.value(paths.size() - 1);
         if (reference.isEmpty()) {
             show_warning(QStringLiteral("There is no file to save."));
-            return;
+            return false;
         }
     }
     saveFileIOGUI.save_directory = QFileInfo(reference).absolutePath();
@@ -156,7 +167,7 @@ void MainWindow::save_file(const QString &file_type)
     const QString path = saveFileIOGUI.save_file(this, QStringLiteral("Save Target file"),
                                                  TextFile::stem(reference) + extension);
     if (path.isEmpty())
-        return;
+        return false;
 
     const QTextEdit *edit = fileProfiler->textEditor->textEdit;
     // The file ends with a line break; a text that has one already keeps its
@@ -168,9 +179,11 @@ void MainWindow::save_file(const QString &file_type)
         = docx ? DocxWriter::write(*edit->document(), path) : WriteFile::writeText(path, text);
     if (!error.isEmpty()) {
         show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
-        return;
+        return false;
     }
+    fileProfiler->text_saved(path);
     show_information(QStringLiteral("The file has been saved."));
+    return true;
 }
 
 void MainWindow::save_level_lists(const QString &format)

@@ -11,6 +11,7 @@
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 
+#include <QMessageBox>
 #include <QSignalBlocker>
 
 namespace App {
@@ -120,9 +121,34 @@ void MainWindow::warn_files_not_added(const QStringList &paths)
                      paths.join(QLatin1Char('\n')));
 }
 
+bool MainWindow::may_replace_editor_text()
+{
+    if (!fileProfiler->hasUnsavedText())
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Unsaved Text"),
+                    QStringLiteral("The text in the editor has changes that have not been "
+                                   "saved, and they will be lost.\nSave the text as a .txt "
+                                   "file first?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return save_file(QStringLiteral("txt"));
+    case QMessageBox::Discard:
+        // Asked once: the commands that follow do not ask again.
+        fileProfiler->forget_unsaved_text();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void MainWindow::close_all_files(const QString &listType)
 {
     if (listType == QLatin1String("Target")) {
+        if (!may_replace_editor_text())
+            return;
         listWidgetTarCorpus->remove_all_files();
         try {
             CreateProfileTable(con).initialize_table();
@@ -252,6 +278,7 @@ void MainWindow::add_colors_info_to_db()
 void MainWindow::reflect_ignore_word_changes()
 {
     fileProfiler->add_to_ignore_list_extras();
+    refresh_stats_state();
 }
 
 void MainWindow::update_coverage_viewers(const QString &file_path)

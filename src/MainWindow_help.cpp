@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -33,6 +34,25 @@ void MainWindow::open_document(const QString &path)
                          .arg(opener, path));
         return;
     }
+#if !defined(Q_OS_MACOS)
+    // xdg-open may report success without opening anything (a text-mode
+    // browser as the last resort, a desktop's own opener): without a program
+    // for the document's type, say so instead of doing nothing.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
+        const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (query.waitForFinished(10000) && query.exitStatus() == QProcess::NormalExit
+            && query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty()) {
+            show_warning(QStringLiteral("No program is set to open %1 documents (%2) on this "
+                                        "system. Install a viewer for them, or open this file "
+                                        "yourself:\n%3")
+                             .arg(QFileInfo(path).suffix().toUpper(), type, path));
+            return;
+        }
+    }
+#endif
     // The path is one argument, never passed through a shell.
     const int code = QProcess::execute(opener, {path});
     if (code < 0)

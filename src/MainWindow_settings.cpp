@@ -36,6 +36,9 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
         show_warning(QStringLiteral("The %1 file does not exist.").arg(message_label));
         return;
     }
+    // The editor is emptied with the target files.
+    if (!may_replace_editor_text())
+        return;
     close_all_files(QStringLiteral("Reference"));
     close_all_files(QStringLiteral("Target"));
     close_file(QStringLiteral("Ignore"));
@@ -59,6 +62,7 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
     else
         radioButtonOutLists->setChecked(true);
     tabWidget->setCurrentIndex(Settings::DEFAULT_TAB);
+    refresh_stats_state();
     if (!warned)
         show_information(QStringLiteral("The %1 file has been loaded.").arg(message_label));
 }
@@ -91,6 +95,7 @@ void MainWindow::show_settings()
     SettingsWindow window;
     window.exec();
     clear_all();
+    refresh_stats_state();
 }
 
 void MainWindow::validate_level_lists()

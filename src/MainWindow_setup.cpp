@@ -59,6 +59,7 @@ MainWindow::MainWindow(std::unique_ptr<WorkingDatabase> database)
 
     resize(1344, 756);
     center();
+    refresh_stats_state();
 
     if (const auto moved = m_database->movedAside()) {
         // Told once the window is up, so that the box has a window to sit on.
@@ -171,12 +172,18 @@ void MainWindow::set_connections()
     connect(pushButtonRefCorpusClear, &QPushButton::clicked, this,
             [this] { close_files(QStringLiteral("Reference")); });
 
-    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this,
-            &MainWindow::reflect_user_file_list_changes);
+    connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this, [this] {
+        reflect_user_file_list_changes();
+        refresh_stats_state();
+    });
     connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalItemsRemoved, this,
             &MainWindow::remove_target_file_info_from_db);
     connect(listWidgetTarCorpus, &QListWidget::itemDoubleClicked, this, [this] {
         const int row = listWidgetTarCorpus->currentRow();
+        if (row >= 0 && !may_replace_editor_text()) {
+            highlight_shown_target();
+            return;
+        }
         fileProfiler->add_file_to_profile(row, listWidgetTarCorpus->get_file_names().value(row));
         // A file that was refused or could not be read is not the one shown.
         highlight_shown_target();
@@ -191,10 +198,16 @@ void MainWindow::set_connections()
             [this] { fileProfiler->create_file_profile(); });
     connect(widgetCoverageViewers, &CoverageViewers::viewerColorChanged, this,
             &MainWindow::add_colors_info_to_db);
+    // A chosen colour shows at once, as a checkbox click does.
+    connect(widgetCoverageViewers, &CoverageViewers::viewerColorChosen, this,
+            [this] { fileProfiler->create_file_profile(); });
     connect(widgetCoverageViewers, &CoverageViewers::signalFileListChanged, this, [this] {
         add_level_list_info_to_db();
         reflect_ref_file_list_changes();
+        refresh_stats_state();
     });
+    // Ignore words and settings change on other tabs and in dialogs.
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::refresh_stats_state);
     connect(widgetCoverageViewers, &CoverageViewers::signalFilesNotAdded, this,
             &MainWindow::warn_files_not_added);
 
@@ -219,6 +232,10 @@ void MainWindow::center()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!stop_stats_update_to_close()) {
+        event->ignore();
+        return;
+    }
     // Every change is already committed, so nothing is lost by ending at once.
     event->accept();
     QApplication::quit();

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ListWidgetDragDrop.h"
+#include "StatsStamp.h"
 #include "StatsTables.h"
 #include "WideTables.h"
 #include "WorkingDatabase.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
@@ -43,23 +46,55 @@ void MainWindow::show_update_warnings(QStringList warnings)
                      + warnings.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// While an update runs, the window takes no command but closing it; the
+// progress dialog is not modal, since Qt drops a close request for a
+// window that a modal dialog blocks.
+class CommandsOff
+{
+public:
+    explicit CommandsOff(QMainWindow *window)
+        : m_widgets {window->centralWidget(), window->menuBar()}
+    {
+        for (QWidget *widget : m_widgets)
+            widget->setEnabled(false);
+    }
+    ~CommandsOff()
+    {
+        for (QWidget *widget : m_widgets)
+            widget->setEnabled(true);
+    }
+    CommandsOff(const CommandsOff &) = delete;
+    CommandsOff &operator=(const CommandsOff &) = delete;
+
+private:
+    QList<QWidget *> m_widgets;
+};
+
+} // namespace
+
 void MainWindow::update_stats()
 {
     QTimer::singleShot(0, this, [this] { labelStatus->setText(QStringLiteral("Updating stats")); });
     set_progress_value(-1);
 
-    // The update runs to its end in this handler; a window-modal dialog
-    // tells how far it has got, and keeps every other command out meanwhile.
+    // The update runs to its end in this handler; the dialog tells how far
+    // it has got, and its Cancel stops it after the step that is running.
     const QStringList paths = listWidgetTarCorpus->get_file_names();
+    const StatsStamp::Inputs inputs = StatsStamp::Inputs::fromSettings(paths);
     QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("progressDialogStats"));
     progress.setWindowTitle(QStringLiteral("Update Statistics"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
+    progress.setWindowModality(Qt::NonModal);
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     const int tables = StatsTables::tables().size();
     progress.setRange(0, paths.size() + tables + 1);
+    m_statsUpdate = {true, false, false};
+    const CommandsOff commandsOff(this);
     QElapsedTimer sincePaint;
     sincePaint.start();
     const auto show = [&](const QString &label, int value, bool always) {
@@ -67,31 +102,75 @@ void MainWindow::update_stats()
             return;
         progress.setLabelText(label);
         progress.setValue(value);
-        // Paint only: input waits until the update is over.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
+        // Cancel pressed, or the dialog closed.
+        m_statsUpdate.stop = m_statsUpdate.stop || progress.wasCanceled();
         sincePaint.restart();
     };
 
-    fileProfiler->add_files_to_profile(paths, [&](int done, int total) {
+    const int profiled = fileProfiler->add_files_to_profile(paths, [&](int done, int total) {
         show(QStringLiteral("Profiling the target files again: %1 of %2").arg(done).arg(total),
              done, done == total);
+        return !m_statsUpdate.stop;
     });
     int built = 0;
+    bool completed = false;
     try {
-        const QStringList warnings = statsViewer->update_stats([&](const QString &table) {
-            show(table.isEmpty() ? QStringLiteral("Showing the tables")
-                                 : QStringLiteral("Building \"%1\"").arg(table),
-                 paths.size() + built++, true);
-        });
+        if (m_statsUpdate.stop)
+            throw StatsViewer::Cancelled();
+        const QStringList warnings = statsViewer->update_stats(
+            [&](const QString &table) {
+                show(table.isEmpty() ? QStringLiteral("Showing the tables")
+                                     : QStringLiteral("Building \"%1\"").arg(table),
+                     paths.size() + built++, true);
+                // Once the tables are written they are shown.
+                if (!table.isEmpty() && m_statsUpdate.stop)
+                    throw StatsViewer::Cancelled();
+            },
+            StatsStamp::Stamp {QDateTime::currentDateTime(), profiled, inputs});
         progress.close();
+        completed = true;
         show_update_warnings(warnings);
+    } catch (const StatsViewer::Cancelled &) {
+        progress.close();
     } catch (const SqliteError &e) {
         progress.close();
         show_warning(QStringLiteral("The statistics could not be updated:\n%1").arg(e.text()));
     }
+    const bool quit = m_statsUpdate.quit;
+    m_statsUpdate = {};
+    if (quit)
+        close();
 
-    set_progress_value(100);
-    QTimer::singleShot(0, this, [this] { labelStatus->setText(QStringLiteral("Updated stats")); });
+    fileProfiler->refresh_shown();
+    refresh_stats_state();
+    set_progress_value(completed ? 100 : 0);
+    QTimer::singleShot(0, this, [this, completed] {
+        labelStatus->setText(completed ? QStringLiteral("Updated stats")
+                                       : QStringLiteral("Update of the statistics stopped"));
+    });
+}
+
+bool MainWindow::stop_stats_update_to_close()
+{
+    if (!m_statsUpdate.running)
+        return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Update Statistics"),
+        QStringLiteral("The statistics are being updated. Stop the update and quit?\n"
+                       "The statistics tables stay as they were before the update."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes && m_statsUpdate.running) {
+        m_statsUpdate.stop = true;
+        m_statsUpdate.quit = true;
+    }
+    return false;
+}
+
+void MainWindow::refresh_stats_state()
+{
+    statsViewer->show_state(
+        StatsStamp::Inputs::fromSettings(listWidgetTarCorpus->get_file_names()));
 }
 
 } // namespace App

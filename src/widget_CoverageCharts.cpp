@@ -5,7 +5,9 @@
 
 #include "StatsTableModel.h"
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QSvgGenerator>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
@@ -34,9 +37,25 @@ using namespace QtCharts;
 namespace {
 
 constexpr int barHeight = 18;
+// A text's name needs its line and the axis's padding above and below, or
+// the chart shows "…" in its place.
+constexpr int labelPadding = 16;
 // Painters and images stop at 32767 pixels: many texts get thinner bars.
 constexpr int maxChartHeight = 30000;
 constexpr int chartMargin = 170;
+// One entry of a legend drawn as a column.
+constexpr int legendLine = 22;
+// Longer names are shortened in the middle, where names of one series
+// differ least often; narrow enough that the chart does not cut them again.
+constexpr int maxNameWidth = 180;
+// With more lists than this the coverage chart numbers them: their names
+// would not fit under it, and show when the pointer rests on a point.
+constexpr int namedLists = 8;
+
+QString elided(const QFont &font, const QString &name)
+{
+    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, maxNameWidth);
+}
 
 bool darkDesktop()
 {
@@ -85,7 +104,10 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
         = newChart(QStringLiteral("Corpus coverage by level (ignored words counted as known)"));
     if (lists == 0 || data.total.size() != lists + 2) {
         chart->setTitle(lists == 0 ? QStringLiteral("No level lists: no coverage by level")
-                                   : QStringLiteral("No tokens: no coverage by level"));
+                            : data.texts.isEmpty()
+                            ? QStringLiteral("No texts profiled: press \"Update Statistics\" "
+                                             "to draw the coverage by level")
+                            : QStringLiteral("No tokens: no coverage by level"));
         return chart;
     }
     auto *known = new QLineSeries;
@@ -97,6 +119,8 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     qint64 allTokens = 0;
     for (const qint64 count : data.totalTokens)
         allTokens += count;
+    // The first and last labels stand over the plot's edges.
+    known->setPointLabelsClipping(false);
     double running = data.total.at(lists);
     qint64 runningTokens = exact ? data.totalTokens.at(lists) : 0;
     double lowest = 100;
@@ -120,8 +144,25 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     auto *x = new QCategoryAxis;
     x->setTitleText(QStringLiteral("Level lists, counted from list 1"));
     x->setStartValue(0.5);
-    for (int k = 0; k < lists; ++k)
-        x->append(data.listNames.at(k), k + 1.5);
+    for (int k = 0; k < lists; ++k) {
+        QString label = lists > namedLists ? QString::number(k + 1)
+                                           : elided(x->labelsFont(), data.listNames.at(k));
+        // Category labels must differ, also once shortened.
+        while (x->categoriesLabels().contains(label))
+            label += QLatin1Char(' ');
+        x->append(label, k + 1.5);
+    }
+    QObject::connect(
+        known, &QLineSeries::hovered, known,
+        [names = data.listNames](const QPointF &point, bool state) {
+            const int k = qRound(point.x()) - 1;
+            if (state && k >= 0 && k < names.size())
+                QToolTip::showText(
+                    QCursor::pos(),
+                    QStringLiteral("%1: %2%").arg(names.at(k)).arg(point.y(), 0, 'f', 2));
+            else
+                QToolTip::hideText();
+        });
     x->setRange(0.5, lists + 0.5);
     auto *y = new QValueAxis;
     y->setTitleText(QStringLiteral("Tokens known (%)"));
@@ -264,21 +305,30 @@ void CoverageCharts::setData(const Data &data)
     QChart *chart
         = newChart(QStringLiteral("Level profile per text, by the lists needed for 98% coverage"));
     m_barTexts.clear();
+    int row = barHeight;
     if (data.texts.isEmpty()) {
         chart->setTitle(QStringLiteral("No texts: no level profiles"));
     } else {
         const auto order = barOrder(data.texts);
         // Bars are drawn from the bottom up: the first text goes last. Two
         // texts of one name in different folders need categories of their own.
+        auto *y = new QBarCategoryAxis;
+        row = std::max(barHeight, QFontMetrics(y->labelsFont()).height() + labelPadding);
         QStringList categories;
+        QStringList tips;
         QHash<QString, int> seen;
         for (const Text *t : order) {
             const int n = ++seen[t->name];
-            QString label = n == 1 ? t->name : QStringLiteral("%1 (%2)").arg(t->name).arg(n);
-            m_barTexts << label;
+            const QString name = n == 1 ? t->name : QStringLiteral("%1 (%2)").arg(t->name).arg(n);
+            m_barTexts << name;
+            QString label = elided(y->labelsFont(), name);
             if (t->lists_for_98)
                 label += QStringLiteral("  [98%: %1]").arg(*t->lists_for_98);
+            // Elided labels of different names may still be equal.
+            while (categories.contains(label))
+                label += QLatin1Char(' ');
             categories.prepend(label);
+            tips.prepend(name);
         }
         const QList<QColor> colors = levelColors(lists);
         auto *series = new QHorizontalStackedBarSeries;
@@ -298,7 +348,17 @@ void CoverageCharts::setData(const Data &data)
             series->append(set);
         }
         chart->addSeries(series);
-        auto *y = new QBarCategoryAxis;
+        connect(series, &QHorizontalStackedBarSeries::hovered, this,
+                [tips](bool status, int index, QBarSet *set) {
+                    if (!status) {
+                        QToolTip::hideText();
+                        return;
+                    }
+                    QToolTip::showText(QCursor::pos(),
+                                       QStringLiteral("%1\n%2: %3%")
+                                           .arg(tips.value(index), set->label())
+                                           .arg(set->at(index), 0, 'f', 2));
+                });
         y->append(categories);
         auto *x = new QValueAxis;
         x->setRange(0, 100);
@@ -309,11 +369,20 @@ void CoverageCharts::setData(const Data &data)
         series->attachAxis(y);
         series->attachAxis(x);
     }
-    const int height = std::min(maxChartHeight, chartMargin + barHeight * int(data.texts.size()));
+    // One bar's height per text, and room for the legend's column: a few
+    // texts get bars of their usual thickness, many scroll.
+    const int bars = row * std::max(1, int(data.texts.size()));
+    const int plot = std::max(bars, legendLine * (lists + 2));
+    const int height = std::min(maxChartHeight, chartMargin + plot);
+    if (auto *series = chart->series().isEmpty()
+            ? nullptr
+            : qobject_cast<QHorizontalStackedBarSeries *>(chart->series().first()))
+        series->setBarWidth(std::min(0.8, 0.8 * bars / plot));
+    chart->legend()->setAlignment(Qt::AlignRight);
     QChart *oldTexts = m_textsView->chart();
     m_textsView->setChart(chart);
     delete oldTexts;
-    m_textsView->setMinimumHeight(std::max(height, 300));
+    m_textsView->setFixedHeight(height);
 }
 
 QChart *CoverageCharts::coverageChart() const

@@ -2,6 +2,7 @@
 #include "widget_FileProfiler.h"
 
 #include "CreateIgnoreList.h"
+#include "EditorTextState.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "MessageBoxScroll.h"
@@ -9,8 +10,8 @@
 #include "Settings.h"
 #include "Tokenizer.h"
 #include "WidgetListWidgetCopyAll.h"
-#include "widget_CoverageViewers.h"
 #include "helper_get_content.h"
+#include "widget_CoverageViewers.h"
 #include "widget_TextEditor.h"
 
 #include <QApplication>
@@ -31,8 +32,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <map>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -219,8 +220,7 @@ class DocumentBuild
 public:
     DocumentBuild()
         : m_thread([this] { m_document = buildDocument(stream, m_cancelled); })
-    {
-    }
+    { }
     ~DocumentBuild()
     {
         m_cancelled = true;
@@ -252,7 +252,7 @@ public:
     RenderingStream stream;
 
 private:
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled {false};
     QTextDocument *m_document = nullptr;
     std::thread m_thread; // last: starts once the rest is ready
 };
@@ -325,14 +325,20 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     textEditor->set_text_edit_font_size(Settings::SYSTEM_FONT_SIZE);
 
     connect(textEditor, &TextEditor::signalUpdateFileStats, this, &FileProfiler::update_file_stats);
-    connect(textEditor, &TextEditor::signalCreateContextMenu, this, &FileProfiler::create_context_menu);
+    connect(textEditor, &TextEditor::signalCreateContextMenu, this,
+            &FileProfiler::create_context_menu);
     connect(textEditor, &TextEditor::signalOpenFile, this, &FileProfiler::signalOpenFile);
     connect(textEditor, &TextEditor::signalSaveFile, this, &FileProfiler::signalSaveFile);
     connect(listWidgetIgnoreWords, &WidgetListWidgetCopyAll::signalPasted, this,
             &FileProfiler::addPastedIgnoreWords);
-    connect(pushButtonIgnoreClear, &QPushButton::clicked, this, &FileProfiler::clear_ignore_list_extras);
+    connect(pushButtonIgnoreClear, &QPushButton::clicked, this,
+            &FileProfiler::clear_ignore_list_extras);
     connect(pushButtonClearFormat, &QPushButton::clicked, this, &FileProfiler::clear_format);
-    connect(pushButtonStart, &QPushButton::clicked, this, [this] { create_file_profile(); });
+    connect(pushButtonStart, &QPushButton::clicked, this, [this] {
+        m_profileByStart = true;
+        create_file_profile();
+        m_profileByStart = false;
+    });
     connect(pushButtonIgnore, &QPushButton::clicked, this, [this] {
         if (!m_ignoreCandidate.isEmpty())
             add_to_ignore_list_extras(m_ignoreCandidate);
@@ -348,6 +354,21 @@ FileProfiler::~FileProfiler()
         objThread->quit();
         objThread->wait();
     }
+}
+
+bool FileProfiler::hasUnsavedText() const
+{
+    return textEditor->textState->hasUnsavedChanges();
+}
+
+void FileProfiler::text_saved(const QString &path)
+{
+    textEditor->textState->saved(QFileInfo(path).fileName());
+}
+
+void FileProfiler::forget_unsaved_text()
+{
+    textEditor->textEdit->document()->setModified(false);
 }
 
 bool FileProfiler::isBusy() const
@@ -388,19 +409,19 @@ void FileProfiler::add_file_to_profile(int row, const QString &path)
     create_file_profile(path, document.content, true);
 }
 
-void FileProfiler::add_files_to_profile(const QStringList &paths,
-                                        const std::function<void(int done, int total)> &progress)
+int FileProfiler::add_files_to_profile(const QStringList &paths,
+                                       const std::function<bool(int done, int total)> &progress)
 {
     if (refuseWhileBusy())
-        return;
-    emit signalUpdateCoverage(QString());
+        return 0;
+    // The shown text keeps its figures; refresh_shown brings them up to date.
     const std::optional<QString> shown = file_path;
-    bool profiledAny = false;
+    int profiled = 0;
     QStringList errors;
     for (int i = 0; i < paths.size(); ++i) {
         const QString &path = paths.at(i);
-        if (progress)
-            progress(i, paths.size());
+        if (progress && !progress(i, paths.size()))
+            break;
         const DocumentText document = get_content(path);
         if (!document.error.isEmpty()) {
             errors << path + QLatin1Char('\n') + document.error;
@@ -408,18 +429,30 @@ void FileProfiler::add_files_to_profile(const QStringList &paths,
         }
         file_path = path;
         create_file_profile(path, document.content, false);
-        profiledAny = true;
+        ++profiled;
     }
-    if (progress)
+    if (progress && profiled + errors.size() == paths.size())
         progress(paths.size(), paths.size());
-    // Selection statistics go on describing the text on screen, unless that
-    // was the editor's own text, whose rows profiling a file removes: then
-    // they describe the last file read.
-    if (!(profiledAny && shown == FileHashTableManager::viewerInlineData()))
-        file_path = shown;
+    // Selection statistics go on describing the text on screen. When that
+    // was the editor's own text, profiling a file removed its rows, so it is
+    // profiled again by refresh_shown.
+    file_path = shown;
+    if (profiled > 0 && shown == FileHashTableManager::viewerInlineData())
+        m_shownRowsRemoved = true;
     if (!errors.isEmpty())
         MessageBoxScroll(this, QStringLiteral("Warning"), unreadableMessage,
                          errors.join(QLatin1Char('\n')));
+    return profiled;
+}
+
+void FileProfiler::refresh_shown()
+{
+    if (!file_path)
+        return;
+    if (std::exchange(m_shownRowsRemoved, false))
+        create_file_profile();
+    else
+        emit signalUpdateCoverage(*file_path);
 }
 
 void FileProfiler::create_file_profile(const std::optional<QString> &path,
@@ -429,6 +462,9 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         return;
     QString text;
     QString target;
+    // Only Start makes the user's changes count as kept; new colours or an
+    // update profile the text again without asking.
+    m_keepUnsaved = !contents && !m_profileByStart && hasUnsavedText();
     if (!contents) {
         text = textEditor->textEdit->toPlainText();
         target = FileHashTableManager::viewerInlineData();
@@ -478,25 +514,27 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
         // The entries arrive once the document is laid out as well.
         obj->beforeResults = [build] { build->finish(); };
     }
-    connect(obj, &GetFileProfile::signalResults, this,
-            [this, build](const QVariant &results) {
-                if (build) {
-                    delete m_prebuilt;
-                    m_prebuilt = build->takeDocument();
-                    if (build->stream.complete && !m_fetchOutdated)
-                        m_counted = {file_path.value_or(QString()), build->stream.coverage};
-                }
-                show_profile(results.value<Rows>());
-                m_counted.reset();
-                if (m_fetchOutdated)
-                    clear_format();
-                // A whole book's entries take a moment to free: not here.
-                QThreadPool::globalInstance()->start([rows = results]() mutable { rows.clear(); });
-            },
-            Qt::QueuedConnection);
-    connect(obj, &GetFileProfile::signalWarning, this,
-            [this](const QVariant &warning) { show_warning(warning.toString()); },
-            Qt::QueuedConnection);
+    connect(
+        obj, &GetFileProfile::signalResults, this,
+        [this, build](const QVariant &results) {
+            if (build) {
+                delete m_prebuilt;
+                m_prebuilt = build->takeDocument();
+                if (build->stream.complete && !m_fetchOutdated)
+                    m_counted = {file_path.value_or(QString()), build->stream.coverage};
+            }
+            show_profile(results.value<Rows>());
+            m_counted.reset();
+            if (m_fetchOutdated)
+                clear_format();
+            // A whole book's entries take a moment to free: not here.
+            QThreadPool::globalInstance()->start([rows = results]() mutable { rows.clear(); });
+        },
+        Qt::QueuedConnection);
+    connect(
+        obj, &GetFileProfile::signalWarning, this,
+        [this](const QVariant &warning) { show_warning(warning.toString()); },
+        Qt::QueuedConnection);
     obj->moveToThread(objThread);
     GetFileProfile *worker = obj;
     connect(objThread, &QThread::started, worker, [worker, path] { worker->start(path); });
@@ -538,6 +576,10 @@ void FileProfiler::show_profile(const Rows &rendering)
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(position, edit->document()->characterCount() - 1));
     edit->setTextCursor(cursor);
+    textEditor->textState->profiled(std::exchange(m_keepUnsaved, false));
+    // The word in the selection panel may have taken another level.
+    if (!labelTextSelection->text().isEmpty())
+        show_word_stats(labelTextSelection->text());
 }
 
 void FileProfiler::show_text_file_stats(const Rows &rows, qint64 token_total)
@@ -563,9 +605,13 @@ void FileProfiler::update_file_stats()
     int end = start;
     while (end < selected.size() && !selected.at(end).isSpace())
         ++end;
-    QString word = selected.mid(start, end - start);
-    if (word.isEmpty())
-        return;
+    const QString word = selected.mid(start, end - start);
+    if (!word.isEmpty())
+        show_word_stats(word);
+}
+
+void FileProfiler::show_word_stats(QString word)
+{
     if (Settings::IGNORE_CASE)
         word = word.toLower();
 
@@ -573,7 +619,8 @@ void FileProfiler::update_file_stats()
     try {
         stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
     } catch (const SqliteError &e) {
-        show_warning(QStringLiteral("The statistics of the selection could not be read:\n%1").arg(e.text()));
+        show_warning(
+            QStringLiteral("The statistics of the selection could not be read:\n%1").arg(e.text()));
         return;
     }
     const QString share = stats.total_tokens == 0
@@ -612,7 +659,8 @@ void FileProfiler::create_context_menu()
         try {
             level = dbManager.get_item_level(item);
         } catch (const SqliteError &e) {
-            show_warning(QStringLiteral("The level of the selection could not be read:\n%1").arg(e.text()));
+            show_warning(
+                QStringLiteral("The level of the selection could not be read:\n%1").arg(e.text()));
             return;
         }
         const std::optional<int> outList = dbManager.get_out_list_id();
@@ -713,7 +761,9 @@ void FileProfiler::set_file(const QString &path, const QString &contents)
 {
     Q_UNUSED(contents)
     file_path = path;
-    textEditor->labelTargetFile->setText(QFileInfo(path).fileName());
+    // The editor's own text keeps the name of the file it came from.
+    if (path != FileHashTableManager::viewerInlineData())
+        textEditor->textState->opened(QFileInfo(path).fileName());
     textEditor->textEdit->setEnabled(true);
     textEditor->textEdit->setFocus();
 }
@@ -722,9 +772,11 @@ void FileProfiler::clear_format()
 {
     neutral_color = neutralColor();
     QTextEdit *edit = textEditor->textEdit;
-    const QString text = edit->toPlainText();
-    edit->setTextColor(QColor(neutral_color));
-    edit->setPlainText(text);
+    textEditor->textState->keepingState([&] {
+        const QString text = edit->toPlainText();
+        edit->setTextColor(QColor(neutral_color));
+        edit->setPlainText(text);
+    });
     textEditor->set_text_edit_font_size(textEditor->point_size);
 }
 
@@ -742,12 +794,13 @@ void FileProfiler::clear_all()
     labelTextSelectionCount->clear();
     labelTextSelectionLevel->clear();
     textEditor->textEdit->clear();
-    textEditor->labelTargetFile->clear();
+    textEditor->textState->cleared();
     textEditor->labelTargetFileTokens->clear();
     pushButtonIgnore->setEnabled(false);
 }
 
-void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, const QString &file_path)
+void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers,
+                             const QString &file_path)
 {
     CoverageStats stats;
     if (profiler.m_counted && profiler.m_counted->first == file_path) {
@@ -756,7 +809,8 @@ void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, c
         try {
             stats = CreateProfileTable(profiler.con).get_coverage_stats(file_path);
         } catch (const SqliteError &e) {
-            profiler.show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
+            profiler.show_warning(
+                QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
         }
     }
     const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);

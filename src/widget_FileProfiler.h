@@ -32,16 +32,22 @@ public:
 
     void add_file_to_profile(int row, const QString &path);
     // Re-reads and re-profiles the texts without showing them; `progress`
-    // is told how many of them are done.
-    void add_files_to_profile(const QStringList &paths,
-                              const std::function<void(int done, int total)> &progress = {});
+    // is told how many of them are done, and stops the batch by returning
+    // false. Returns how many were profiled.
+    int add_files_to_profile(const QStringList &paths,
+                             const std::function<bool(int done, int total)> &progress = {});
     void create_file_profile(const std::optional<QString> &path = std::nullopt,
                              const std::optional<QString> &contents = std::nullopt,
                              bool show = true);
+    // After a batch: the shown text's header, panel and colours describe it
+    // again, profiling the editor's own text anew when the batch removed it.
+    void refresh_shown();
     void get_profile();
     void show_profile(const Rows &rendering);
     void show_text_file_stats(const Rows &rows, qint64 token_total);
     void update_file_stats();
+    // The selection panel for one word of the shown text.
+    void show_word_stats(QString word);
     void create_context_menu();
     void add_to_ignore_list_extras(const std::optional<QString> &word = std::nullopt);
     void clear_ignore_list_extras();
@@ -55,6 +61,13 @@ public:
     // the old lists, arrives without colours, figures or full progress.
     void levels_changed();
     void show_warning(const QString &text);
+
+    // Whether the editor holds changes not yet opened, profiled or saved.
+    bool hasUnsavedText() const;
+    // The editor's text was saved to the path.
+    void text_saved(const QString &path);
+    // The user chose to lose the editor's changes.
+    void forget_unsaved_text();
 
     // Whether a rendering is still being fetched.
     bool isBusy() const;
@@ -90,6 +103,11 @@ private:
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
+    bool m_profileByStart = false;
+    // The rendering being fetched is of text with changes still unsaved.
+    bool m_keepUnsaved = false;
+    // A batch removed the rows of the editor's own text while it was shown.
+    bool m_shownRowsRemoved = false;
     // The fetch running now was made against level lists since replaced.
     bool m_fetchOutdated = false;
     // The editor's next document, laid out by the rendering's worker.
@@ -103,4 +121,5 @@ private:
 // the path (nothing for an empty or unknown path) and the editor's header
 // with its type and token counts. The main window calls it on
 // signalUpdateCoverage.
-void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers, const QString &file_path);
+void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers,
+                             const QString &file_path);

@@ -9,6 +9,7 @@
 #include "WidgetViewCopyContents.h"
 #include "widget_CoverageCharts.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,12 +32,21 @@ StatsViewer::StatsViewer(SqliteConnection &con, QWidget *parent)
     // Kept through every rebuild of the table tabs; its charts are redrawn.
     coverageCharts = new CoverageCharts(this);
     coverageCharts->setObjectName(QStringLiteral("widgetCoverageCharts"));
+    labelStatsState = new QLabel(this);
+    labelStatsState->setObjectName(QStringLiteral("labelStatsState"));
+    labelStatsState->setWordWrap(true);
+    try {
+        m_stamp = StatsStamp::load(con);
+    } catch (const SqliteError &) {
+        // Shown as statistics of unknown age.
+    }
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(pushbuttonUpdate);
     buttonRow->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(labelStatsState);
     layout->addWidget(tabWidget);
     layout->addLayout(buttonRow);
 
@@ -89,6 +99,7 @@ void StatsViewer::create_tabs()
     }
     if (coverage)
         CoverageCharts::addTokenCounts(charts, *coverage);
+    m_chartsWithoutLists = charts.listNames.isEmpty();
     coverageCharts->setData(charts);
     tabWidget->addTab(coverageCharts, QStringLiteral("Coverage Charts"));
     if (current >= 0)
@@ -172,15 +183,26 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
     }
 }
 
-QStringList StatsViewer::update_stats(const std::function<void(const QString &)> &step)
+QStringList StatsViewer::update_stats(const std::function<void(const QString &)> &step,
+                                      const std::optional<StatsStamp::Stamp> &stamp)
 {
     QStringList warnings;
     std::exception_ptr failure;
-    try {
-        warnings = StatsTables::build_all(con, step);
-    } catch (const SqliteError &) {
-        // The tabs still show what the tables hold now.
-        failure = std::current_exception();
+    {
+        // One transaction: a stopped or failed update leaves every table
+        // as it was, never some tables new and some old.
+        Transaction tx(con);
+        try {
+            warnings = StatsTables::build_all(con, step);
+            if (stamp)
+                StatsStamp::save(con, *stamp);
+            tx.commit();
+            if (stamp)
+                m_stamp = stamp;
+        } catch (const SqliteError &) {
+            // The tabs still show what the tables hold now.
+            failure = std::current_exception();
+        }
     }
     if (step)
         step(QString());
@@ -190,6 +212,28 @@ QStringList StatsViewer::update_stats(const std::function<void(const QString &)>
     if (failure)
         std::rethrow_exception(failure);
     return warnings;
+}
+
+void StatsViewer::show_state(const StatsStamp::Inputs &now)
+{
+    bool haveTables = false;
+    for (const QSortFilterProxyModel *model : qAsConst(table_models))
+        haveTables = haveTables || model->sourceModel()->rowCount() > 0;
+    const StatsStamp::Line line = StatsStamp::describe(m_stamp, now, haveTables);
+    labelStatsState->setText(line.text);
+    // Bold, so that tables that no longer fit stand out.
+    QFont font = labelStatsState->font();
+    font.setBold(line.outOfDate);
+    labelStatsState->setFont(font);
+
+    // Before the first update (or after one without lists) the table names
+    // no list: the charts say what the window has.
+    if (m_chartsWithoutLists) {
+        CoverageCharts::Data charts;
+        for (const QString &list : now.levelLists)
+            charts.listNames << QFileInfo(list).completeBaseName();
+        coverageCharts->setData(charts);
+    }
 }
 
 int StatsViewer::currentIndex() const

@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+#include "StatsStamp.h"
 
 class CoverageCharts;
+class QLabel;
 class QPushButton;
 class StatsTableModel;
 class QSortFilterProxyModel;
@@ -33,7 +37,19 @@ public:
     // Rebuilds the statistics tables and then the tabs; returns the builders'
     // warnings. `step` is told which step runs. Database errors other than
     // a generic SQL error are thrown, after the tabs are rebuilt.
-    QStringList update_stats(const std::function<void(const QString &)> &step = {});
+    // The tables are replaced together: when a step throws (a SqliteError,
+    // or Cancelled from `step` when the user stops the update), the tables
+    // built before stay. `stamp`, when given, is kept with the new tables.
+    QStringList update_stats(const std::function<void(const QString &)> &step = {},
+                             const std::optional<StatsStamp::Stamp> &stamp = std::nullopt);
+    // Thrown by an update's step to stop it.
+    struct Cancelled
+    {
+    };
+
+    // The line above the tabs: when the tables were built and from how many
+    // texts, and whether they still describe these inputs.
+    void show_state(const StatsStamp::Inputs &now);
 
     // The current tab, counting the charts tab after the table tabs.
     int currentIndex() const;
@@ -44,6 +60,8 @@ public:
     // The view of a table tab, or nullptr (also for the charts tab).
     WidgetViewCopyContents *tableView(int index) const;
     WidgetViewCopyContents *currentView() const { return tableView(currentIndex()); }
+    // The views of the table tabs, in tab order.
+    QList<WidgetViewCopyContents *> tableViews() const { return table_views; }
 
 signals:
     void signalUpdateStats();
@@ -57,8 +75,13 @@ private:
     SqliteConnection &con;
     QTabWidget *tabWidget;
     QPushButton *pushbuttonUpdate;
+    QLabel *labelStatsState;
+    std::optional<StatsStamp::Stamp> m_stamp;
     QSqlDatabase qt_con;
     QList<WidgetViewCopyContents *> table_views;
     QList<QSortFilterProxyModel *> table_models;
     CoverageCharts *coverageCharts;
+    // Drawn from a text level table with no level columns: the charts then
+    // name the lists the window has.
+    bool m_chartsWithoutLists = false;
 };

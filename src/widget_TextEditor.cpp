@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_TextEditor.h"
 
+#include "EditorTextState.h"
 #include "Settings.h"
 #include "widget_Toolbar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -29,8 +31,7 @@ public:
     SizedTextEdit(std::function<int()> pointSize, QWidget *parent)
         : QTextEdit(parent)
         , m_pointSize(std::move(pointSize))
-    {
-    }
+    { }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -56,6 +57,7 @@ TextEditor::TextEditor(QWidget *parent)
     , labelTargetFileTokens(new QLabel(this))
     , textEdit(new SizedTextEdit([this] { return point_size; }, this))
     , point_size(Settings::SYSTEM_FONT_SIZE)
+    , textState(new EditorTextState(textEdit, labelTargetFile, this))
 {
     labelTargetFile->setObjectName(QStringLiteral("labelTargetFile"));
     labelTargetFileTokens->setObjectName(QStringLiteral("labelTargetFileTokens"));
@@ -92,7 +94,9 @@ TextEditor::TextEditor(QWidget *parent)
     connect(toolbar->toolButtonFind, &QToolButton::clicked, this, forward);
     connect(toolbar->toolButtonFindDown, &QToolButton::clicked, this, forward);
     connect(toolbar->toolButtonFindUp, &QToolButton::clicked, this, backward);
-    connect(toolbar->lineEditSearch, &QLineEdit::returnPressed, this, forward);
+    // Return and Shift+Return in the search box search without leaving it,
+    // so that pressing them again never types into the text.
+    toolbar->lineEditSearch->installEventFilter(this);
     auto *find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, forward);
@@ -110,7 +114,10 @@ void TextEditor::search_text_edit(const QString &direction)
     QTextDocument::FindFlags flags = QTextDocument::FindWholeWords;
     if (direction == QLatin1String("backward"))
         flags |= QTextDocument::FindBackward;
-    textEdit->setFocus();
+    // From the search box the focus stays there: a further Return must
+    // find the next match, not replace the selected one with a line break.
+    if (!toolbar->lineEditSearch->hasFocus())
+        textEdit->setFocus();
     const QString typed = toolbar->lineEditSearch->text();
     if (typed.isEmpty())
         textEdit->find(QRegularExpression(Settings::TOKEN_DEFINITION,
@@ -119,6 +126,19 @@ void TextEditor::search_text_edit(const QString &direction)
                        flags);
     else
         textEdit->find(typed, flags);
+}
+
+bool TextEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == toolbar->lineEditSearch && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            search_text_edit(key->modifiers() & Qt::ShiftModifier ? QStringLiteral("backward")
+                                                                  : QStringLiteral("forward"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextEditor::change_text_edit_font_size(int step)
@@ -150,24 +170,30 @@ void TextEditor::set_text_edit_font_size(int size)
     sized.setFontPointSize(point_size);
     QVector<QPair<int, int>> ranges;
     const QVector<QTextFormat> formats = document->allFormats();
-    const bool someSized = std::any_of(formats.begin(), formats.end(), [this](const QTextFormat &f) {
-        return f.isCharFormat() && f.hasProperty(QTextFormat::FontPointSize)
-            && f.toCharFormat().fontPointSize() != point_size;
-    });
+    const bool someSized
+        = std::any_of(formats.begin(), formats.end(), [this](const QTextFormat &f) {
+              return f.isCharFormat() && f.hasProperty(QTextFormat::FontPointSize)
+                  && f.toCharFormat().fontPointSize() != point_size;
+          });
     for (QTextBlock block = someSized ? document->begin() : QTextBlock(); block.isValid();
          block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() != point_size)
+            if (format.hasProperty(QTextFormat::FontPointSize)
+                && format.fontPointSize() != point_size)
                 ranges.append({fragment.position(), fragment.position() + fragment.length()});
         }
     }
-    QTextCursor range(document);
-    for (const auto &r : ranges) {
-        range.setPosition(r.first);
-        range.setPosition(r.second, QTextCursor::KeepAnchor);
-        range.mergeCharFormat(sized);
+    if (!ranges.isEmpty()) {
+        textState->keepingState([&] {
+            QTextCursor range(document);
+            for (const auto &r : ranges) {
+                range.setPosition(r.first);
+                range.setPosition(r.second, QTextCursor::KeepAnchor);
+                range.mergeCharFormat(sized);
+            }
+        });
     }
     cursor.clearSelection();
     cursor.setPosition(qMin(position, document->characterCount() - 1));

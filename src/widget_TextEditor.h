@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class EditorTextState;
 class QLabel;
 class QTextEdit;
 class Toolbar;
@@ -29,6 +30,11 @@ public:
     QLabel *labelTargetFileTokens;
     QTextEdit *textEdit;
     int point_size;
+    // The name in the header, and whether the text was edited or is unsaved.
+    EditorTextState *textState;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void signalOpenFile();

@@ -7,13 +7,15 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
 // Closes every message box as soon as it is shown and keeps its text (for a
 // scrolling box the message, a line feed and the details) and its title, so
 // that handlers which warn or inform run through without a user. A question
-// is answered with `answer`.
+// is answered with `answer` when it offers that button, or with its escape
+// the Escape key when `pressEscape` is set.
 class BoxCloser
 {
 public:
@@ -24,8 +26,10 @@ public:
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 texts << box->text();
                 titles << box->windowTitle();
-                if (box->standardButtons() & QMessageBox::Yes)
-                    box->button(answer)->click();
+                if (pressEscape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else if (QAbstractButton *button = box->button(answer))
+                    button->click();
                 else
                     box->done(QMessageBox::Ok);
             } else if (auto *scroll = qobject_cast<MessageBoxScroll *>(modal)) {
@@ -43,6 +47,7 @@ public:
     QStringList texts;
     QStringList titles;
     QMessageBox::StandardButton answer = QMessageBox::No;
+    bool pressEscape = false;
 
 private:
     QTimer m_timer;

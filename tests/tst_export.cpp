@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -228,6 +230,8 @@ private slots:
     void workbookCells();
     void workbookSheets();
     void workbookUnwritablePath();
+    void cancelledWorkbookLeavesNoFile_data();
+    void cancelledWorkbookLeavesNoFile();
     void tsvOfFilteredSortedView();
     void statsNeedTargets();
     void statsFromTheWindow();
@@ -445,6 +449,55 @@ void TestExport::workbookSheets()
     QVERIFY(!coverage.contains("A4"));
 
     QCOMPARE(sheetCells(zipPart(path, "xl/worksheets/sheet8.xml")).size(), 0);
+}
+
+void TestExport::cancelledWorkbookLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file of that name") << true;
+}
+
+void TestExport::cancelledWorkbookLeavesNoFile()
+{
+    QFETCH(bool, existing);
+    makeWindow();
+    makeStatsViews();
+    // A table long enough for the dialog to be seen.
+    auto *model = new QStandardItemModel(60000, 12);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            model->setItem(r, c, new QStandardItem(QString::number(r * c)));
+    }
+    auto *proxy = new QSortFilterProxyModel(model);
+    proxy->setSourceModel(model);
+    views[4]->setModel(proxy);
+    owned << model;
+    const QString path = ws->path("results.xlsx");
+    if (existing)
+        ws->writeText("results.xlsx", "kept");
+    answerSaveDialog(win->saveFileIOGUI, path);
+    QTimer canceller;
+    bool seen = false;
+    connect(&canceller, &QTimer::timeout, this, [&] {
+        if (auto *dialog = win->findChild<QProgressDialog *>("progressDialogWorkbook")) {
+            seen = true;
+            dialog->findChild<QPushButton *>()->click();
+        }
+    });
+    canceller.start(0);
+    win->save_stats_tables("xlsx", tabTexts, 0, views);
+    canceller.stop();
+
+    QVERIFY(seen);
+    // Cancelled by the user: no file, and nothing to tell.
+    QVERIFY(boxes->texts.isEmpty());
+    QCOMPARE(QFileInfo::exists(path), existing);
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
 }
 
 void TestExport::workbookUnwritablePath()

@@ -26,7 +26,8 @@
 
 namespace {
 
-const QMap<int, QString> levelColors{{0, "#ff0000"}, {1, "#0000ff"}, {2, "#008000"}, {3, "#ffa500"}};
+const QMap<int, QString> levelColors {
+    {0, "#ff0000"}, {1, "#0000ff"}, {2, "#008000"}, {3, "#ffa500"}};
 
 // Two lists (cat family; dog), the ignore word "um", coloured distinctly.
 void prepare(TestWorkspace &ws)
@@ -43,9 +44,12 @@ void prepare(TestWorkspace &ws)
 bool waitForRendering(FileProfiler &profiler)
 {
     QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
-    return QTest::qWaitFor([&] {
-        return !profiler.isBusy() && !progress.isEmpty() && progress.last().first().toInt() == 100;
-    }, 20000);
+    return QTest::qWaitFor(
+        [&] {
+            return !profiler.isBusy() && !progress.isEmpty()
+                && progress.last().first().toInt() == 100;
+        },
+        20000);
 }
 
 // Opens a file in the profiler as a double-click does and waits until it is shown.
@@ -69,8 +73,9 @@ QStringList colorsOf(QTextDocument *document, int from, int length)
         }
         cursor.setPosition(i + 1);
         const QTextCharFormat format = cursor.charFormat();
-        colors << (format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color().name()
-                                                                     : QString());
+        colors << (format.hasProperty(QTextFormat::ForegroundBrush)
+                       ? format.foreground().color().name()
+                       : QString());
     }
     return colors;
 }
@@ -98,6 +103,7 @@ private slots:
 
     void editorSearch_data();
     void editorSearch();
+    void returnInTheSearchBoxNeverEditsTheText();
     void editorUndoAndFontSize();
     void editorFontSizeOutlivesFontChanges();
     void smallerFontStopsAtAReadableSize();
@@ -115,6 +121,8 @@ private slots:
     void listsChangedDuringFetchLeaveNoOldFigures();
     void startProfilesTheEditorsText();
     void batchKeepsTheShownText();
+    void headerNamesTheOpenedText();
+    void selectionPanelFollowsANewProfile();
     void databaseFailuresAreReported();
     void clearFormatAndClearAll();
     void caseSensitiveFiguresAsTheHelpTellsThem();
@@ -156,17 +164,19 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
             [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
     const QString path = ws.writeText("t.txt", QStringLiteral("cat cats um zebra dog zebra"));
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (5 types, 6 tokens)"));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QStringLiteral(" (5 types, 6 tokens)"));
     QCOMPARE(viewers.reflist_viewers.at(0)->getValue(), 33.33);
     QCOMPARE(viewers.reflist_viewers.at(1)->getValue(), 16.67);
     QCOMPARE(viewers.ignore_viewer->getValue(), 16.67);
     QCOMPARE(viewers.outlist_viewer->getValue(), 33.33);
-    QCOMPARE(viewers.outlist_viewer->content, (QList<CoverageViewer::Entry>{{"zebra", 2}}));
+    QCOMPARE(viewers.outlist_viewer->content, (QList<CoverageViewer::Entry> {{"zebra", 2}}));
     QCOMPARE(viewers.total_viewer->content.size(), 5);
 
     // An unknown path empties the panel and the counts.
     update_coverage_viewers(profiler, viewers, QString());
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (0 types, 0 tokens)"));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QStringLiteral(" (0 types, 0 tokens)"));
     QCOMPARE(viewers.outlist_viewer->getValue(), 0.0);
 }
 
@@ -177,11 +187,21 @@ void TestFileProfiler::editorSearch_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("whole words only") << "other theme The the" << "the" << 0 << "forward" << "The";
-    QTest::newRow("backward") << "the cat the dog" << "the" << 15 << "backward" << "the";
-    QTest::newRow("empty box: next token") << "  12, abc def" << "" << 0 << "forward" << "abc";
-    QTest::newRow("empty box: previous token") << "abc 12 def!" << "" << 11 << "backward" << "def";
-    QTest::newRow("no wrap at the end") << "the end" << "the" << 3 << "forward" << "";
+    QTest::newRow("whole words only") << "other theme The the"
+                                      << "the" << 0 << "forward"
+                                      << "The";
+    QTest::newRow("backward") << "the cat the dog"
+                              << "the" << 15 << "backward"
+                              << "the";
+    QTest::newRow("empty box: next token") << "  12, abc def"
+                                           << "" << 0 << "forward"
+                                           << "abc";
+    QTest::newRow("empty box: previous token") << "abc 12 def!"
+                                               << "" << 11 << "backward"
+                                               << "def";
+    QTest::newRow("no wrap at the end") << "the end"
+                                        << "the" << 3 << "forward"
+                                        << "";
 }
 
 void TestFileProfiler::editorSearch()
@@ -197,9 +217,38 @@ void TestFileProfiler::editorSearch()
     cursor.setPosition(start);
     editor.textEdit->setTextCursor(cursor);
     editor.toolbar->lineEditSearch->setText(search);
-    QToolButton *button = direction == "forward" ? editor.toolbar->toolButtonFind : editor.toolbar->toolButtonFindUp;
+    QToolButton *button = direction == "forward" ? editor.toolbar->toolButtonFind
+                                                 : editor.toolbar->toolButtonFindUp;
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(editor.textEdit->textCursor().selectedText(), selected);
+}
+
+void TestFileProfiler::returnInTheSearchBoxNeverEditsTheText()
+{
+    TextEditor editor;
+    const QString text = QStringLiteral("a cat, the cat and one more cat");
+    editor.textEdit->setPlainText(text);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QLineEdit *search = editor.toolbar->lineEditSearch;
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("cat"));
+    const auto selectionStart = [&] { return editor.textEdit->textCursor().selectionStart(); };
+
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(editor.textEdit->textCursor().selectedText(), QStringLiteral("cat"));
+    QCOMPARE(selectionStart(), 2);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(selectionStart(), 11);
+    QTest::keyClick(search, Qt::Key_Enter);
+    QCOMPARE(selectionStart(), 28);
+    QTest::keyClick(search, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(selectionStart(), 11);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(editor.textEdit->toPlainText(), text);
+    QCOMPARE(search->text(), QStringLiteral("cat"));
 }
 
 void TestFileProfiler::editorFontSizeOutlivesFontChanges()
@@ -252,7 +301,8 @@ void TestFileProfiler::editorUndoAndFontSize()
     sized.setPosition(editor.textEdit->document()->characterCount() - 2);
     QCOMPARE(sized.charFormat().fontPointSize(), 14.0);
     QCOMPARE(editor.textEdit->document()->defaultFont().pointSize(), 14);
-    for (const char *name : {"toolButtonLoad", "toolButtonFontDec", "toolButtonFontInc", "toolButtonFindDown"})
+    for (const char *name :
+         {"toolButtonLoad", "toolButtonFontDec", "toolButtonFontInc", "toolButtonFindDown"})
         QVERIFY2(!editor.findChild<QToolButton *>(name)->icon().isNull(), name);
 }
 
@@ -324,15 +374,18 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     // Every token has its level's colour; separators have none.
     const QVariant id = FileHashTableManager(*ws.db).get_existing_file_id(path).value();
     const Rows rows = ws.db->query(QStringLiteral("SELECT token, token_ws, level FROM profile "
-                                                  "WHERE file_id = ? ORDER BY file_offset"), {id});
+                                                  "WHERE file_id = ? ORDER BY file_offset"),
+                                   {id});
     int position = 0;
     for (const Row &row : rows) {
         const QString token = row["token"].toString();
         const QString ws = row["token_ws"].toString();
         const QString color = levelColors.value(row["level"].toInt());
-        QCOMPARE(colorsOf(edit, position, token.size()), QStringList(QVector<QString>(token.size(), color).toList()));
+        QCOMPARE(colorsOf(edit, position, token.size()),
+                 QStringList(QVector<QString>(token.size(), color).toList()));
         position += token.size();
-        QCOMPARE(colorsOf(edit, position, ws.size()), QStringList(QVector<QString>(ws.size(), QString()).toList()));
+        QCOMPARE(colorsOf(edit, position, ws.size()),
+                 QStringList(QVector<QString>(ws.size(), QString()).toList()));
         position += ws.size();
     }
     QVERIFY(edit->toHtml().contains(QStringLiteral("color:#ff0000")) || !text.contains("cat"));
@@ -366,10 +419,18 @@ void TestFileProfiler::selectionStatistics_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<bool>("canAdd");
     // "  cat The um dog zebra zebra Cat": 7 tokens; the selection is given
-    QTest::newRow("two leading blanks, two words") << 0 << 9 << "cat" << "2 (28.57%)" << "1" << false;
-    QTest::newRow("second list") << 12 << 4 << "dog" << "1 (14.29%)" << "2" << false;
-    QTest::newRow("ignored") << 10 << 2 << "um" << "1 (14.29%)" << "Ignored" << false;
-    QTest::newRow("off-list") << 17 << 5 << "zebra" << "2 (28.57%)" << "Out of lists" << true;
+    QTest::newRow("two leading blanks, two words") << 0 << 9 << "cat"
+                                                   << "2 (28.57%)"
+                                                   << "1" << false;
+    QTest::newRow("second list") << 12 << 4 << "dog"
+                                 << "1 (14.29%)"
+                                 << "2" << false;
+    QTest::newRow("ignored") << 10 << 2 << "um"
+                             << "1 (14.29%)"
+                             << "Ignored" << false;
+    QTest::newRow("off-list") << 17 << 5 << "zebra"
+                              << "2 (28.57%)"
+                              << "Out of lists" << true;
 }
 
 void TestFileProfiler::selectionStatistics()
@@ -385,7 +446,8 @@ void TestFileProfiler::selectionStatistics()
     const QString path = ws.writeText("t.txt", QStringLiteral("  cat The um dog zebra zebra Cat"));
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QString()); // filled by the main window
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QString()); // filled by the main window
     select(profiler.textEditor->textEdit, from, length);
     QCOMPARE(profiler.labelTextSelection->text(), word);
     QCOMPARE(profiler.labelTextSelectionCount->text(), count);
@@ -395,9 +457,10 @@ void TestFileProfiler::selectionStatistics()
         QTest::mouseClick(profiler.pushButtonIgnore, Qt::LeftButton);
         QVERIFY(Settings::IGNORE_LIST_EXTRAS.contains(word));
         QCOMPARE(profiler.listWidgetIgnoreWords->item(0)->text(), word);
-        QCOMPARE(ws.db->scalar("SELECT list_id FROM level_lists WHERE type = ?", {word}).toInt(), 2);
+        QCOMPARE(ws.db->scalar("SELECT list_id FROM level_lists WHERE type = ?", {word}).toInt(),
+                 2);
         // The shown text keeps its old colours until it is profiled again.
-        QCOMPARE(colorsOf(profiler.textEditor->textEdit, from, 1), QStringList{"#ffa500"});
+        QCOMPARE(colorsOf(profiler.textEditor->textEdit, from, 1), QStringList {"#ffa500"});
     }
 
     // A word absent from the text.
@@ -411,9 +474,11 @@ void TestFileProfiler::selectionStatistics()
     QVERIFY(!profiler.pushButtonIgnore->isEnabled());
 
     profiler.show_text_file_stats(Rows(1), 1);
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (1 type, 1 token)"));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QStringLiteral(" (1 type, 1 token)"));
     profiler.show_text_file_stats(Rows(), 0);
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (0 types, 0 tokens)"));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QStringLiteral(" (0 types, 0 tokens)"));
 }
 
 void TestFileProfiler::contextMenuEntries_data()
@@ -450,9 +515,9 @@ void TestFileProfiler::contextMenuEntries()
         menu->close();
     });
     profiler.create_context_menu();
-    QStringList expected{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
+    QStringList expected {"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
     if (first != QLatin1String("Undo"))
-        expected = QStringList{first, "-"} + expected;
+        expected = QStringList {first, "-"} + expected;
     QCOMPARE(entries, expected);
     if (first.startsWith(QLatin1String("Add")))
         QVERIFY(Settings::IGNORE_LIST_EXTRAS.contains(QStringLiteral("zebra yak")));
@@ -466,19 +531,20 @@ void TestFileProfiler::pastedIgnoreWords()
     QApplication::clipboard()->setText(QStringLiteral("The cat, the dog. Um zebra"));
     QTest::keyClick(profiler.listWidgetIgnoreWords, Qt::Key_V, Qt::ControlModifier);
     // cat, dog and um stand in lists already.
-    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString>{"the", "zebra"}));
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString> {"the", "zebra"}));
     QStringList shown;
     for (int i = 0; i < profiler.listWidgetIgnoreWords->count(); ++i)
         shown << profiler.listWidgetIgnoreWords->item(i)->text();
-    QCOMPARE(shown, (QStringList{"the", "zebra"}));
+    QCOMPARE(shown, (QStringList {"the", "zebra"}));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2").toInt(), 2);
 
     Settings::IGNORE_LIST_EXTRAS.clear();
     QApplication::clipboard()->setText(QStringLiteral("The cat, the dog."));
     buildTables(ws, {});
     profiler.addPastedIgnoreWords(QApplication::clipboard()->mimeData());
-    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString>{"cat", "dog", "the"}));
-    QCOMPARE(FileProfiler::convert_selection_to_list(QStringLiteral("b a B a")), (QStringList{"a", "b"}));
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString> {"cat", "dog", "the"}));
+    QCOMPARE(FileProfiler::convert_selection_to_list(QStringLiteral("b a B a")),
+             (QStringList {"a", "b"}));
 }
 
 void TestFileProfiler::clearSelectedIgnoreWords()
@@ -491,9 +557,11 @@ void TestFileProfiler::clearSelectedIgnoreWords()
     profiler.listWidgetIgnoreWords->item(0)->setSelected(true);
     profiler.listWidgetIgnoreWords->item(2)->setSelected(true);
     QTest::mouseClick(profiler.pushButtonIgnoreClear, Qt::LeftButton);
-    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, QSet<QString>{"beta"});
+    QCOMPARE(Settings::IGNORE_LIST_EXTRAS, QSet<QString> {"beta"});
     QCOMPARE(profiler.listWidgetIgnoreWords->count(), 1);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2 AND type = 'alpha'").toInt(), 0);
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2 AND type = 'alpha'")
+                 .toInt(),
+             0);
 }
 
 void TestFileProfiler::unreadableFileChangesNothing()
@@ -515,8 +583,10 @@ void TestFileProfiler::unreadableFileChangesNothing()
         modal->close();
     });
     profiler.add_file_to_profile(1, gone);
-    QVERIFY2(box.startsWith("Warning|The following file could not be read.\nSee the error report below.|" + gone + "\nException: "),
-             qPrintable(box));
+    QVERIFY2(
+        box.startsWith("Warning|The following file could not be read.\nSee the error report below.|"
+                       + gone + "\nException: "),
+        qPrintable(box));
     QCOMPARE(coverage.count(), 0);
     QCOMPARE(profiler.textEditor->textEdit->toHtml(), html);
     QCOMPARE(*profiler.file_path, good);
@@ -593,21 +663,30 @@ void TestFileProfiler::startProfilesTheEditorsText()
     FileProfiler profiler(*ws.db);
     QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("viewer_inline_data"));
+    // The pseudo path of the editor's own text stays internal.
+    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("Untitled"));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
 
     profiler.textEditor->textEdit->setPlainText(QStringLiteral("zebra cat"));
     QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 6, 3), (QStringList{"#ff0000", "#ff0000", "#ff0000"}));
+    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 6, 3),
+             (QStringList {"#ff0000", "#ff0000", "#ff0000"}));
     // Each rendering replaces the editor's document; the old ones go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(profiler.textEditor->textEdit->findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 3);
+    QCOMPARE(profiler.textEditor->textEdit
+                 ->findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly)
+                 .size(),
+             1);
+    QCOMPARE(
+        ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(),
+        3);
 
     // A file from disk replaces the editor's own text in the tables.
     QVERIFY(showFile(profiler, ws.writeText("f.txt", QStringLiteral("dog"))));
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(), 0);
+    QCOMPARE(
+        ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(),
+        0);
 
     // An invalid token definition: a warning, and the shown text stays.
     Settings::TOKEN_DEFINITION = QStringLiteral("(");
@@ -643,16 +722,96 @@ void TestFileProfiler::batchKeepsTheShownText()
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat"));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids").toInt(), 2);
 
-    // The editor's own text loses its rows to a batch: the statistics then
-    // describe the last file read, as without restoring.
+    // The editor's own text loses its rows to a batch; once the batch is
+    // over it is profiled and shown again, so that its figures are its own.
     QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
     const QString last = ws.writeText("b.txt", "cat cat");
-    profiler.add_files_to_profile({ws.path("a.txt"), last});
-    QCOMPARE(*profiler.file_path, last);
+    QCOMPARE(profiler.add_files_to_profile({ws.path("a.txt"), last}), 2);
+    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+    QCOMPARE(
+        ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(),
+        0);
+    QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
+    profiler.refresh_shown();
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(coverage.last().first().toString(), FileHashTableManager::viewerInlineData());
     select(profiler.textEditor->textEdit, 0, 3);
-    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("2 (100.00%)"));
+    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("1 (100.00%)"));
+    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("shown.txt"));
+
+    // A shown file keeps its rows: its figures are sent again, nothing is fetched.
+    QVERIFY(showFile(profiler, shown));
+    profiler.add_files_to_profile({shown, last});
+    coverage.clear();
+    profiler.refresh_shown();
+    QCOMPARE(coverage.size(), 1);
+    QCOMPARE(coverage.first().first().toString(), shown);
+    QVERIFY(!profiler.isBusy());
+}
+
+void TestFileProfiler::headerNamesTheOpenedText()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QLabel *name = profiler.textEditor->labelTargetFile;
+    QTextEdit *edit = profiler.textEditor->textEdit;
+    QVERIFY(showFile(profiler, ws.writeText("story.txt", QStringLiteral("the cat"))));
+    QCOMPARE(name->text(), QStringLiteral("story.txt"));
+    QVERIFY(!profiler.hasUnsavedText());
+
+    // Re-profiling the unchanged text (a highlight mode or colour change)
+    // keeps the name.
+    profiler.create_file_profile();
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(name->text(), QStringLiteral("story.txt"));
+    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+
+    // Typing marks it, and so does profiling the typed text; colours and
+    // sizes set by the program do not.
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" sat"));
+    QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
+    QVERIFY(profiler.hasUnsavedText());
+    // New colours profile it again: the changes are still unsaved. Start
+    // keeps them.
+    profiler.create_file_profile();
+    QVERIFY(waitForRendering(profiler));
+    QVERIFY(profiler.hasUnsavedText());
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
+    QVERIFY(!profiler.hasUnsavedText());
+    profiler.clear_format();
+    profiler.textEditor->change_text_edit_font_size(1);
+    QVERIFY(!profiler.hasUnsavedText());
+
+    profiler.text_saved(ws.path("story2.txt"));
+    QCOMPARE(name->text(), QStringLiteral("story2.txt"));
+    profiler.clear_all();
+    QCOMPARE(name->text(), QString());
+}
+
+void TestFileProfiler::selectionPanelFollowsANewProfile()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("zebra cat"))));
+    select(profiler.textEditor->textEdit, 0, 5);
+    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Out of lists"));
+    QVERIFY(profiler.pushButtonIgnore->isEnabled());
+    QTest::mouseClick(profiler.pushButtonIgnore, Qt::LeftButton);
+    // The word stays at its old level until the text is profiled again;
+    // then the panel shows the new one at once.
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(profiler.labelTextSelection->text(), QStringLiteral("zebra"));
+    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Ignored"));
+    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
 }
 
 void TestFileProfiler::databaseFailuresAreReported()
@@ -684,10 +843,11 @@ void TestFileProfiler::databaseFailuresAreReported()
         profiler.addPastedIgnoreWords(&data);
     });
     expectWarning([&] { profiler.add_file_to_profile(0, path); });
-    QCOMPARE(warnings, (QStringList{"The statistics of the selection could not be read:",
-                                    "The level of the selection could not be read:",
-                                    "The level lists could not be read:",
-                                    "The text could not be profiled:"}));
+    QCOMPARE(
+        warnings,
+        (QStringList {"The statistics of the selection could not be read:",
+                      "The level of the selection could not be read:",
+                      "The level lists could not be read:", "The text could not be profiled:"}));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
     QVERIFY(!profiler.isBusy());
 }
@@ -702,7 +862,8 @@ void TestFileProfiler::clearFormatAndClearAll()
     QCOMPARE(profiler.neutral_color, QStringLiteral("black"));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat zebra"));
     const QStringList colors = colorsOf(profiler.textEditor->textEdit, 0, 9);
-    QVERIFY(!colors.contains(QStringLiteral("#ff0000")) && !colors.contains(QStringLiteral("#ffa500")));
+    QVERIFY(!colors.contains(QStringLiteral("#ff0000"))
+            && !colors.contains(QStringLiteral("#ffa500")));
     QVERIFY(profiler.file_path.has_value());
 
     profiler.clear_all();

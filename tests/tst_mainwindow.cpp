@@ -4,7 +4,9 @@
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
 #include "TestSupport.h"
+#include "WidgetListWidgetCopyAll.h"
 #include "WidgetViewCopyContents.h"
+#include "widget_CoverageCharts.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
@@ -15,9 +17,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -26,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtCharts/QChart>
 #include <cstdlib>
 
 namespace {
@@ -55,6 +60,7 @@ private slots:
     void ignoreListOpenAndClose();
     void progressBusyThenEmpty();
     void missingHelpDocumentWarns();
+    void helpWithoutPdfViewerWarns_data();
     void helpWithoutPdfViewerWarns();
     void listChangesResetTheShownFigures_data();
     void listChangesResetTheShownFigures();
@@ -63,6 +69,14 @@ private slots:
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
     void updateStatisticsFromTheWindow();
+    void unsavedEditsAreAskedAbout_data();
+    void unsavedEditsAreAskedAbout();
+    void updateKeepsTheShownFigures_data();
+    void updateKeepsTheShownFigures();
+    void cancelledUpdateKeepsThePreviousTables();
+    void statisticsSayWhetherTheyAreCurrent();
+    void chosenColourShowsAtOnce();
+    void chartsOfANewDatabaseKnowTheLists();
     void aboutBoxNamesTheRelease();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
@@ -71,6 +85,10 @@ private slots:
 private:
     // Double-clicks the target at row and waits until its text is shown.
     bool profileRow(int row);
+    // Clicks "Update Statistics" and returns once the update is over.
+    void updateStatistics();
+    // Any character in a colour other than the text's own.
+    bool coloured() const;
 
     std::unique_ptr<TestWorkspace> ws;
     std::unique_ptr<BoxCloser> boxes;
@@ -104,6 +122,29 @@ bool TestMainWindow::profileRow(int row)
     emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(row));
     return QTest::qWaitFor(
         [this] { return !win->fileProfiler->isBusy() && win->progressBar->value() == 100; }, 20000);
+}
+
+void TestMainWindow::updateStatistics()
+{
+    win->tabWidget->setCurrentIndex(1);
+    auto *button = win->statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+}
+
+bool TestMainWindow::coloured() const
+{
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextCursor cursor(edit->document());
+    const QColor neutral(FileProfiler::neutralColor());
+    for (int i = 1; i < edit->document()->characterCount(); ++i) {
+        cursor.setPosition(i);
+        const QTextCharFormat format = cursor.charFormat();
+        if (format.hasProperty(QTextFormat::ForegroundBrush)
+            && format.foreground().color() != neutral)
+            return true;
+    }
+    return false;
 }
 
 void TestMainWindow::startsWithDefaults()
@@ -299,15 +340,31 @@ void TestMainWindow::missingHelpDocumentWarns()
     QVERIFY(boxes->texts.first().contains(win->helpFile));
 }
 
+void TestMainWindow::helpWithoutPdfViewerWarns_data()
+{
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<QByteArray>("handler");
+    // xdg-open finds no program for PDF files and says so by its status.
+    QTest::newRow("opener fails") << QByteArray("exit 3") << QByteArray("echo viewer.desktop");
+    // xdg-open reports success, but no program is set for PDF files.
+    QTest::newRow("opener reports success") << QByteArray("exit 0") << QByteArray("exit 0");
+}
+
 void TestMainWindow::helpWithoutPdfViewerWarns()
 {
-    // An xdg-open that finds no program for PDF files ends with status 3.
+    QFETCH(QByteArray, opener);
+    QFETCH(QByteArray, handler);
     QTemporaryDir bin;
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nexit 3\n");
-    opener.close();
-    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto script = [&bin](const QString &name, const QByteArray &body) {
+        QFile file(bin.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
+    QVERIFY(script(QStringLiteral("xdg-open"), opener));
+    QVERIFY(script(QStringLiteral("xdg-mime"), handler));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     win->helpFile = ws->writeText("help.pdf", "%PDF-1.4");
@@ -499,6 +556,217 @@ void TestMainWindow::updateStatisticsFromTheWindow()
     QCOMPARE(copied.mid(3), (QStringList {QString(), QString()}));
 }
 
+void TestMainWindow::unsavedEditsAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer"); // 0: the Escape key
+    QTest::addColumn<bool>("replaced");
+    const QList<std::pair<const char *, int>> answers {{"Save", QMessageBox::Save},
+                                                       {"Discard", QMessageBox::Discard},
+                                                       {"Cancel", QMessageBox::Cancel},
+                                                       {"Escape", 0}};
+    for (const char *command : {"Close All Input Files", "double-click on another file"}) {
+        for (const auto &[name, answer] : answers)
+            QTest::addRow("%s, %s", command, name)
+                << command << answer
+                << (answer == QMessageBox::Save || answer == QMessageBox::Discard);
+    }
+}
+
+void TestMainWindow::unsavedEditsAreAskedAbout()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" The end."));
+    const QString edited = QStringLiteral("The cat saw dogs and a bird. The end.");
+    const QString saved = ws->path("saved.txt");
+    win->saveFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {saved}; };
+    boxes->answer = QMessageBox::StandardButton(answer);
+    boxes->pressEscape = answer == 0;
+
+    if (command == QLatin1String("Close All Input Files")) {
+        win->actionClose_All_TarFiles->trigger();
+        QCOMPARE(win->listWidgetTarCorpus->count(), replaced ? 0 : 2);
+        QCOMPARE(edit->toPlainText(), replaced ? QString() : edited);
+    } else {
+        win->listWidgetTarCorpus->setCurrentRow(1);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(1));
+        QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+        QCOMPARE(edit->toPlainText(), replaced ? QStringLiteral("Cats everywhere.") : edited);
+        // The list's current row names the text on screen.
+        QCOMPARE(win->listWidgetTarCorpus->currentRow(), replaced ? 1 : 0);
+    }
+    QVERIFY(!boxes->texts.isEmpty());
+    QVERIFY2(boxes->texts.first().contains(QLatin1String("not been saved")),
+             qPrintable(boxes->texts.first()));
+    QCOMPARE(QFileInfo::exists(saved), answer == QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), edited + QLatin1Char('\n'));
+    }
+
+    // What was opened, profiled or saved is not asked about again.
+    const int asked = boxes->texts.size();
+    if (!replaced) {
+        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    }
+    win->actionClose_All_TarFiles->trigger();
+    QCOMPARE(boxes->texts.size(), asked);
+    QCOMPARE(win->listWidgetTarCorpus->count(), 0);
+}
+
+void TestMainWindow::updateKeepsTheShownFigures_data()
+{
+    QTest::addColumn<bool>("ownText");
+    QTest::newRow("a target file") << false;
+    QTest::newRow("the editor's own text") << true;
+}
+
+void TestMainWindow::updateKeepsTheShownFigures()
+{
+    QFETCH(bool, ownText);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    if (ownText) {
+        win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("cat saw cat"));
+        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    }
+    QLabel *counts = win->fileProfiler->textEditor->labelTargetFileTokens;
+    const QString header = counts->text();
+    QCOMPARE(header,
+             ownText ? QStringLiteral(" (2 types, 3 tokens)")
+                     : QStringLiteral(" (7 types, 7 tokens)"));
+    const double first = win->widgetCoverageViewers->reflist_viewers.at(0)->getValue();
+    QVERIFY(first > 0);
+
+    updateStatistics();
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    QCOMPARE(counts->text(), header);
+    QCOMPARE(win->widgetCoverageViewers->reflist_viewers.at(0)->getValue(), first);
+    QVERIFY(coloured());
+    QVERIFY(boxes->texts.isEmpty());
+}
+
+void TestMainWindow::cancelledUpdateKeepsThePreviousTables()
+{
+    win->listWidgetTarCorpus->add_files(targets);
+    updateStatistics();
+    QCOMPARE(win->statsViewer->tableView(0)->getContentsRows().size(), 4);
+    const QString before
+        = ws->db->scalar("SELECT GROUP_CONCAT(file_name) FROM stats_input_files").toString();
+
+    // Stopped once the first table of the next update has been written.
+    win->listWidgetTarCorpus->add_files({ws->writeText("c.txt", "A third text.")});
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [this] {
+        auto *dialog = win->findChild<QProgressDialog *>();
+        if (dialog && dialog->labelText().contains("Level List Stats"))
+            dialog->findChild<QPushButton *>()->click();
+    });
+    canceller.start(0);
+    updateStatistics();
+    canceller.stop();
+
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Update of the statistics stopped"));
+    QCOMPARE(ws->db->scalar("SELECT GROUP_CONCAT(file_name) FROM stats_input_files").toString(),
+             before);
+    QCOMPARE(win->statsViewer->tableView(0)->getContentsRows().size(), 4);
+    QCOMPARE(win->progressBar->value(), 0);
+    QVERIFY(win->menuBar()->isEnabled());
+    QVERIFY(win->centralWidget()->isEnabled());
+    QVERIFY(boxes->texts.isEmpty());
+
+    // The next update runs to its end.
+    updateStatistics();
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    QCOMPARE(win->statsViewer->tableView(0)->getContentsRows().size(), 5);
+}
+
+void TestMainWindow::statisticsSayWhetherTheyAreCurrent()
+{
+    auto *line = win->statsViewer->findChild<QLabel *>(QStringLiteral("labelStatsState"));
+    QVERIFY(line);
+    QVERIFY2(line->text().startsWith(QLatin1String("No statistics yet")), qPrintable(line->text()));
+
+    win->listWidgetTarCorpus->add_files(targets);
+    updateStatistics();
+    QVERIFY2(line->text().startsWith(QLatin1String("Built on ")), qPrintable(line->text()));
+    QVERIFY2(line->text().endsWith(QLatin1String(" from 2 texts.")), qPrintable(line->text()));
+    QVERIFY(!line->font().bold());
+
+    // Each change is named, in the order of the inputs.
+    win->listWidgetTarCorpus->add_files({ws->writeText("c.txt", "More.")});
+    QVERIFY2(
+        line->text().contains(QLatin1String("Out of date: the target texts have changed since.")),
+        qPrintable(line->text()));
+    QVERIFY(line->font().bold());
+    win->tabWidget->setCurrentIndex(0);
+    Settings::IGNORE_CASE = false;
+    win->fileProfiler->add_to_ignore_list_extras(QStringLiteral("um"));
+    win->tabWidget->setCurrentIndex(1);
+    QVERIFY2(line->text().contains(QLatin1String(
+                 "the target texts, the ignore words and the case setting have changed")),
+             qPrintable(line->text()));
+
+    // Back as they were: current again.
+    Settings::IGNORE_CASE = true;
+    win->fileProfiler->listWidgetIgnoreWords->selectAll();
+    win->fileProfiler->pushButtonIgnoreClear->click();
+    win->listWidgetTarCorpus->remove_all_files();
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY2(!line->text().contains(QLatin1String("Out of date")), qPrintable(line->text()));
+
+    // The next start still knows.
+    win.reset();
+    win = std::make_unique<App::MainWindow>();
+    line = win->statsViewer->findChild<QLabel *>(QStringLiteral("labelStatsState"));
+    QVERIFY2(line->text().contains(QLatin1String("from 2 texts. Out of date: the target texts")),
+             qPrintable(line->text()));
+}
+
+void TestMainWindow::chosenColourShowsAtOnce()
+{
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    const auto colourAt = [this](int position) {
+        QTextCursor cursor(win->fileProfiler->textEditor->textEdit->document());
+        cursor.setPosition(position);
+        return cursor.charFormat().foreground().color().name();
+    };
+    // "saw" is off the lists.
+    const QString before = colourAt(10);
+    MyColorLabel::colorDialogHook = [](const QColor &) { return QColor(0x12, 0x34, 0x56); };
+    QWidget *swatch = win->widgetCoverageViewers->outlist_viewer->colorLabel();
+    QTest::mouseClick(swatch, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    MyColorLabel::colorDialogHook = nullptr;
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    QCOMPARE(colourAt(10), QStringLiteral("#123456"));
+    QVERIFY(before != colourAt(10));
+    QCOMPARE(win->fileProfiler->textEditor->labelTargetFile->text(), QStringLiteral("a.txt"));
+}
+
+void TestMainWindow::chartsOfANewDatabaseKnowTheLists()
+{
+    auto *charts = win->statsViewer->findChild<CoverageCharts *>();
+    QVERIFY2(charts->coverageChart()->title().startsWith(QLatin1String("No texts profiled")),
+             qPrintable(charts->coverageChart()->title()));
+    // Without lists the chart says so.
+    win->actionClose_All_RefFiles->trigger();
+    win->tabWidget->setCurrentIndex(1);
+    QVERIFY2(charts->coverageChart()->title().startsWith(QLatin1String("No level lists")),
+             qPrintable(charts->coverageChart()->title()));
+}
+
 void TestMainWindow::aboutBoxNamesTheRelease()
 {
     QApplication::setApplicationName(QStringLiteral("Lexoria"));
@@ -519,8 +787,13 @@ void TestMainWindow::aboutBoxNamesTheRelease()
 void TestMainWindow::closingEndsTheProcess_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("window closed") << "close";
-    QTest::newRow("Quit") << "quit";
+    QTest::addColumn<int>("status");
+    QTest::newRow("window closed") << "close" << 1;
+    QTest::newRow("Quit") << "quit" << 1;
+    // The question is answered Yes: the update stops, and the window closes.
+    QTest::newRow("closed during an update, stopped") << "update-stop" << 1;
+    // Answered No: the update runs to its end, and the window stays.
+    QTest::newRow("closed during an update, kept") << "update-keep" << 4;
 }
 
 void TestMainWindow::closingEndsTheProcess()
@@ -528,6 +801,7 @@ void TestMainWindow::closingEndsTheProcess()
     // The window ends its process, so it is closed in a process of its own:
     // this test program again, running only endProcessChild.
     QFETCH(QString, how);
+    QFETCH(int, status);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LEXORIA_TEST_CHILD"), how);
@@ -536,7 +810,7 @@ void TestMainWindow::closingEndsTheProcess()
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("endProcessChild")});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(child.exitCode(), status);
 }
 
 void TestMainWindow::endProcessChild()
@@ -544,10 +818,27 @@ void TestMainWindow::endProcessChild()
     const QByteArray how = qgetenv("LEXORIA_TEST_CHILD");
     if (how.isEmpty())
         QSKIP("runs inside closingEndsTheProcess only");
-    if (how == "quit")
+    if (how.startsWith("update-")) {
+        boxes->answer = how == "update-stop" ? QMessageBox::Yes : QMessageBox::No;
+        win->listWidgetTarCorpus->add_files(targets);
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [this, &closer] {
+            auto *dialog = win->findChild<QProgressDialog *>();
+            if (dialog && dialog->labelText().contains("Level List Stats")) {
+                closer.stop();
+                win->close();
+            }
+        });
+        closer.start(0);
+        updateStatistics();
+        if (boxes->texts.size() == 1 && boxes->texts.first().contains("Stop the update")
+            && win->statsViewer->tableView(0)->getContentsRows().size() == 4)
+            std::exit(4);
+    } else if (how == "quit") {
         win->actionQuit->trigger();
-    else
+    } else {
         win->close();
+    }
     // Still here: the window did not end the process. A status of its own,
     // since a failed test would also end this program with 1.
     std::exit(3);

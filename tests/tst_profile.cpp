@@ -320,6 +320,7 @@ void TestProfile::textsAreFoundWhereverTheirRowsLie_data()
            "WHERE file_name = 'a') AND file_offset > 0";
     // A rolled-back profile of the first text brings its old rows back.
     QTest::newRow("a profile rolled back") << "rollback";
+    QTest::newRow("a profile rolled back to a savepoint") << "savepoint";
 }
 
 void TestProfile::textsAreFoundWhereverTheirRowsLie()
@@ -335,6 +336,13 @@ void TestProfile::textsAreFoundWhereverTheirRowsLie()
     if (meddling == QLatin1String("rollback")) {
         Transaction outer(*ws.db);
         profileText(ws, a, QStringLiteral("one two three four five"));
+    } else if (meddling == QLatin1String("savepoint")) {
+        Transaction outer(*ws.db);
+        {
+            Transaction inner(*ws.db);
+            profileText(ws, a, QStringLiteral("one two three four five"));
+        }
+        outer.commit();
     } else if (!meddling.isEmpty()) {
         ws.db->exec(meddling);
         expected = 6;

@@ -51,6 +51,8 @@ private slots:
     void roundTripOfEveryKey();
     void handWrittenFormLoadsLikeTheWrittenOne();
     void foldersRestoreTheirFiles();
+    void listsInTheLevelFolderAreNotLevelLists_data();
+    void listsInTheLevelFolderAreNotLevelLists();
     void emptyPathsFallBackToResources();
     void badFileFallsBackToDefaultFile_data();
     void badFileFallsBackToDefaultFile();
@@ -87,6 +89,49 @@ QString TestSettingsFiles::writtenFile(const QString &name)
                          QString::fromLatin1(writtenForm)
                              .arg(ws->path("texts"), ws->path("lists"), ws->path("ignore.txt"),
                                   ws->path("master.txt")));
+}
+
+void TestSettingsFiles::listsInTheLevelFolderAreNotLevelLists_data()
+{
+    QTest::addColumn<QString>("ignore");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QStringList>("levelLists");
+    QTest::newRow("both in the folder") << "lists/ignore.txt"
+                                        << "lists/master.txt" << QStringList {"1.txt", "2.txt"};
+    QTest::newRow("ignore list in the folder")
+        << "lists/ignore.txt"
+        << "master.txt" << QStringList {"1.txt", "2.txt", "master.txt"};
+    QTest::newRow("named through another path")
+        << "lists/../lists/ignore.txt"
+        << "master.txt" << QStringList {"1.txt", "2.txt", "master.txt"};
+    QTest::newRow("both elsewhere")
+        << "ignore.txt"
+        << "master.txt" << QStringList {"1.txt", "2.txt", "ignore.txt", "master.txt"};
+}
+
+void TestSettingsFiles::listsInTheLevelFolderAreNotLevelLists()
+{
+    // Export Settings and Import of a folder that keeps all four lists.
+    QFETCH(QString, ignore);
+    QFETCH(QString, master);
+    QFETCH(QStringList, levelLists);
+    QDir(ws->path(QString())).mkpath(QStringLiteral("lists"));
+    for (const char *name : {"1.txt", "2.txt", "ignore.txt", "master.txt"})
+        ws->writeText(QStringLiteral("lists/") + QLatin1String(name), "go\tgoes");
+    ws->writeText("ignore.txt", "uh");
+    ws->writeText("master.txt", "go\twent");
+    const QString file = ws->writeText(
+        "s.ini",
+        QString::fromLatin1(writtenForm)
+            .arg(ws->path("texts"), ws->path("lists"), ws->path(ignore), ws->path(master)));
+    QString error;
+    QVERIFY2(LoadConfig::read_into_store(file, error), qPrintable(error));
+    QStringList names;
+    for (const QString &path : Settings::LEVEL_LISTS)
+        names << QFileInfo(path).fileName();
+    names.sort();
+    QCOMPARE(names, levelLists);
+    QCOMPARE(Settings::IGNORE_LIST_PATH, ws->path(ignore));
 }
 
 void TestSettingsFiles::reader_data()

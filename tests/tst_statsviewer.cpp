@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DBManager.h"
+#include "StatsStamp.h"
 #include "TestSupport.h"
 #include "TestTables.h"
 #include "WidgetViewCopyContents.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -18,8 +21,11 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalStackedBarSeries>
 #include <QtCharts/QLineSeries>
 
@@ -68,6 +74,10 @@ private slots:
     void buttonAsksForAnUpdate();
     void textLevelTabNamesTheLists();
     void chartsFollowTheUpdate();
+    void chartsStayReadable_data();
+    void stampNamesWhatChanged_data();
+    void stampNamesWhatChanged();
+    void chartsStayReadable();
     void saveChart_data();
     void saveChart();
 };
@@ -298,6 +308,131 @@ void TestStatsViewer::chartsFollowTheUpdate()
     QCOMPARE(viewer.currentIndex(), 7);
     QCOMPARE(charts->barTexts(), (QStringList {"zeta", "alpha", "gamma", "delta", "beta"}));
     QCOMPARE(viewer.tabTexts().size(), 7);
+}
+
+void TestStatsViewer::stampNamesWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("nothing") << ""
+                             << "";
+    QTest::newRow("texts reordered") << "texts"
+                                     << "the target texts have changed since.";
+    QTest::newRow("level list") << "lists"
+                                << "the level lists have changed since.";
+    QTest::newRow("master list") << "master"
+                                 << "the level lists have changed since.";
+    QTest::newRow("ignore list") << "ignore"
+                                 << "the ignore words have changed since.";
+    QTest::newRow("extra ignore word") << "extra"
+                                       << "the ignore words have changed since.";
+    QTest::newRow("case") << "case"
+                          << "the case setting has changed since.";
+    QTest::newRow("token definition") << "token"
+                                      << "the token definition has changed since.";
+}
+
+void TestStatsViewer::stampNamesWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, words);
+    TestWorkspace ws;
+    Settings::LEVEL_LISTS = QStringList {"/l/1.txt", "/l/2.txt"};
+    Settings::IGNORE_LIST_EXTRAS = {"um", "uh"};
+    const StatsStamp::Stamp stamp {QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 2,
+                                   StatsStamp::Inputs::fromSettings({"/t/a.txt", "/t/b.txt"})};
+    StatsStamp::save(*ws.db, stamp);
+    const std::optional<StatsStamp::Stamp> kept = StatsStamp::load(*ws.db);
+    QVERIFY(kept);
+    QCOMPARE(kept->built, stamp.built);
+
+    QStringList texts {"/t/a.txt", "/t/b.txt"};
+    if (change == "texts")
+        texts = QStringList {"/t/b.txt", "/t/a.txt"};
+    else if (change == "lists")
+        Settings::LEVEL_LISTS.removeLast();
+    else if (change == "master")
+        Settings::MASTER_LIST = QStringLiteral("/l/master.txt");
+    else if (change == "ignore")
+        Settings::IGNORE_LIST_PATH = QStringLiteral("/l/other_ignore.txt");
+    else if (change == "extra")
+        Settings::IGNORE_LIST_EXTRAS.insert(QStringLiteral("er"));
+    else if (change == "case")
+        Settings::IGNORE_CASE = false;
+    else if (change == "token")
+        Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
+    const StatsStamp::Line line
+        = StatsStamp::describe(kept, StatsStamp::Inputs::fromSettings(texts), true);
+    QVERIFY2(line.text.contains(QLatin1String(" from 2 texts.")), qPrintable(line.text));
+    QCOMPARE(line.outOfDate, !words.isEmpty());
+    if (!words.isEmpty())
+        QVERIFY2(line.text.contains("Out of date: " + words), qPrintable(line.text));
+}
+
+void TestStatsViewer::chartsStayReadable_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<int>("lists");
+    QTest::newRow("two texts, three lists") << 2 << 3;
+    QTest::newRow("66 texts, three lists") << 66 << 3;
+    QTest::newRow("500 texts, 25 lists") << 500 << 25;
+    QTest::newRow("two texts, 25 lists") << 2 << 25;
+}
+
+void TestStatsViewer::chartsStayReadable()
+{
+    QFETCH(int, texts);
+    QFETCH(int, lists);
+    CoverageCharts::Data data;
+    for (int k = 0; k < lists; ++k)
+        data.listNames << QStringLiteral("%1_academic_word_list_sublist_%1").arg(k + 1);
+    QVector<double> shares(lists + 2, 0.0);
+    shares[0] = 60;
+    shares[lists + 1] = 40;
+    for (int t = 0; t < texts; ++t)
+        data.texts.append(
+            {QStringLiteral("Chapter %1 of a long book title that goes on and on").arg(t + 1),
+             shares, std::nullopt});
+    data.total = shares;
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.show();
+    QApplication::processEvents();
+
+    // The height follows the texts: two texts do not fill the whole tab
+    // with two huge bars, and many texts scroll.
+    const int height = charts.textsChart()->scene()->views().first()->height();
+    QVERIFY2(height < 170 + 45 * qMax(texts, lists + 2), qPrintable(QString::number(height)));
+    QVERIFY2(height >= 20 * texts, qPrintable(QString::number(height)));
+
+    // Names are shortened in the middle, keeping their start and end, and
+    // the legend lists every level in a column of its own.
+    auto *axis = qobject_cast<QtCharts::QBarCategoryAxis *>(
+        charts.textsChart()->axes(Qt::Vertical).first());
+    QCOMPARE(axis->count(), texts);
+    const QString label = axis->categories().last();
+    QVERIFY2(label.startsWith(QLatin1String("Chapter 1")) && label.trimmed().endsWith("on and on")
+                 && label.contains(QChar(0x2026)),
+             qPrintable(label));
+    QCOMPARE(charts.textsChart()->legend()->alignment(), Qt::AlignRight);
+    // The full name is in the tooltip of its bar.
+    QCOMPARE(charts.barTexts().first(), data.texts.first().name);
+
+    // The coverage line's labels may stand over the plot's edges.
+    const auto *known
+        = qobject_cast<QtCharts::QLineSeries *>(charts.coverageChart()->series().first());
+    QVERIFY(!known->pointLabelsClipping());
+    auto *x = qobject_cast<QtCharts::QCategoryAxis *>(
+        charts.coverageChart()->axes(Qt::Horizontal).first());
+    QCOMPARE(x->count(), lists);
+    // Named when the names fit, numbered from 1 when there are many.
+    const QString first = x->categoriesLabels().first();
+    if (lists > 8)
+        QCOMPARE(first, QStringLiteral("1"));
+    else
+        QVERIFY2(first.startsWith(QLatin1String("1_acad")) && first.endsWith("sublist_1"),
+                 qPrintable(first));
 }
 
 void TestStatsViewer::saveChart_data()

@@ -222,6 +222,20 @@ bool LoadConfig::read_into_store(const QString &path, QString &error, QList<Miss
     Settings::MASTER_LIST = existingOrNone(pathValue(text), QStringLiteral("lists/master_list.txt"),
                                            "master_list", missing);
 
+    // A master or ignore list kept in the level lists' folder is that list
+    // only: the folder's other files are the level lists.
+    const auto sameFile = [](const QString &a, const QString &b) {
+        return !b.isEmpty()
+            && (a == b || QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath());
+    };
+    Settings::LEVEL_LISTS.erase(
+        std::remove_if(Settings::LEVEL_LISTS.begin(), Settings::LEVEL_LISTS.end(),
+                       [&](const QString &list) {
+                           return sameFile(list, Settings::MASTER_LIST)
+                               || sameFile(list, Settings::IGNORE_LIST_PATH);
+                       }),
+        Settings::LEVEL_LISTS.end());
+
     if (!values.boolean("SHOW_LEVELS", flag))
         return false;
     Settings::SHOW_LEVELS = flag;

@@ -193,58 +193,104 @@ void styles(QXmlStreamWriter &xml)
     xml.writeEndElement();
 }
 
+// Appends text as XML character data in UTF-8.
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    const QChar *begin = text.constData();
+    const QChar *end = begin + text.size();
+    const QChar *plain = begin;
+    const auto takePlain = [&](const QChar *upTo) {
+        if (upTo > plain)
+            out += QStringView(plain, upTo - plain).toUtf8();
+    };
+    for (const QChar *c = begin; c != end; ++c) {
+        const char *entity = nullptr;
+        switch (c->unicode()) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '\r':
+            // Kept: a parser would turn a bare carriage return into a line feed.
+            entity = "&#13;";
+            break;
+        default:
+            continue;
+        }
+        takePlain(c);
+        out += entity;
+        plain = c + 1;
+    }
+    takePlain(end);
+}
+
+// The number of a text that numberValue accepts, as the workbook stores it.
+// Plain integers of up to 15 digits read back as themselves.
+QByteArray numberXml(const QString &text, double value)
+{
+    const int n = text.size();
+    if (n <= 15 && (n == 1 || text.at(0) != QLatin1Char('0'))) {
+        bool digits = true;
+        for (const QChar c : text)
+            digits = digits && isDigit(c);
+        if (digits)
+            return text.toLatin1();
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
 // The rows of one table, streamed: column 0 left out, numbers as numbers
-// except in the header and the text columns.
-void worksheet(QXmlStreamWriter &xml, const Sheet &sheet, const std::function<bool()> &flush)
+// except in the header and the text columns. Written as bytes: a workbook of
+// many texts has millions of cells.
+void worksheet(QByteArray &out, const Sheet &sheet, const std::function<bool()> &flush)
 {
     const QList<QStringList> &rows = sheet.rows;
-    xml.writeDefaultNamespace(mainNs);
-    xml.writeStartElement(QStringLiteral("worksheet"));
-    xml.writeStartElement(QStringLiteral("sheetData"));
-    const QString rowTag = QStringLiteral("row");
-    const QString cellTag = QStringLiteral("c");
-    const QString refAttr = QStringLiteral("r");
-    const QString typeAttr = QStringLiteral("t");
-    const QString inlineStr = QStringLiteral("inlineStr");
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<worksheet xmlns=\"";
+    out += mainNs.toUtf8();
+    out += "\"><sheetData>";
     int widest = 0;
     for (const QStringList &row : rows)
         widest = qMax(widest, row.size() - 1);
-    QStringList columns;
+    QVector<QByteArray> columns;
+    columns.reserve(widest);
     for (int c = 0; c < widest; ++c)
-        columns << columnName(c);
+        columns << columnName(c).toLatin1();
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList &row = rows.at(r);
-        const QString rowNumber = QString::number(r + 1);
-        xml.writeStartElement(rowTag);
-        xml.writeAttribute(refAttr, rowNumber);
+        const QByteArray rowNumber = QByteArray::number(r + 1);
+        out += "<row r=\"";
+        out += rowNumber;
+        out += "\">";
         for (int c = 1; c < row.size(); ++c) {
             const QString &text = row.at(c);
-            xml.writeStartElement(cellTag);
-            xml.writeAttribute(refAttr, columns.at(c - 1) + rowNumber);
+            out += "<c r=\"";
+            out += columns.at(c - 1);
+            out += rowNumber;
             if (text.isEmpty()) {
-                xml.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+                out += "\" s=\"1\"/>";
             } else if (const auto number = r == 0 || sheet.textColumns.value(c)
                            ? std::optional<double>()
                            : numberValue(text)) {
-                xml.writeTextElement(QStringLiteral("v"),
-                                     QString::number(*number, 'g', QLocale::FloatingPointShortest));
+                out += "\"><v>";
+                out += numberXml(text, *number);
+                out += "</v></c>";
             } else {
-                xml.writeAttribute(typeAttr, inlineStr);
-                xml.writeStartElement(QStringLiteral("is"));
-                xml.writeStartElement(QStringLiteral("t"));
-                xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                xml.writeCharacters(fitCell(xmlSafeText(text)));
-                xml.writeEndElement();
-                xml.writeEndElement();
+                out += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+                appendEscaped(out, fitCell(xmlSafeText(text)));
+                out += "</t></is></c>";
             }
-            xml.writeEndElement();
         }
-        xml.writeEndElement();
+        out += "</row>";
         if (!flush())
             return;
     }
-    xml.writeEndElement();
-    xml.writeEndElement();
+    out += "</sheetData></worksheet>";
 }
 
 } // namespace
@@ -336,7 +382,12 @@ QString writeTsv(const QString &path, const QList<QStringList> &rows)
     return WriteFile::writeText(path, tsvText(rows));
 }
 
-QString writeWorkbook(const QString &path, const QList<Sheet> &sheets)
+QString workbookCancelled()
+{
+    return QStringLiteral("The workbook was not saved: saving was cancelled.");
+}
+
+QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Progress &progress)
 {
     QList<Sheet> all = sheets;
     all.append({QStringLiteral("Sheet1"), {}});
@@ -387,12 +438,32 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets)
                 xml.writeEndElement();
             }))
         && package.addPart(QStringLiteral("xl/styles.xml"), ignoreFlush(styles));
-    for (int i = 0; ok && i < all.size(); ++i) {
-        ok = package.addPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                             [&](QXmlStreamWriter &xml, const std::function<bool()> &flush) {
-                                 worksheet(xml, all.at(i), flush);
-                             });
+    qint64 rowsTotal = 0;
+    for (const Sheet &sheet : all)
+        rowsTotal += sheet.rows.size();
+    qint64 rowsDone = 0;
+    bool cancelled = false;
+    // Told after every row; asked only now and then, since asking may
+    // repaint a window.
+    const auto told = [&](const std::function<bool()> &flush) {
+        return [&, flush]() {
+            if (progress && ++rowsDone % 16 == 0 && !progress(rowsDone, rowsTotal)) {
+                cancelled = true;
+                return false;
+            }
+            return flush();
+        };
+    };
+    for (int i = 0; ok && !cancelled && i < all.size(); ++i) {
+        ok = package.addRawPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                                [&](QByteArray &out, const std::function<bool()> &flush) {
+                                    worksheet(out, all.at(i), told(flush));
+                                });
     }
+    if (cancelled)
+        return workbookCancelled();
+    if (progress && !progress(rowsTotal, rowsTotal))
+        return workbookCancelled();
     const QByteArray bytes = package.finish();
     if (bytes.isEmpty())
         return package.error();

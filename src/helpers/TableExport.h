@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // Statistics tables as files: tab-separated text, and a workbook with one
@@ -54,7 +55,14 @@ constexpr int maxCellChars = 32767;
 // that number; all others hold the text (an empty text
 // gives an empty cell formatted as text; characters XML cannot hold are
 // dropped). Returns an empty text on success, otherwise the reason; an
-// existing file at path is then left as it was.
-QString writeWorkbook(const QString &path, const QList<Sheet> &sheets);
+// existing file at path is then left as it was. `progress`, when given, is
+// told now and then how many rows of all sheets have been written; when it
+// returns false, writing stops, nothing is written to path, and the result
+// is workbookCancelled().
+using Progress = std::function<bool(qint64 rowsDone, qint64 rowsTotal)>;
+QString writeWorkbook(const QString &path, const QList<Sheet> &sheets,
+                      const Progress &progress = {});
+// What writeWorkbook returns when its progress stopped it.
+QString workbookCancelled();
 
 } // namespace TableExport

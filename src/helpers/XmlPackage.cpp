@@ -84,6 +84,44 @@ bool XmlPackage::addPart(const QString &name, const PartWriter &write)
     return true;
 }
 
+bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
+{
+    if (!m_error.isEmpty())
+        return false;
+    QuaZipFile part(m_zip.get());
+    QuaZipNewInfo info(name);
+    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel)) {
+        m_error = QStringLiteral("%1 could not be added (zip error %2).")
+                      .arg(name)
+                      .arg(part.getZipError());
+        return false;
+    }
+    QByteArray chunk;
+    chunk.reserve(flushChars + flushChars / 4);
+    bool ok = true;
+    const auto handOn = [&]() {
+        if (!chunk.isEmpty() && part.write(chunk) != chunk.size())
+            ok = false;
+        chunk.resize(0);
+    };
+    const std::function<bool()> flush = [&]() {
+        if (chunk.size() >= flushChars)
+            handOn();
+        return ok;
+    };
+    write(chunk, flush);
+    handOn();
+    part.close();
+    if (!ok || part.getZipError() != ZIP_OK) {
+        m_error = QStringLiteral("%1 could not be written (zip error %2).")
+                      .arg(name)
+                      .arg(part.getZipError());
+        return false;
+    }
+    return true;
+}
+
 QByteArray XmlPackage::finish()
 {
     m_zip->close();

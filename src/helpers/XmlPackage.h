@@ -25,6 +25,11 @@ public:
     // writing has failed. Returns false on failure, with error().
     using PartWriter = std::function<void(QXmlStreamWriter &, const std::function<bool()> &flush)>;
     bool addPart(const QString &name, const PartWriter &write);
+    // The same for a part whose markup the caller writes itself, as UTF-8,
+    // declaration included: for parts of millions of elements, where a
+    // stream writer's checks per element cost seconds.
+    using RawPartWriter = std::function<void(QByteArray &, const std::function<bool()> &flush)>;
+    bool addRawPart(const QString &name, const RawPartWriter &write);
 
     // The package's bytes, or an empty array with error() once anything failed.
     QByteArray finish();

@@ -148,8 +148,10 @@ CoverageViewer::CoverageViewer(int id, const QString &file_path, bool allow_colo
         change_status(checked);
         emit viewerClicked();
     });
-    connect(m_colorLabel, &MyColorLabel::signalColorChanged, this,
-            &CoverageViewer::change_state_color);
+    connect(m_colorLabel, &MyColorLabel::signalColorChanged, this, [this](const QString &color) {
+        change_state_color(color);
+        emit colorChosen();
+    });
     connect(m_infoButton, &QPushButton::clicked, this, &CoverageViewer::show_list);
 
     setValue(25);
@@ -324,8 +326,10 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     outlist_viewer->setChecked(false);
     outlist_viewer->setEnabled(false);
 
-    for (CoverageViewer *viewer : {ignore_viewer, outlist_viewer})
+    for (CoverageViewer *viewer : {ignore_viewer, outlist_viewer}) {
         connect(viewer, &CoverageViewer::colorChanged, this, &CoverageViewers::viewerColorChanged);
+        connect(viewer, &CoverageViewer::colorChosen, this, &CoverageViewers::viewerColorChosen);
+    }
 
     create_reflist_viewers(file_paths);
     toggle_colors(is_in);
@@ -424,6 +428,7 @@ void CoverageViewers::create_reflist_viewers(const QStringList &paths)
         connect(viewer, &CoverageViewer::viewerClicked, this, &CoverageViewers::show_total);
         connect(viewer, &CoverageViewer::viewerClicked, this, &CoverageViewers::viewerClicked);
         connect(viewer, &CoverageViewer::colorChanged, this, &CoverageViewers::viewerColorChanged);
+        connect(viewer, &CoverageViewer::colorChosen, this, &CoverageViewers::viewerColorChosen);
         setStateColors(viewer, palette.at(i), n, n, QStringLiteral("red"));
         viewer->setColor();
         viewer->setValue(0);

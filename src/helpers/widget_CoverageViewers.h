@@ -119,6 +119,8 @@ public:
 
 signals:
     void colorChanged();
+    // The user chose a colour in the dialog; colorChanged has been sent.
+    void colorChosen();
     void viewerClicked();
 
 private:
@@ -188,6 +190,8 @@ public:
 signals:
     void viewerClicked();
     void viewerColorChanged();
+    // A colour chosen by the user, after viewerColorChanged.
+    void viewerColorChosen();
     void signalFileListChanged();
     // Paths given to append_files that were not added because they are not
     // plain-text lists (any other extension, a folder, a remote URL).

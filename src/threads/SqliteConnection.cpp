@@ -392,6 +392,10 @@ Transaction::Transaction(SqliteConnection &db)
 Transaction::~Transaction()
 {
     if (!m_done) {
+        // Rows taken back, or brought back, may lie outside the ranges noted;
+        // the rollback hook misses a savepoint's rollback.
+        if (m_nested)
+            SqliteConnection::onRollback(&m_db);
         try {
             m_db.exec(m_nested ? QStringLiteral("ROLLBACK TO lexoria_nested; "
                                                 "RELEASE lexoria_nested")

@@ -224,6 +224,7 @@ public:
     [[noreturn]] void throwLastError() const;
 
 private:
+    friend class Transaction;
     static void onUpdate(void *self, int operation, const char *database, const char *table,
                          qint64 rowid);
     static void onRollback(void *self);

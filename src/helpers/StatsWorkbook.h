@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "TableExport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class SqliteConnection;
+class WidgetViewCopyContents;
+
+// "Save All Stats Tables (.xlsx)": the statistics tabs, as they are shown
+// (filtered and sorted), written as one workbook.
+namespace StatsWorkbook {
+
+// Writes one worksheet per tab, titled with its text, from its view
+// (nullptr: an empty sheet), its names of files, lists, types and headwords
+// kept as text; then the sheet "Texts", which names the text of each
+// per-text column, as the last update stored it. `progress` is told the
+// share done in rows,
+// reading the views first and then writing them, and stops the save by
+// returning false: nothing is written then, and the result is
+// TableExport::workbookCancelled(). Otherwise as TableExport::writeWorkbook.
+QString write(SqliteConnection &con, const QString &path, const QStringList &titles,
+              const QList<WidgetViewCopyContents *> &views, const TableExport::Progress &progress);
+
+} // namespace StatsWorkbook
