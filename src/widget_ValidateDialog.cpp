@@ -31,6 +31,12 @@ ValidateDialog::ValidateDialog(QWidget *parent)
         return table;
     };
     tableWidget = newTable(QStringLiteral("tableWidget"));
+    writtenLabel = new QLabel(QStringLiteral("No word form stands in more than one level list "
+                                             "file as written."),
+                              this);
+    writtenLabel->setObjectName(QStringLiteral("labelWrittenDuplicates"));
+    writtenLabel->setWordWrap(true);
+    writtenLabel->hide();
     masterLabel = new QLabel(QStringLiteral("Forms that the master list's families put into "
                                             "more than one level list:"),
                              this);
@@ -43,6 +49,7 @@ ValidateDialog::ValidateDialog(QWidget *parent)
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(writtenLabel);
     layout->addWidget(tableWidget);
     layout->addWidget(masterLabel);
     layout->addWidget(masterTableWidget);

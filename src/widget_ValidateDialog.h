@@ -18,6 +18,9 @@ public:
     explicit ValidateDialog(QWidget *parent = nullptr);
 
     TableWidgetCopyContents *tableWidget = nullptr;
+    // Says, when the list files as written share no form, that the first
+    // table is empty for that reason (the table is then hidden).
+    QLabel *writtenLabel = nullptr;
     QLabel *masterLabel = nullptr;
     TableWidgetCopyContents *masterTableWidget = nullptr;
     QDialogButtonBox *buttonBox = nullptr;

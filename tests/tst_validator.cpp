@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -336,6 +337,9 @@ void TestValidator::sharedOnlyThroughTheMasterList()
         if (auto *dialog = qobject_cast<ValidateDialog *>(w)) {
             seen << QString::number(dialog->tableWidget->rowCount()) + " "
                     + QString::number(dialog->masterTableWidget->rowCount());
+            // The empty first table gives way to a line that says why.
+            QVERIFY(!dialog->tableWidget->isVisibleTo(dialog));
+            QVERIFY(dialog->writtenLabel->isVisibleTo(dialog));
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
             seen << box->text();
         }
