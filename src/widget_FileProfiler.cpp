@@ -137,12 +137,73 @@ private:
     QString m_run;
 };
 
+// Feeds a RunWriter token by token. Blanks (spaces and tabs) between two
+// tokens of one colour take that colour too: the text looks the same, and a
+// whole book has a third of the runs to lay out.
+class BlankJoiner
+{
+public:
+    explicit BlankJoiner(RunWriter &writer)
+        : m_writer(writer)
+        , m_plain(writer.formatFor(QString()))
+    { }
+
+    void token(const QTextCharFormat *format, QStringView text)
+    {
+        settle(format);
+        m_writer.runIn(format).append(text);
+        m_last = format;
+    }
+    // The text after the last token, up to the next one.
+    void separator(QStringView text)
+    {
+        if (m_last && m_pending.isEmpty() && isBlank(text)) {
+            m_pending = text.toString();
+            return;
+        }
+        settle(nullptr);
+        m_writer.runIn(m_plain).append(text);
+        m_last = nullptr;
+    }
+    void finish()
+    {
+        settle(nullptr);
+        m_writer.finish();
+    }
+
+private:
+    static bool isBlank(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+                return false;
+        }
+        return true;
+    }
+    // Writes the blanks held back, in the next token's format if they lie
+    // between two tokens of one format.
+    void settle(const QTextCharFormat *next)
+    {
+        if (m_pending.isEmpty())
+            return;
+        m_writer.runIn(next == m_last ? m_last : m_plain).append(m_pending);
+        m_pending.resize(0);
+    }
+
+    RunWriter &m_writer;
+    const QTextCharFormat *m_plain;
+    const QTextCharFormat *m_last = nullptr; // the last token's, while only blanks followed
+    QString m_pending;
+};
+
 const QString colorOpen = QStringLiteral("<span style=\"color:");
 const QString colorClose = QStringLiteral("</span>");
 
 void fillDocument(QTextDocument *document, const Rows &rendering)
 {
     RunWriter writer(document);
+    BlankJoiner joiner(writer);
+    QString text;
     for (const Row &row : rendering) {
         const QString entry = row.at(0).toString();
         QStringView view(entry);
@@ -153,15 +214,20 @@ void fillDocument(QTextDocument *document, const Rows &rendering)
                 const QStringView token = view.mid(colorEnd + 2, tokenEnd - colorEnd - 2);
                 if (!token.isEmpty()) {
                     const QString color = entry.mid(colorOpen.size(), colorEnd - colorOpen.size());
-                    appendUnescaped(writer.runIn(writer.formatFor(color)), token);
+                    text.resize(0);
+                    appendUnescaped(text, token);
+                    joiner.token(writer.formatFor(color), text);
                 }
                 view = view.mid(tokenEnd + colorClose.size());
             }
         }
-        if (!view.isEmpty())
-            appendUnescaped(writer.runIn(writer.formatFor(QString())), view);
+        if (!view.isEmpty()) {
+            text.resize(0);
+            appendUnescaped(text, view);
+            joiner.separator(text);
+        }
     }
-    writer.finish();
+    joiner.finish();
 }
 
 // The same document made straight from a text's rows while they are
@@ -188,22 +254,22 @@ QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &c
     }
     auto document = std::make_unique<QTextDocument>();
     RunWriter writer(document.get());
+    BlankJoiner joiner(writer);
     QVector<const QTextCharFormat *> formats;
     for (const QString &color : qAsConst(colors))
         formats << writer.formatFor(color);
-    const QTextCharFormat *plain = writer.formatFor(QString());
     do {
         if (cancelled)
             return nullptr;
         const QChar *text = part->text.constData();
         for (const RenderingPart::Piece &p : part->pieces) {
             if (p.tokenLength > 0)
-                writer.runIn(formats.at(p.tag)).append(text + p.start, p.tokenLength);
+                joiner.token(formats.at(p.tag), QStringView(text + p.start, p.tokenLength));
             if (p.wsLength > 0)
-                writer.runIn(plain).append(text + p.start + p.tokenLength, p.wsLength);
+                joiner.separator(QStringView(text + p.start + p.tokenLength, p.wsLength));
         }
     } while (stream.parts.next(part));
-    writer.finish();
+    joiner.finish();
     if (!stream.complete)
         return nullptr;
     // Handed to the editor on the GUI thread.

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -145,7 +146,8 @@ void TestFileProfiler::caseSensitiveFiguresAsTheHelpTellsThem()
             [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
     const QString path = ws.writeText("t.txt", QStringLiteral("Cat cat cat dog"));
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(), QStringLiteral(" (3 types, 4 tokens)"));
+    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+             QStringLiteral(" (3 types, 4 tokens)"));
     select(profiler.textEditor->textEdit, 0, 3);
     QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("1 (25.00%)"));
     QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("1"));
@@ -349,6 +351,8 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours_data()
         << QStringLiteral("<b>cat</b> & dog\t&amp;\r\nzebra <i>um</i>\n\n");
     QTest::newRow("no tokens") << QStringLiteral("123 456\n");
     QTest::newRow("long line") << QString(QStringLiteral("cat dog zebra ")).repeated(3000);
+    QTest::newRow("blanks between words of one colour")
+        << QStringLiteral("cat  cats\tcat, cat dog cat\ncat zebra zebra ");
 }
 
 void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
@@ -371,22 +375,31 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("story.txt"));
     QCOMPARE(*profiler.file_path, path);
 
-    // Every token has its level's colour; separators have none.
+    // Every token has its level's colour; separators have none, except
+    // blanks between two tokens of one colour, which take it.
     const QVariant id = FileHashTableManager(*ws.db).get_existing_file_id(path).value();
     const Rows rows = ws.db->query(QStringLiteral("SELECT token, token_ws, level FROM profile "
                                                   "WHERE file_id = ? ORDER BY file_offset"),
                                    {id});
+    static const QRegularExpression blanks(QStringLiteral("^[ \\t]+$"));
     int position = 0;
-    for (const Row &row : rows) {
-        const QString token = row["token"].toString();
-        const QString ws = row["token_ws"].toString();
-        const QString color = levelColors.value(row["level"].toInt());
+    QVector<bool> joined; // per position: a blank that took its words' colour
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString token = rows[r]["token"].toString();
+        const QString ws = rows[r]["token_ws"].toString();
+        const QString color = levelColors.value(rows[r]["level"].toInt());
         QCOMPARE(colorsOf(edit, position, token.size()),
                  QStringList(QVector<QString>(token.size(), color).toList()));
         position += token.size();
+        while (joined.size() < position)
+            joined.append(false);
+        const bool joins = !token.isEmpty() && r + 1 < rows.size() && blanks.match(ws).hasMatch()
+            && levelColors.value(rows[r + 1]["level"].toInt()) == color;
         QCOMPARE(colorsOf(edit, position, ws.size()),
-                 QStringList(QVector<QString>(ws.size(), QString()).toList()));
+                 QStringList(QVector<QString>(ws.size(), joins ? color : QString()).toList()));
         position += ws.size();
+        while (joined.size() < position)
+            joined.append(joins);
     }
     QVERIFY(edit->toHtml().contains(QStringLiteral("color:#ff0000")) || !text.contains("cat"));
 
@@ -402,7 +415,12 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
                           .arg(html));
     QCOMPARE(edit->toPlainText(), reference.toPlainText());
     const int length = edit->document()->characterCount() - 1;
-    QCOMPARE(colorsOf(edit, 0, length), colorsOf(&reference, 0, length));
+    QStringList shown = colorsOf(edit, 0, length);
+    for (int i = 0; i < length && i < joined.size(); ++i) {
+        if (joined.at(i))
+            shown[i].clear();
+    }
+    QCOMPARE(shown, colorsOf(&reference, 0, length));
 
     // The document laid out while profiling equals the one made from the entries.
     const QString prebuilt = edit->toHtml();
