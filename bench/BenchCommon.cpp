@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchCommon.h"
 
+#include "CreateLevelColorsTable.h"
+#include "CreateLevelListTable.h"
+#include "CreateProfileTable.h"
+#include "FileHashTableManager.h"
 #include "ListFileReader.h"
 #include "Settings.h"
 #include "helper_TextFile.h"
@@ -117,6 +121,14 @@ void applyListOptions(const Options &o)
         Settings::level_color_pairs.append({i, palette.value(i % palette.size())});
     Settings::level_color_pairs.append({n, QStringLiteral("gray")});
     Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
+}
+
+void buildEngineTables(SqliteConnection &db)
+{
+    CreateLevelColorsTable(db).start();
+    FileHashTableManager(db).start();
+    CreateLevelListTable(db).start();
+    CreateProfileTable(db).initialize_table();
 }
 
 } // namespace Bench

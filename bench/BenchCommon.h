@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+class SqliteConnection;
+
 namespace Bench {
 
 // The options every scenario on a text takes.
@@ -30,6 +32,11 @@ void applyListOptions(const Options &options);
 
 // Prints the reason and the usage of every scenario, then exits with status 2.
 [[noreturn]] void usage(const QString &why);
+
+// Builds the engine's tables on a new database as the window does at start:
+// level colours, the registry of TARGET_FILES_PATHS, the level lists and an
+// empty profile.
+void buildEngineTables(SqliteConnection &db);
 // Peak resident memory of this process so far, in MB.
 double peakRssMb();
 // Prints one compact JSON line.

@@ -35,11 +35,8 @@ int Bench::corpusScenario(const QStringList &args)
     const QString dbPath = o.db.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.db;
     QFile::remove(dbPath);
     SqliteConnection db(dbPath);
-    CreateLevelColorsTable(db).start();
     // The texts are registered in the order given, as opening them does.
-    FileHashTableManager(db).start();
-    CreateLevelListTable(db).start();
-    CreateProfileTable(db).initialize_table();
+    buildEngineTables(db);
 
     FileProfiler profiler(db);
     StatsViewer viewer(db);

@@ -24,10 +24,7 @@ int Bench::editorScenario(const QStringList &args)
     for (int run = 0; run < o.runs; ++run) {
         QTemporaryDir dir;
         SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
-        CreateLevelColorsTable(db).start();
-        FileHashTableManager(db).start();
-        CreateLevelListTable(db).start();
-        CreateProfileTable(db).initialize_table();
+        Bench::buildEngineTables(db);
 
         FileProfiler profiler(db);
         profiler.resize(1000, 700);

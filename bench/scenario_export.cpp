@@ -56,10 +56,7 @@ int corpusWorkbook(const Bench::Options &o)
     for (int run = 0; run < o.runs; ++run) {
         QTemporaryDir dir;
         SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
-        CreateLevelColorsTable(db).start();
-        FileHashTableManager(db).start();
-        CreateLevelListTable(db).start();
-        CreateProfileTable(db).initialize_table();
+        Bench::buildEngineTables(db);
         FileProfiler profiler(db);
         StatsViewer viewer(db);
         profiler.add_files_to_profile(o.texts);
@@ -127,10 +124,7 @@ int Bench::exportScenario(const QStringList &arguments)
             usage(tsvError);
 
         SqliteConnection db(dir.filePath(QStringLiteral("bench.db")));
-        CreateLevelColorsTable(db).start();
-        FileHashTableManager(db).start();
-        CreateLevelListTable(db).start();
-        CreateProfileTable(db).initialize_table();
+        Bench::buildEngineTables(db);
         FileProfiler profiler(db);
         QEventLoop loop;
         QObject::connect(&profiler, &FileProfiler::signalProgress, &loop, [&loop](int value) {

@@ -8,11 +8,11 @@
 #include "widget_FileProfiler.h"
 #include "widget_TextEditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRadioButton>
-#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -76,7 +76,9 @@ int Bench::windowScenario(const QStringList &args)
             out.insert("toggle_s", toggle());
             // The second switch also replaces the rows the first one wrote.
             out.insert("toggle_again_s", toggle());
-            out.insert("chars", double(window.fileProfiler->textEditor->textEdit->document()->characterCount()));
+            out.insert(
+                "chars",
+                double(window.fileProfiler->textEditor->textEdit->document()->characterCount()));
         }
         out.insert("peak_rss_mb", peakRssMb());
         printJson(out);

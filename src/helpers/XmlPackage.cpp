@@ -40,20 +40,25 @@ XmlPackage::XmlPackage()
 
 XmlPackage::~XmlPackage() = default;
 
+bool XmlPackage::openPart(QuaZipFile &part, const QString &name)
+{
+    QuaZipNewInfo info(name);
+    // Without this, unzip tools would extract the parts unreadable.
+    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel))
+        return true;
+    m_error
+        = QStringLiteral("%1 could not be added (zip error %2).").arg(name).arg(part.getZipError());
+    return false;
+}
+
 bool XmlPackage::addPart(const QString &name, const PartWriter &write)
 {
     if (!m_error.isEmpty())
         return false;
     QuaZipFile part(m_zip.get());
-    QuaZipNewInfo info(name);
-    // Without this, unzip tools would extract the parts unreadable.
-    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel)) {
-        m_error = QStringLiteral("%1 could not be added (zip error %2).")
-                      .arg(name)
-                      .arg(part.getZipError());
+    if (!openPart(part, name))
         return false;
-    }
     // The writer appends to a text, which is handed on in UTF-8 once it has
     // grown: cheaper than a device write for every element.
     QString chunk;
@@ -89,14 +94,8 @@ bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
     if (!m_error.isEmpty())
         return false;
     QuaZipFile part(m_zip.get());
-    QuaZipNewInfo info(name);
-    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel)) {
-        m_error = QStringLiteral("%1 could not be added (zip error %2).")
-                      .arg(name)
-                      .arg(part.getZipError());
+    if (!openPart(part, name))
         return false;
-    }
     QByteArray chunk;
     chunk.reserve(flushChars + flushChars / 4);
     bool ok = true;

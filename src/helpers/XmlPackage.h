@@ -9,6 +9,7 @@
 
 class QXmlStreamWriter;
 class QuaZip;
+class QuaZipFile;
 
 // A zip package of XML parts built in memory, as Office documents are.
 // Each part is written through a QXmlStreamWriter whose output is compressed
@@ -36,6 +37,9 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // Opens a new part of the package for writing; false, with the reason
+    // kept, when the zip refuses it.
+    bool openPart(QuaZipFile &part, const QString &name);
     QByteArray m_bytes;
     QBuffer m_out;
     std::unique_ptr<QuaZip> m_zip;
