@@ -111,10 +111,12 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
 {
     auto *page = new QWidget;
     // Every row is loaded, so that the view, copying and export see the
-    // whole table once the connection is closed again. A missing table
-    // (a new database file) gives an empty tab.
+    // whole table once the connection is closed again; only the per-text
+    // columns, millions of cells with many texts, are read through the main
+    // connection when first shown, sorted or exported. A missing table (a
+    // new database file) gives an empty tab.
     auto *model = new StatsTableModel(page);
-    model->load(qt_con, db_table);
+    model->load(qt_con, db_table, &con);
     nameHeaders(model, db_table);
 
     auto *proxy = new QSortFilterProxyModel(page);
@@ -131,9 +133,15 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(proxy);
     // Sizing a column to its contents reads every row; for long tables
-    // the header looks at the visible rows and a sample of the rest.
+    // the header looks at the visible rows and a sample of the rest. A
+    // per-text column, not read yet, is as wide as its heading.
     view->horizontalHeader()->setResizeContentsPrecision(30);
-    view->resizeColumnsToContents();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->isDeferred(c))
+            view->setColumnWidth(c, view->horizontalHeader()->sectionSizeHint(c));
+        else
+            view->resizeColumnToContents(c);
+    }
     view->hideColumn(0);
 
     auto *filterRow = new QHBoxLayout;

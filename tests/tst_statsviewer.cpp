@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DBManager.h"
 #include "StatsStamp.h"
+#include "StatsTableModel.h"
 #include "TestSupport.h"
 #include "TestTables.h"
 #include "WidgetViewCopyContents.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
@@ -71,6 +73,7 @@ private slots:
     void filtersAsTheUserTypes();
     void updateKeepsTheTabAndClearsFilters();
     void everyRowOfALongTableIsThere();
+    void perTextColumnsAreReadWhenAskedFor();
     void buttonAsksForAnUpdate();
     void textLevelTabNamesTheLists();
     void chartsFollowTheUpdate();
@@ -213,6 +216,45 @@ void TestStatsViewer::everyRowOfALongTableIsThere()
     view->sortByColumn(1, Qt::DescendingOrder);
     QCOMPARE(view->model()->index(words.size() - 1, 1).data().toString(),
              *std::min_element(words.begin(), words.end()));
+}
+
+void TestStatsViewer::perTextColumnsAreReadWhenAskedFor()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    profile(ws, "a.txt", "cat dog dog");
+    profile(ws, "b.txt", "dog bird");
+    StatsViewer viewer(*ws.db);
+    viewer.update_stats();
+    for (const int tab : {4, 5}) {
+        const auto *proxy
+            = qobject_cast<const QSortFilterProxyModel *>(viewer.tableView(tab)->model());
+        const auto *model = static_cast<const StatsTableModel *>(proxy->sourceModel());
+        const int first = model->fieldIndex("file_1_freq");
+        QVERIFY(first > 0);
+        // Not read for the tab to show, read when a cell of it is asked for.
+        QVERIFY(model->isDeferred(first));
+        QVERIFY(!model->isDeferred(first - 1));
+        QCOMPARE(column(model, first), (QStringList {"2", "0", "1"}));
+        QVERIFY(!model->isDeferred(first));
+        QCOMPARE(column(model, first + 1), (QStringList {"1", "1", "0"}));
+    }
+    // Sorted by a per-text column, the rows follow it.
+    WidgetViewCopyContents *view = viewer.tableView(4);
+    view->sortByColumn(7, Qt::DescendingOrder);
+    QCOMPARE(column(view->model(), 1), (QStringList {"dog", "bird", "cat"}));
+    QCOMPARE(view->getContentsRows().at(1).mid(1),
+             (QStringList {"dog", "dog", "3", "3", "2", "2", "1"}));
+
+    // A table that has changed since is not read into the model.
+    QSqlDatabase reader = QSqlDatabase::database();
+    QVERIFY(reader.isOpen());
+    StatsTableModel stale;
+    QVERIFY(stale.load(reader, "stats_types", ws.db.get()));
+    reader.close();
+    ws.db->exec("DELETE FROM stats_types WHERE type = 'bird'");
+    QCOMPARE(stale.rowCount(), 3);
+    QCOMPARE(stale.index(0, stale.fieldIndex("file_1_freq")).data(), QVariant());
 }
 
 void TestStatsViewer::buttonAsksForAnUpdate()

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatsTableModel.h"
 
+#include "SqliteConnection.h"
+
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <limits>
 #include <sqlite3.h>
 
@@ -24,77 +28,159 @@ sqlite3 *handleOf(const QSqlDatabase &db)
 
 } // namespace
 
-bool StatsTableModel::load(const QSqlDatabase &db, const QString &table)
+void StatsTableModel::Column::setInt(int row, qint64 value)
+{
+    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
+        small[row] = qint32(value);
+    else
+        otherwise.insert(row, QVariant(value));
+}
+
+void StatsTableModel::Column::set(int row, const QVariant &value)
+{
+    otherwise.insert(row, value);
+}
+
+namespace {
+
+// A cell of the current row, as the model keeps it.
+void readCell(sqlite3_stmt *st, int c, int row, const std::function<void(int, qint64)> &setInt,
+              const std::function<void(int, const QVariant &)> &set)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        setInt(row, sqlite3_column_int64(st, c));
+        break;
+    case SQLITE_FLOAT:
+        set(row, QVariant(sqlite3_column_double(st, c)));
+        break;
+    case SQLITE_TEXT:
+        set(row,
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                              sqlite3_column_bytes(st, c)));
+        break;
+    case SQLITE_BLOB:
+        set(row,
+            QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
+                       sqlite3_column_bytes(st, c)));
+        break;
+    default:
+        set(row, QVariant());
+        break;
+    }
+}
+
+bool isPerTextColumn(const QString &field)
+{
+    static const QRegularExpression perText(QStringLiteral("^file_\\d+_freq$"));
+    return perText.match(field).hasMatch();
+}
+
+QByteArray quoted(const QString &field)
+{
+    return '"' + field.toUtf8().replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
+                           SqliteConnection *perTextSource)
 {
     beginResetModel();
+    m_table = table;
+    m_source = perTextSource;
     m_fields.clear();
     m_headers.clear();
     m_headerTips.clear();
-    m_small.clear();
-    m_otherwise.clear();
+    m_columns.clear();
     m_rows = 0;
     sqlite3 *handle = handleOf(db);
     sqlite3_stmt *st = nullptr;
     // The table's name is one of the program's own.
-    const QByteArray sql = "SELECT * FROM " + table.toUtf8();
+    const QByteArray names = "SELECT * FROM " + table.toUtf8();
     if (!handle
-        || sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &st, nullptr) != SQLITE_OK) {
+        || sqlite3_prepare_v2(handle, names.constData(), names.size(), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         endResetModel();
         return false;
     }
-    const int columns = sqlite3_column_count(st);
-    for (int c = 0; c < columns; ++c)
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c)
         m_fields << QString::fromUtf8(sqlite3_column_name(st, c));
+    sqlite3_finalize(st);
     m_headers = m_fields;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const qint64 place = m_small.size();
-            qint32 small = 0;
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: {
-                const qint64 value = sqlite3_column_int64(st, c);
-                if (value >= std::numeric_limits<qint32>::min()
-                    && value <= std::numeric_limits<qint32>::max())
-                    small = qint32(value);
-                else
-                    m_otherwise.insert(place, QVariant(value));
-                break;
-            }
-            case SQLITE_FLOAT:
-                m_otherwise.insert(place, QVariant(sqlite3_column_double(st, c)));
-                break;
-            case SQLITE_TEXT:
-                m_otherwise.insert(
-                    place,
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                      sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB:
-                m_otherwise.insert(place,
-                                   QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
-                                              sqlite3_column_bytes(st, c)));
-                break;
-            default:
-                m_otherwise.insert(place, QVariant());
-                break;
-            }
-            m_small.append(small);
+    m_columns.resize(m_fields.size());
+
+    // The columns read now, in the order of the statement.
+    QVector<int> now;
+    QByteArray sql = "SELECT ";
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (m_source && isPerTextColumn(m_fields.at(c)))
+            continue;
+        sql += (now.isEmpty() ? "" : ", ") + quoted(m_fields.at(c));
+        now << c;
+    }
+    if (now.isEmpty())
+        sql += "NULL";
+    sql += " FROM " + table.toUtf8() + " ORDER BY rowid";
+    bool ok = sqlite3_prepare_v2(handle, sql.constData(), sql.size(), &st, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < now.size(); ++i) {
+            Column &column = m_columns[now.at(i)];
+            column.small.append(0);
+            readCell(
+                st, i, m_rows, [&column](int row, qint64 v) { column.setInt(row, v); },
+                [&column](int row, const QVariant &v) { column.set(row, v); });
         }
         ++m_rows;
     }
     sqlite3_finalize(st);
-    const bool ok = rc == SQLITE_DONE;
+    ok = ok && rc == SQLITE_DONE;
+    for (int c : qAsConst(now))
+        m_columns[c].loaded = true;
     if (!ok) {
         m_fields.clear();
         m_headers.clear();
-        m_small.clear();
-        m_otherwise.clear();
+        m_columns.clear();
         m_rows = 0;
     }
     endResetModel();
     return ok;
+}
+
+bool StatsTableModel::isDeferred(int column) const
+{
+    return column >= 0 && column < m_columns.size() && !m_columns.at(column).loaded;
+}
+
+bool StatsTableModel::loadColumn(int column) const
+{
+    if (!m_source)
+        return false;
+    Column read;
+    read.small.fill(0, m_rows);
+    int row = 0;
+    try {
+        Statement st(*m_source,
+                     QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                         .arg(QString::fromUtf8(quoted(m_fields.at(column))), m_table));
+        while (st.step()) {
+            // A table built anew meanwhile is not this model's.
+            if (row >= m_rows)
+                return false;
+            readCell(
+                st.handle(), 0, row, [&read](int r, qint64 v) { read.setInt(r, v); },
+                [&read](int r, const QVariant &v) { read.set(r, v); });
+            ++row;
+        }
+    } catch (const SqliteError &) {
+        return false;
+    }
+    if (row != m_rows)
+        return false;
+    read.loaded = true;
+    m_columns[column] = std::move(read);
+    return true;
 }
 
 int StatsTableModel::rowCount(const QModelIndex &parent) const
@@ -111,11 +197,13 @@ QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const qint64 place = qint64(index.row()) * m_headers.size() + index.column();
-    const auto other = m_otherwise.constFind(place);
-    if (other != m_otherwise.constEnd())
+    if (!m_columns.at(index.column()).loaded && !loadColumn(index.column()))
+        return {};
+    const Column &column = m_columns.at(index.column());
+    const auto other = column.otherwise.constFind(index.row());
+    if (other != column.otherwise.constEnd())
         return other.value();
-    return QVariant(qlonglong(m_small.at(place)));
+    return QVariant(qlonglong(column.small.at(index.row())));
 }
 
 QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -7,19 +7,25 @@
 #include <QVector>
 
 class QSqlDatabase;
+class SqliteConnection;
 
-// A whole database table held in memory, read-only. The type and headword
-// tables hold a column per text, millions of small counts: these are kept
-// as plain integers, and only the other values as QVariants.
+// A database table, read-only. The type and headword tables hold a column
+// per text, millions of small counts: given a source for them, those
+// columns are read one by one when something first asks for a cell of
+// theirs (a view showing it, a sort on it, an export), so that the tab
+// shows at once and holds only what was looked at. Cells are kept column by
+// column as plain integers, and only the other values as QVariants.
 class StatsTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Reads every row of the table through the connection; false (and an
-    // empty model) when the table cannot be read.
-    bool load(const QSqlDatabase &db, const QString &table);
+    // Reads the table through the connection; false (and an empty model)
+    // when it cannot be read. With `perTextSource`, the per-text columns
+    // (`file_N_freq`) are left to be read through that connection later.
+    bool load(const QSqlDatabase &db, const QString &table,
+              SqliteConnection *perTextSource = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -32,14 +38,26 @@ public:
     // The table's own column names, whatever the headers show.
     QString fieldName(int column) const { return m_fields.value(column); }
     int fieldIndex(const QString &name) const { return m_fields.indexOf(name); }
+    // Whether the column is read only when first asked for.
+    bool isDeferred(int column) const;
 
 private:
+    struct Column
+    {
+        bool loaded = false;
+        QVector<qint32> small; // per row
+        QHash<int, QVariant> otherwise; // rows whose value is no small integer
+        void set(int row, const QVariant &value);
+        void setInt(int row, qint64 value);
+    };
+    // Reads a deferred column; false when the table no longer gives it.
+    bool loadColumn(int column) const;
+
+    QString m_table;
+    SqliteConnection *m_source = nullptr;
     QStringList m_fields;
     QStringList m_headers;
     QHash<int, QVariant> m_headerTips;
-    // Row after row, every cell as a small integer; the cells whose value is
-    // something else are kept apart, by their place in that order.
-    QVector<qint32> m_small;
-    QHash<qint64, QVariant> m_otherwise;
+    mutable QVector<Column> m_columns;
     int m_rows = 0;
 };
