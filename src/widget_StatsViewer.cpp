@@ -210,6 +210,9 @@ QStringList StatsViewer::update_stats(const std::function<void(const QString &)>
         } catch (const SqliteError &) {
             // The tabs still show what the tables hold now.
             failure = std::current_exception();
+        } catch (const Cancelled &) {
+            // A tab may have read a column of a table taken back since.
+            failure = std::current_exception();
         }
     }
     if (step)

@@ -92,6 +92,7 @@ private slots:
     void profilingTwiceKeepsOneSetOfRows();
     void textsAreFoundWhereverTheirRowsLie_data();
     void textsAreFoundWhereverTheirRowsLie();
+    void rollbacksForgetRangesOnlyWhenTheyTookRowsBack();
     void viewerInlineDataIsRemoved();
     void collidingHashesGetDistinctIds();
     void registryOperations();
@@ -359,6 +360,31 @@ void TestProfile::textsAreFoundWhereverTheirRowsLie()
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {idA}).toInt(), 0);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile").toInt(), 3);
     QCOMPARE(profile.get_item_stats(b, QStringLiteral("bird")).count, qint64(1));
+}
+
+void TestProfile::rollbacksForgetRangesOnlyWhenTheyTookRowsBack()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QVariant id = profileText(ws, ws.path("a.txt"), QStringLiteral("cat dog"));
+    QVERIFY(ws.db->profileRows(id));
+    {
+        // An update of other tables that is stopped takes no row of the texts back.
+        Transaction outer(*ws.db);
+        ws.db->exec("CREATE TABLE other (x)");
+        Transaction inner(*ws.db);
+        ws.db->exec("INSERT INTO other VALUES (1)");
+    }
+    QVERIFY(ws.db->profileRows(id));
+    {
+        Transaction outer(*ws.db);
+        ws.db->exec("DELETE FROM profile WHERE file_offset = 2");
+    }
+    QVERIFY(!ws.db->profileRows(id));
+    QCOMPARE(CreateProfileTable(*ws.db).get_item_stats(ws.path("a.txt"), "dog").count, qint64(1));
+    // The table made anew knows its rows again.
+    CreateProfileTable(*ws.db).initialize_table();
+    QCOMPARE(ws.db->profileRows(id).value_or(SqliteConnection::RowRange {1, 1}).last, qint64(-1));
 }
 
 void TestProfile::viewerInlineDataIsRemoved()

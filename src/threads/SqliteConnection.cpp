@@ -68,14 +68,20 @@ void SqliteConnection::onUpdate(void *self, int operation, const char *, const c
     auto *con = static_cast<SqliteConnection *>(self);
     if (std::strcmp(table, "level_lists") == 0)
         ++con->m_levelListWrites;
-    else if (operation == SQLITE_INSERT && std::strcmp(table, "profile") == 0)
-        ++con->m_profileInserts;
+    else if (std::strcmp(table, "profile") == 0) {
+        ++con->m_profileChanges;
+        if (operation == SQLITE_INSERT)
+            ++con->m_profileInserts;
+    }
 }
 
 void SqliteConnection::onRollback(void *self)
 {
-    // Rows taken back, or brought back, may lie outside the ranges noted.
-    static_cast<SqliteConnection *>(self)->m_profileRangesLost = true;
+    // Rows taken back, or brought back, may lie outside the ranges noted;
+    // a transaction that changed no row of `profile` leaves them as they are.
+    auto *con = static_cast<SqliteConnection *>(self);
+    if (con->m_profileChanges != con->m_profileChangesAtBegin)
+        con->m_profileRangesLost = true;
 }
 
 QByteArray SqliteConnection::idKey(const QVariant &fileId)
@@ -386,6 +392,9 @@ Transaction::Transaction(SqliteConnection &db)
     , m_lock(db.mutex())
     , m_nested(sqlite3_get_autocommit(db.handle()) == 0)
 {
+    if (!m_nested)
+        m_db.m_profileChangesAtBegin = m_db.m_profileChanges;
+    m_profileChangesAtStart = m_db.m_profileChanges;
     m_db.exec(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
 }
 
@@ -394,8 +403,8 @@ Transaction::~Transaction()
     if (!m_done) {
         // Rows taken back, or brought back, may lie outside the ranges noted;
         // the rollback hook misses a savepoint's rollback.
-        if (m_nested)
-            SqliteConnection::onRollback(&m_db);
+        if (m_nested && m_db.m_profileChanges != m_profileChangesAtStart)
+            m_db.m_profileRangesLost = true;
         try {
             m_db.exec(m_nested ? QStringLiteral("ROLLBACK TO lexoria_nested; "
                                                 "RELEASE lexoria_nested")

@@ -234,6 +234,10 @@ private:
     sqlite3 *m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
     quint64 m_levelListWrites = 0;
+    // Rows inserted into or deleted from `profile`, counted to tell whether
+    // a rollback took back any of them.
+    qint64 m_profileChanges = 0;
+    qint64 m_profileChangesAtBegin = 0;
     // Rows inserted into `profile`, and those of them the profiler wrote.
     qint64 m_profileInserts = 0;
     qint64 m_profileRowsKnown = 0;
@@ -265,4 +269,5 @@ private:
     std::unique_lock<std::recursive_mutex> m_lock;
     bool m_nested = false;
     bool m_done = false;
+    qint64 m_profileChangesAtStart = 0;
 };
