@@ -391,19 +391,6 @@ void TestMainWindow::listChangesResetTheShownFigures()
     CoverageViewers *panel = win->widgetCoverageViewers;
     QVERIFY(panel->outlist_viewer->getValue() > 0);
     QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
-    const auto coloured = [edit] {
-        // Any character in a colour other than the text's own.
-        QTextCursor cursor(edit->document());
-        const QColor neutral(FileProfiler::neutralColor());
-        for (int i = 1; i < edit->document()->characterCount(); ++i) {
-            cursor.setPosition(i);
-            const QTextCharFormat format = cursor.charFormat();
-            if (format.hasProperty(QTextFormat::ForegroundBrush)
-                && format.foreground().color() != neutral)
-                return true;
-        }
-        return false;
-    };
     QVERIFY(coloured());
 
     const QString file = ws->writeText("4_fourth.txt", "saw\n");

@@ -52,6 +52,17 @@ bool XmlPackage::openPart(QuaZipFile &part, const QString &name)
     return false;
 }
 
+bool XmlPackage::closePart(QuaZipFile &part, const QString &name, bool written)
+{
+    part.close();
+    if (written && part.getZipError() == ZIP_OK)
+        return true;
+    m_error = QStringLiteral("%1 could not be written (zip error %2).")
+                  .arg(name)
+                  .arg(part.getZipError());
+    return false;
+}
+
 bool XmlPackage::addPart(const QString &name, const PartWriter &write)
 {
     if (!m_error.isEmpty())
@@ -79,14 +90,7 @@ bool XmlPackage::addPart(const QString &name, const PartWriter &write)
     write(xml, flush);
     xml.writeEndDocument();
     handOn();
-    part.close();
-    if (!ok || part.getZipError() != ZIP_OK) {
-        m_error = QStringLiteral("%1 could not be written (zip error %2).")
-                      .arg(name)
-                      .arg(part.getZipError());
-        return false;
-    }
-    return true;
+    return closePart(part, name, ok);
 }
 
 bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
@@ -111,14 +115,7 @@ bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
     };
     write(chunk, flush);
     handOn();
-    part.close();
-    if (!ok || part.getZipError() != ZIP_OK) {
-        m_error = QStringLiteral("%1 could not be written (zip error %2).")
-                      .arg(name)
-                      .arg(part.getZipError());
-        return false;
-    }
-    return true;
+    return closePart(part, name, ok);
 }
 
 QByteArray XmlPackage::finish()

@@ -40,6 +40,9 @@ private:
     // Opens a new part of the package for writing; false, with the reason
     // kept, when the zip refuses it.
     bool openPart(QuaZipFile &part, const QString &name);
+    // Closes a part; false, with the reason kept, when it was not written
+    // whole (`written` false) or the zip reports an error.
+    bool closePart(QuaZipFile &part, const QString &name, bool written);
     QByteArray m_bytes;
     QBuffer m_out;
     std::unique_ptr<QuaZip> m_zip;
