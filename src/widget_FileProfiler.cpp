@@ -308,6 +308,13 @@ public:
             m_thread.join();
     }
 
+    // Waits for the layout; whether it holds the whole text.
+    bool finishedWhole()
+    {
+        finish();
+        return m_document != nullptr;
+    }
+
     // The document (the caller owns it), or nullptr.
     QTextDocument *takeDocument()
     {
@@ -577,8 +584,8 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
     const QString path = file_path.value_or(QString());
     connect(obj, &GetFileProfile::signalFinished, objThread, &QThread::quit);
     if (build) {
-        // The entries arrive once the document is laid out as well.
-        obj->beforeResults = [build] { build->finish(); };
+        // A document laid out from every row needs no entries.
+        obj->beforeRender = [build] { return build->finishedWhole(); };
     }
     connect(
         obj, &GetFileProfile::signalResults, this,

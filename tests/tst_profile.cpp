@@ -529,6 +529,14 @@ void TestProfile::renderingShowsTheTextExactly()
     QVERIFY(!html.contains(QStringLiteral("<b>")));
     QVERIFY(html.startsWith(QStringLiteral("  &lt;<span style=\"color:black\">b</span>&gt;")));
     QVERIFY(html.contains(QStringLiteral("<span style=\"color:#000001\">bold</span>")));
+
+    // A receiver that laid the text out already is sent no entries; one
+    // that could not is sent them all.
+    for (const bool laidOut : {true, false}) {
+        renderer.beforeRender = [laidOut] { return laidOut; };
+        renderer.start(path);
+        QCOMPARE(results.last().first().value<Rows>().size(), laidOut ? 0 : rows.size());
+    }
 }
 
 void TestProfile::renderingOnAWorkerThread()

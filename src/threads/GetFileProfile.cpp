@@ -150,10 +150,8 @@ void GetFileProfile::start(const QString &file_path)
     timer.start();
     try {
         if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path)) {
-            const Rows rows = render(*id);
-            if (beforeResults)
-                beforeResults();
-            emit signalResults(QVariant::fromValue(rows));
+            const bool shownElsewhere = beforeRender && beforeRender();
+            emit signalResults(QVariant::fromValue(shownElsewhere ? Rows() : render(*id)));
         }
     } catch (const SqliteError &e) {
         emit signalWarning(e.text());

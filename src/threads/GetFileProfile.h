@@ -30,10 +30,13 @@ public:
     // The entries of one registered text.
     Rows render(const QVariant &file_id);
 
-    // When set, called on the worker thread once the entries are built and
-    // before they are sent: work that has to be done before the rendering is
-    // shown can finish there instead of on the receiver's thread.
-    std::function<void()> beforeResults;
+    // When set, called on the worker thread before the entries are built:
+    // work that has to be done before the rendering is shown can finish there
+    // instead of on the receiver's thread. Returning true says the receiver
+    // already has the text in another form (laid out while its rows were
+    // written), so the results are sent without entries instead of reading
+    // the whole text again.
+    std::function<bool()> beforeRender;
 
 public slots:
     // Emits signalResults with one record per row, each with the column
