@@ -191,13 +191,19 @@ public:
 
     // A row as written: the rendering shows rows whose level has tags; the
     // coverage counts every row after the leading one.
+    // `listEntry` is the token's entry in the level lookup, if it has one.
     void row(qint64 offset, const std::optional<qint64> &level, int start, int tokenLength,
-             int wsLength, const QString &lower)
+             int wsLength, const QString &lower, const void *listEntry)
     {
         if (!m_stream)
             return;
-        if (offset != 0)
-            m_counter.add(level, Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
+        if (offset != 0) {
+            // Ignoring case, a list entry stands for exactly one type.
+            if (Settings::IGNORE_CASE && listEntry)
+                m_counter.add(listEntry, level, lower);
+            else
+                m_counter.add(level, Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
+        }
         if (!level)
             return;
         const auto tag = m_tags->tagOfLevel.constFind(*level);
@@ -350,7 +356,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
             if (written++ == 0)
                 range.first = rowid;
             range.last = rowid;
-            feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower);
+            feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower,
+                     matched && k != 0 ? &match.value() : nullptr);
         } catch (const SqliteError &e) {
             allWritten = false;
             printError(e.what());
@@ -478,18 +485,29 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     return counter.result();
 }
 
+int CoverageCounter::newType(const std::optional<qint64> &level, const QString &token)
+{
+    m_types.append({level ? QVariant(*level) : QVariant(), token, 0});
+    return m_types.size() - 1;
+}
+
 void CoverageCounter::add(const std::optional<qint64> &level, const QString &token)
 {
     ++m_total;
-    // A row without a level counts in the total only: no level shows it.
-    if (level)
-        ++m_perLevel[*level];
     const auto key = qMakePair(level ? *level : std::numeric_limits<qint64>::min(), token);
     auto it = m_typeIndex.find(key);
-    if (it == m_typeIndex.end()) {
-        it = m_typeIndex.insert(key, m_types.size());
-        m_types.append({level ? QVariant(*level) : QVariant(), token, 0});
-    }
+    if (it == m_typeIndex.end())
+        it = m_typeIndex.insert(key, newType(level, token));
+    ++m_types[it.value()].count;
+}
+
+void CoverageCounter::add(const void *typeKey, const std::optional<qint64> &level,
+                          const QString &token)
+{
+    ++m_total;
+    auto it = m_keyIndex.find(typeKey);
+    if (it == m_keyIndex.end())
+        it = m_keyIndex.insert(typeKey, newType(level, token));
     ++m_types[it.value()].count;
 }
 
@@ -498,7 +516,13 @@ CoverageStats CoverageCounter::result() const
     CoverageStats stats;
     if (m_total == 0)
         return stats;
-    for (auto it = m_perLevel.constBegin(); it != m_perLevel.constEnd(); ++it)
+    // A row without a level counts in the total only: no level shows it.
+    QMap<qint64, qint64> perLevel;
+    for (const Type &t : m_types) {
+        if (!t.level.isNull())
+            perLevel[t.level.toLongLong()] += t.count;
+    }
+    for (auto it = perLevel.constBegin(); it != perLevel.constEnd(); ++it)
         stats.coverage.insert(static_cast<int>(it.key()),
                               double(it.value()) / double(m_total) * 100.0);
 

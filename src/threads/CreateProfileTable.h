@@ -28,9 +28,16 @@ public:
     // A row's level (none for NULL) and its token as the statistics compare
     // it (lower case when case is ignored).
     void add(const std::optional<qint64> &level, const QString &token);
+    // The same for a row whose type is known by a key of its own (an entry
+    // of a lookup that lives as long as the counter): a whole book's rows
+    // are then counted without hashing a string per row. A type is counted
+    // always by its key or always by its text, never both.
+    void add(const void *typeKey, const std::optional<qint64> &level, const QString &token);
     CoverageStats result() const;
 
 private:
+    int newType(const std::optional<qint64> &level, const QString &token);
+
     struct Type
     {
         QVariant level;
@@ -39,7 +46,7 @@ private:
     };
     QVector<Type> m_types;
     QHash<QPair<qint64, QString>, int> m_typeIndex;
-    QHash<qint64, qint64> m_perLevel;
+    QHash<const void *, int> m_keyIndex;
     qint64 m_total = 0;
 };
 
