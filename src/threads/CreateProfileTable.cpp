@@ -283,6 +283,7 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                      QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
                                     "file_id, file_offset, level, token_ws) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.bind(5, file_id);
     const QChar *text = file_contents.constData();
     // The rows' text is bound as slices of the whole text in UTF-8, which
     // spares SQLite a conversion per value; a text with broken surrogate
@@ -345,7 +346,6 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                     insert.bindText16(4, lower.constData(), lower.size());
                 insert.bindText16(8, text + wsStart, wsEnd - wsStart);
             }
-            insert.bind(5, file_id);
             insert.bindInt64(6, k);
             if (level)
                 insert.bindInt64(7, *level);
@@ -366,7 +366,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
             if (!tx.isActive())
                 throw;
         }
-        insert.reset();
+        // Every value but the text's id is bound anew for the next row.
+        insert.rewind();
         if (!more)
             break;
         token = following;

@@ -116,6 +116,9 @@ public:
     // Returns true while a row is available.
     bool step();
     void reset();
+    // Ready to run again with the values bound so far: for a statement run
+    // once per row that binds most of its values anew each time.
+    void rewind();
 
     int columnCount() const;
     QVariant column(int i) const;
