@@ -5,10 +5,10 @@
 #include "EditorTextState.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
+#include "IgnoreListExtras.h"
 #include "MessageBoxScroll.h"
-#include "RenderingStream.h"
+#include "RenderingDocument.h"
 #include "Settings.h"
-#include "Tokenizer.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "helper_get_content.h"
 #include "widget_CoverageViewers.h"
@@ -29,13 +29,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <atomic>
-#include <map>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -43,292 +38,7 @@ namespace {
 const QString unreadableMessage
     = QStringLiteral("The following file could not be read.\nSee the error report below.");
 
-// Appends text whose markup characters were escaped for the rendering.
-void appendUnescaped(QString &out, QStringView text)
-{
-    int from = 0;
-    while (true) {
-        const int amp = text.indexOf(QLatin1Char('&'), from);
-        if (amp < 0) {
-            out.append(text.mid(from));
-            return;
-        }
-        out.append(text.mid(from, amp - from));
-        const QStringView rest = text.mid(amp);
-        if (rest.startsWith(QLatin1String("&lt;"))) {
-            out += QLatin1Char('<');
-            from = amp + 4;
-        } else if (rest.startsWith(QLatin1String("&gt;"))) {
-            out += QLatin1Char('>');
-            from = amp + 4;
-        } else if (rest.startsWith(QLatin1String("&amp;"))) {
-            out += QLatin1Char('&');
-            from = amp + 5;
-        } else {
-            out += QLatin1Char('&');
-            from = amp + 1;
-        }
-    }
-}
-
-// Writes a rendering into a document as formatted runs: tokens in their
-// level's colour, separators with no colour of their own, consecutive text of
-// one colour inserted together. This gives the same text and colours as the
-// entries' markup would, without parsing HTML, which takes many seconds and
-// gigabytes for a whole book.
-class RunWriter
-{
-public:
-    explicit RunWriter(QTextDocument *document)
-        : m_document(document)
-        , m_cursor(document)
-    {
-        m_document->setUndoRedoEnabled(false);
-        m_cursor.beginEditBlock();
-    }
-
-    // The format of text in a colour (empty: none), made once per colour.
-    // The size comes from the document's default font (see TextEditor).
-    const QTextCharFormat *formatFor(const QString &color)
-    {
-        if (color.isEmpty())
-            return &m_plain;
-        auto format = m_coloured.find(color);
-        if (format == m_coloured.end()) {
-            QTextCharFormat f;
-            f.setForeground(QColor(color));
-            format = m_coloured.emplace(color, f).first;
-        }
-        return &format->second;
-    }
-
-    // Switches to the format and returns the run to append to.
-    QString &runIn(const QTextCharFormat *format)
-    {
-        if (format != m_format) {
-            flush();
-            m_format = format;
-        }
-        return m_run;
-    }
-
-    void finish()
-    {
-        flush();
-        m_cursor.endEditBlock();
-        m_document->setUndoRedoEnabled(true);
-    }
-
-private:
-    void flush()
-    {
-        if (m_run.isEmpty())
-            return;
-        m_cursor.insertText(m_run, *m_format);
-        // Keeps its capacity: one buffer for every run.
-        m_run.resize(0);
-    }
-
-    QTextDocument *m_document;
-    QTextCursor m_cursor;
-    const QTextCharFormat m_plain;
-    std::map<QString, QTextCharFormat> m_coloured; // nodes stay put
-    const QTextCharFormat *m_format = &m_plain;
-    QString m_run;
-};
-
-// Feeds a RunWriter token by token. Blanks (spaces and tabs) between two
-// tokens of one colour take that colour too: the text looks the same, and a
-// whole book has a third of the runs to lay out.
-class BlankJoiner
-{
-public:
-    explicit BlankJoiner(RunWriter &writer)
-        : m_writer(writer)
-        , m_plain(writer.formatFor(QString()))
-    { }
-
-    void token(const QTextCharFormat *format, QStringView text)
-    {
-        settle(format);
-        m_writer.runIn(format).append(text);
-        m_last = format;
-    }
-    // The text after the last token, up to the next one.
-    void separator(QStringView text)
-    {
-        if (m_last && m_pending.isEmpty() && isBlank(text)) {
-            m_pending = text.toString();
-            return;
-        }
-        settle(nullptr);
-        m_writer.runIn(m_plain).append(text);
-        m_last = nullptr;
-    }
-    void finish()
-    {
-        settle(nullptr);
-        m_writer.finish();
-    }
-
-private:
-    static bool isBlank(QStringView text)
-    {
-        for (const QChar c : text) {
-            if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-                return false;
-        }
-        return true;
-    }
-    // Writes the blanks held back, in the next token's format if they lie
-    // between two tokens of one format.
-    void settle(const QTextCharFormat *next)
-    {
-        if (m_pending.isEmpty())
-            return;
-        m_writer.runIn(next == m_last ? m_last : m_plain).append(m_pending);
-        m_pending.resize(0);
-    }
-
-    RunWriter &m_writer;
-    const QTextCharFormat *m_plain;
-    const QTextCharFormat *m_last = nullptr; // the last token's, while only blanks followed
-    QString m_pending;
-};
-
-const QString colorOpen = QStringLiteral("<span style=\"color:");
-const QString colorClose = QStringLiteral("</span>");
-
-void fillDocument(QTextDocument *document, const Rows &rendering)
-{
-    RunWriter writer(document);
-    BlankJoiner joiner(writer);
-    QString text;
-    for (const Row &row : rendering) {
-        const QString entry = row.at(0).toString();
-        QStringView view(entry);
-        if (view.startsWith(colorOpen)) {
-            const int colorEnd = entry.indexOf(QLatin1String("\">"), colorOpen.size());
-            const int tokenEnd = entry.indexOf(colorClose, colorEnd + 2);
-            if (colorEnd > 0 && tokenEnd >= 0) {
-                const QStringView token = view.mid(colorEnd + 2, tokenEnd - colorEnd - 2);
-                if (!token.isEmpty()) {
-                    const QString color = entry.mid(colorOpen.size(), colorEnd - colorOpen.size());
-                    text.resize(0);
-                    appendUnescaped(text, token);
-                    joiner.token(writer.formatFor(color), text);
-                }
-                view = view.mid(tokenEnd + colorClose.size());
-            }
-        }
-        if (!view.isEmpty()) {
-            text.resize(0);
-            appendUnescaped(text, view);
-            joiner.separator(text);
-        }
-    }
-    joiner.finish();
-}
-
-// The same document made straight from a text's rows while they are
-// written; nullptr when they did not all come, when the build was cancelled,
-// or when a level's tags are not the colour spans the writer knows (the
-// entries are used then).
-QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &cancelled)
-{
-    std::shared_ptr<const RenderingPart> part;
-    if (!stream.parts.next(part))
-        return nullptr;
-    QStringList colors;
-    for (const auto &tag : part->tags->tags) {
-        const QString &pre = tag.first;
-        const QString &post = tag.second;
-        if (pre.isEmpty() && post.isEmpty()) {
-            colors << QString();
-        } else if (pre.startsWith(colorOpen) && pre.endsWith(QLatin1String("\">"))
-                   && post == colorClose) {
-            colors << pre.mid(colorOpen.size(), pre.size() - colorOpen.size() - 2);
-        } else {
-            return nullptr;
-        }
-    }
-    auto document = std::make_unique<QTextDocument>();
-    RunWriter writer(document.get());
-    BlankJoiner joiner(writer);
-    QVector<const QTextCharFormat *> formats;
-    for (const QString &color : qAsConst(colors))
-        formats << writer.formatFor(color);
-    do {
-        if (cancelled)
-            return nullptr;
-        const QChar *text = part->text.constData();
-        for (const RenderingPart::Piece &p : part->pieces) {
-            if (p.tokenLength > 0)
-                joiner.token(formats.at(p.tag), QStringView(text + p.start, p.tokenLength));
-            if (p.wsLength > 0)
-                joiner.separator(QStringView(text + p.start + p.tokenLength, p.wsLength));
-        }
-    } while (stream.parts.next(part));
-    joiner.finish();
-    if (!stream.complete)
-        return nullptr;
-    // Handed to the editor on the GUI thread.
-    document->moveToThread(QCoreApplication::instance()->thread());
-    return document.release();
-}
-
 } // namespace
-
-// The editor's next document, laid out on a thread of its own from the rows
-// of a text while they are written.
-class DocumentBuild
-{
-public:
-    DocumentBuild()
-        : m_thread([this] { m_document = buildDocument(stream, m_cancelled); })
-    { }
-    ~DocumentBuild()
-    {
-        m_cancelled = true;
-        finish();
-        // A document nobody took lives on the GUI thread by now.
-        if (m_document && m_document->thread() != QThread::currentThread())
-            m_document->deleteLater();
-        else
-            delete m_document;
-    }
-    DocumentBuild(const DocumentBuild &) = delete;
-    DocumentBuild &operator=(const DocumentBuild &) = delete;
-
-    // Waits until the layout is done; no more rows will come.
-    void finish()
-    {
-        stream.parts.close();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    // Waits for the layout; whether it holds the whole text.
-    bool finishedWhole()
-    {
-        finish();
-        return m_document != nullptr;
-    }
-
-    // The document (the caller owns it), or nullptr.
-    QTextDocument *takeDocument()
-    {
-        finish();
-        return std::exchange(m_document, nullptr);
-    }
-
-    RenderingStream stream;
-
-private:
-    std::atomic<bool> m_cancelled {false};
-    QTextDocument *m_document = nullptr;
-    std::thread m_thread; // last: starts once the rest is ready
-};
 
 FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     : QWidget(parent)
@@ -600,8 +310,6 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
             m_counted.reset();
             if (m_fetchOutdated)
                 clear_format();
-            // A whole book's entries take a moment to free: not here.
-            QThreadPool::globalInstance()->start([rows = results]() mutable { rows.clear(); });
         },
         Qt::QueuedConnection);
     connect(
@@ -780,18 +488,16 @@ void FileProfiler::rebuildIgnoreTables()
 void FileProfiler::add_to_ignore_list_extras(const std::optional<QString> &word)
 {
     if (word)
-        Settings::IGNORE_LIST_EXTRAS.insert(*word);
-    QStringList words = Settings::IGNORE_LIST_EXTRAS.values();
-    std::sort(words.begin(), words.end());
+        IgnoreListExtras::add(*word);
     listWidgetIgnoreWords->clear();
-    listWidgetIgnoreWords->addItems(words);
+    listWidgetIgnoreWords->addItems(IgnoreListExtras::sorted());
     rebuildIgnoreTables();
 }
 
 void FileProfiler::clear_ignore_list_extras()
 {
     for (QListWidgetItem *item : listWidgetIgnoreWords->selectedItems()) {
-        Settings::IGNORE_LIST_EXTRAS.remove(item->text());
+        IgnoreListExtras::remove(item->text());
         delete listWidgetIgnoreWords->takeItem(listWidgetIgnoreWords->row(item));
     }
     rebuildIgnoreTables();
@@ -799,34 +505,21 @@ void FileProfiler::clear_ignore_list_extras()
 
 QStringList FileProfiler::convert_selection_to_list(const QString &text)
 {
-    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
-    QStringList words;
-    for (const Tokenizer::Span &span : tokenizer.tokens(text)) {
-        const QString token = text.mid(span.start, span.length);
-        words << (Settings::IGNORE_CASE ? token.toLower() : token);
-    }
-    words.removeDuplicates();
-    std::sort(words.begin(), words.end());
-    return words;
+    return IgnoreListExtras::tokensOf(text);
 }
 
 void FileProfiler::addPastedIgnoreWords(const QMimeData *data)
 {
     if (!data || !data->hasText() || data->text().isEmpty())
         return;
-    const QStringList words = convert_selection_to_list(data->text());
-    QStringList known;
+    QStringList listed;
     try {
-        known = dbManager.get_level_list_types();
+        listed = dbManager.get_level_list_types();
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level lists could not be read:\n%1").arg(e.text()));
         return;
     }
-    const QSet<QString> inLists(known.begin(), known.end());
-    for (const QString &word : words) {
-        if (!inLists.contains(word))
-            Settings::IGNORE_LIST_EXTRAS.insert(word);
-    }
+    IgnoreListExtras::addUnlisted(data->text(), listed);
     add_to_ignore_list_extras();
 }
 

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IgnoreListExtras.h"
+
+#include "Settings.h"
+#include "Tokenizer.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace IgnoreListExtras {
+
+QStringList sorted()
+{
+    QStringList words = Settings::IGNORE_LIST_EXTRAS.values();
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+void add(const QString &word)
+{
+    Settings::IGNORE_LIST_EXTRAS.insert(word);
+}
+
+void remove(const QString &word)
+{
+    Settings::IGNORE_LIST_EXTRAS.remove(word);
+}
+
+QStringList tokensOf(const QString &text)
+{
+    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
+    QStringList words;
+    for (const Tokenizer::Span &span : tokenizer.tokens(text)) {
+        const QString token = text.mid(span.start, span.length);
+        words << (Settings::IGNORE_CASE ? token.toLower() : token);
+    }
+    words.removeDuplicates();
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+void addUnlisted(const QString &text, const QStringList &listed)
+{
+    const QSet<QString> inLists(listed.begin(), listed.end());
+    for (const QString &word : tokensOf(text)) {
+        if (!inLists.contains(word))
+            add(word);
+    }
+}
+
+} // namespace IgnoreListExtras
