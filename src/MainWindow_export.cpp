@@ -130,8 +130,8 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
     if (error == TableExport::workbookCancelled())
         return;
     if (!error.isEmpty()) {
-        show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")
-                         + error);
+        show_warning(QStringLiteral("The tables could not be saved.\n See the error below:\n")
+                     + error);
         return;
     }
     show_information(QStringLiteral("The tables have been saved."));

@@ -49,6 +49,9 @@ std::optional<int> CreateLevelColorsTable::get_out_list_id()
             return std::nullopt;
         return value.toInt();
     } catch (const SqliteError &) {
+        // No colours yet means no levels; a failure to read them is reported.
+        if (m_db.tableExists(QStringLiteral("level_colors")))
+            throw;
         return std::nullopt;
     }
 }
