@@ -3,6 +3,7 @@
 
 #include "FileHashTableManager.h"
 #include "InternalError.h"
+#include "Levels.h"
 #include "RenderingStream.h"
 #include "Settings.h"
 #include "Tokenizer.h"
@@ -190,7 +191,7 @@ public:
     {
         if (!m_stream)
             return;
-        if (offset != 0)
+        if (LevelScheme::isTokenRow(offset))
             m_counter.add(level, Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
         if (!level)
             return;
@@ -294,7 +295,7 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         const QString lower = QString(text + tokenStart, tokenLength).toLower();
         const auto match = lookup.constFind(lower);
         const bool matched = match != lookup.constEnd();
-        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(-1)
+        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(LevelScheme::leadingRow)
             : matched                              ? std::optional<qint64>(match->listId)
                                                    : offList;
         try {
