@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Warnings stay warnings here, even in a folder test.sh configured.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORIA_WERROR=OFF >/dev/null
 cmake --build build --target lexoria -j "$(nproc)"
 exec ./build/lexoria "$@"

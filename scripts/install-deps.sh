@@ -6,6 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake pkg-config ninja-build
+    git clang-format
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
     libsqlite3-dev
     libpoppler-qt5-dev

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListValidator.h"
 
+#include "Levels.h"
 #include "ListFileReader.h"
 #include "MessageBoxScroll.h"
 #include "Settings.h"
@@ -81,15 +82,16 @@ QList<ListValidator::Duplicate> ListValidator::find_duplicates(const QStringList
     for (int i = 0; i < file_paths.size(); ++i) {
         const Families families = get_headword_to_member_mapping(file_paths.at(i));
         for (const QString &headword : families.headwords) {
-            const QString label = QStringLiteral("%1 [L%2]").arg(headword).arg(i + 1);
+            const QString label
+                = QStringLiteral("%1 [L%2]").arg(headword).arg(LevelScheme::shown(i));
             for (const QString &form : families.members.value(headword)) {
                 auto it = forms.find(form);
                 if (it == forms.end()) {
                     order << form;
                     it = forms.insert(form, Duplicate {form, {}, {}});
                 }
-                if (!it->lists.contains(i + 1))
-                    it->lists << i + 1;
+                if (!it->lists.contains(LevelScheme::shown(i)))
+                    it->lists << LevelScheme::shown(i);
                 if (!it->labels.contains(label))
                     it->labels << label;
             }
@@ -136,8 +138,9 @@ QList<ListValidator::Duplicate> ListValidator::find_master_duplicates(const QStr
                 order << form;
                 it = widened.insert(form, Duplicate {form, {}, {}});
             }
-            it->lists << i + 1;
-            const QString label = QStringLiteral("%1 [L%2]").arg(forms.headword(form)).arg(i + 1);
+            it->lists << LevelScheme::shown(i);
+            const QString label
+                = QStringLiteral("%1 [L%2]").arg(forms.headword(form)).arg(LevelScheme::shown(i));
             if (!it->labels.contains(label))
                 it->labels << label;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CommandKinds.h"
 #include "helper_FileIOGUI.h"
 #include "helper_GetBaseNames.h"
 #include "widget_MainWindow.h"
@@ -30,6 +31,8 @@ public:
     void set_connections();
     void center();
 
+    // The commands by their kinds' texts ("Target", "Reference", "Ignore",
+    // "Master"); each turns the text into its kind at once.
     void open_files(const QString &labelType);
     void open_dir(const QString &labelType);
     void open_file(const QString &labelType);
@@ -100,6 +103,18 @@ protected:
 
 private:
     explicit MainWindow(std::unique_ptr<WorkingDatabase> database);
+    void open_files(FileList kind);
+    void open_dir(FileList kind);
+    // Target files or reference lists chosen by a dialog; none when cancelled.
+    void add_chosen_files(FileList kind, const QStringList &paths);
+    void open_file(SingleList kind);
+    void close_file(SingleList kind);
+    void close_files(FileList kind);
+    void close_all_files(FileList kind);
+    void save_stats(StatsFormat format);
+    bool save_file(TextFormat format);
+    void save_stats_tables(StatsFormat format, const QStringList &tabTexts, int current,
+                           const QList<WidgetViewCopyContents *> &views);
     void open_document(const QString &path);
     // The panel, progress and current row once the shown target is gone.
     void forget_shown_target();
@@ -122,8 +137,6 @@ private:
     // The settings and the panel back at the lists the tables were last
     // built from, after a rebuild failed.
     void restore_lists_in_force();
-    // Target files or reference lists chosen by a dialog; none when cancelled.
-    void add_chosen_files(const QString &labelType, const QStringList &paths);
     // The warnings of a statistics update, in the user's words.
     void show_update_warnings(QStringList warnings);
     // Why the statistics tab cannot be saved as a table, or an empty text.

@@ -39,11 +39,17 @@ void offerOnly(FileIOGUI &dialogs, const QString &extension)
 
 void MainWindow::save_stats(const QString &file_type)
 {
+    if (const auto format = statsFormatOf(file_type))
+        save_stats(*format);
+}
+
+void MainWindow::save_stats(StatsFormat format)
+{
     const QStringList tabTexts = statsViewer->tabTexts();
     QList<WidgetViewCopyContents *> views;
     for (int i = 0; i < tabTexts.size(); ++i)
         views << statsViewer->tableView(i);
-    save_stats_tables(file_type, tabTexts, statsViewer->currentIndex(), views);
+    save_stats_tables(format, tabTexts, statsViewer->currentIndex(), views);
 }
 
 QString MainWindow::unsaved_stats_reason(const QString &tabText, WidgetViewCopyContents *view)
@@ -65,11 +71,25 @@ QString MainWindow::unsaved_stats_reason(const QString &tabText, WidgetViewCopyC
 void MainWindow::save_stats_tables(const QString &file_type, const QStringList &tabTexts,
                                    int current, const QList<WidgetViewCopyContents *> &views)
 {
+    if (const auto format = statsFormatOf(file_type))
+        save_stats_tables(*format, tabTexts, current, views);
+}
+
+void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTexts, int current,
+                                   const QList<WidgetViewCopyContents *> &views)
+{
     if (listWidgetTarCorpus->count() == 0) {
         show_warning(QStringLiteral("No user files are loaded."));
         return;
     }
-    const bool xlsx = file_type == QLatin1String("xlsx");
+    bool xlsx = false;
+    switch (format) {
+    case StatsFormat::Tsv:
+        break;
+    case StatsFormat::Xlsx:
+        xlsx = true;
+        break;
+    }
     if (!xlsx) {
         WidgetViewCopyContents *view = views.value(current);
         if (!view) {
@@ -130,14 +150,20 @@ void MainWindow::save_stats_tables(const QString &file_type, const QStringList &
     if (error == TableExport::workbookCancelled())
         return;
     if (!error.isEmpty()) {
-        show_information(QStringLiteral("The tables could not be saved.\n See the error below:\n")
-                         + error);
+        show_warning(QStringLiteral("The tables could not be saved.\n See the error below:\n")
+                     + error);
         return;
     }
     show_information(QStringLiteral("The tables have been saved."));
 }
 
 bool MainWindow::save_file(const QString &file_type)
+{
+    const auto format = textFormatOf(file_type);
+    return format && save_file(*format);
+}
+
+bool MainWindow::save_file(TextFormat format)
 {
     QString reference;
     if (listWidgetTarCorpus->count() == 0) {
@@ -161,7 +187,14 @@ bool MainWindow::save_file(const QString &file_type)
     }
     saveFileIOGUI.save_directory = QFileInfo(reference).absolutePath();
 
-    const bool docx = file_type == QLatin1String("docx");
+    bool docx = false;
+    switch (format) {
+    case TextFormat::Txt:
+        break;
+    case TextFormat::Docx:
+        docx = true;
+        break;
+    }
     const QString extension = docx ? QStringLiteral(".docx") : QStringLiteral(".txt");
     offerOnly(saveFileIOGUI, extension);
     const QString path = saveFileIOGUI.save_file(this, QStringLiteral("Save Target file"),

@@ -18,61 +18,99 @@ namespace App {
 
 void MainWindow::open_files(const QString &labelType)
 {
+    if (const auto kind = fileListOf(labelType))
+        open_files(*kind);
+}
+
+void MainWindow::open_files(FileList kind)
+{
     add_chosen_files(
-        labelType,
-        loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(labelType)));
+        kind, loadFileIOGUI.open_files(this, QStringLiteral("Open %1 file(s)").arg(textOf(kind))));
 }
 
 void MainWindow::open_dir(const QString &labelType)
 {
-    add_chosen_files(
-        labelType,
-        loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(labelType)));
+    if (const auto kind = fileListOf(labelType))
+        open_dir(*kind);
 }
 
-void MainWindow::add_chosen_files(const QString &labelType, const QStringList &paths)
+void MainWindow::open_dir(FileList kind)
+{
+    add_chosen_files(
+        kind, loadFileIOGUI.open_dir(this, QStringLiteral("Open %1 Directory").arg(textOf(kind))));
+}
+
+void MainWindow::add_chosen_files(FileList kind, const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    if (labelType == QLatin1String("Target")) {
+    switch (kind) {
+    case FileList::Target:
         listWidgetTarCorpus->add_files(paths);
         add_target_file_info_to_db(paths);
-    } else {
+        break;
+    case FileList::Reference:
         widgetCoverageViewers->append_files(paths);
+        break;
     }
 }
 
 void MainWindow::open_file(const QString &labelType)
 {
+    if (const auto kind = singleListOf(labelType))
+        open_file(*kind);
+}
+
+void MainWindow::open_file(SingleList kind)
+{
+    const QString label = textOf(kind);
     const QString path
-        = loadFileIOGUI.open_file(this, QStringLiteral("Open %1 file(s)").arg(labelType));
+        = loadFileIOGUI.open_file(this, QStringLiteral("Open %1 file(s)").arg(label));
     if (path.isEmpty())
         return;
-    if (labelType == QLatin1String("Ignore")) {
+    switch (kind) {
+    case SingleList::Ignore:
         Settings::IGNORE_LIST_PATH = path;
         reflect_ignore_word_changes();
-    } else {
+        break;
+    case SingleList::Master:
         Settings::MASTER_LIST = path;
+        break;
     }
-    show_information(
-        QStringLiteral("This %1 list will now be used during processing.").arg(labelType));
+    show_information(QStringLiteral("This %1 list will now be used during processing.").arg(label));
     add_level_list_info_to_db();
 }
 
 void MainWindow::close_file(const QString &listType)
 {
-    if (listType == QLatin1String("Ignore")) {
+    if (const auto kind = singleListOf(listType))
+        close_file(*kind);
+}
+
+void MainWindow::close_file(SingleList kind)
+{
+    switch (kind) {
+    case SingleList::Ignore:
         Settings::IGNORE_LIST_PATH.clear();
         reflect_ignore_word_changes();
-    } else {
+        break;
+    case SingleList::Master:
         Settings::MASTER_LIST.clear();
+        break;
     }
     add_level_list_info_to_db();
 }
 
 void MainWindow::close_files(const QString &listType)
 {
-    if (listType == QLatin1String("Target")) {
+    if (const auto kind = fileListOf(listType))
+        close_files(*kind);
+}
+
+void MainWindow::close_files(FileList kind)
+{
+    switch (kind) {
+    case FileList::Target: {
         const QStringList before = listWidgetTarCorpus->get_file_names();
         listWidgetTarCorpus->removeFiles();
         const QStringList after = listWidgetTarCorpus->get_file_names();
@@ -84,9 +122,12 @@ void MainWindow::close_files(const QString &listType)
         remove_target_file_info_from_db(removed);
         if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path))
             forget_shown_target();
-        return;
+        break;
     }
-    widgetCoverageViewers->close_files();
+    case FileList::Reference:
+        widgetCoverageViewers->close_files();
+        break;
+    }
 }
 
 void MainWindow::forget_shown_target()
@@ -134,7 +175,7 @@ bool MainWindow::may_replace_editor_text()
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save:
-        return save_file(QStringLiteral("txt"));
+        return save_file(TextFormat::Txt);
     case QMessageBox::Discard:
         // Asked once: the commands that follow do not ask again.
         fileProfiler->forget_unsaved_text();
@@ -146,7 +187,14 @@ bool MainWindow::may_replace_editor_text()
 
 void MainWindow::close_all_files(const QString &listType)
 {
-    if (listType == QLatin1String("Target")) {
+    if (const auto kind = fileListOf(listType))
+        close_all_files(*kind);
+}
+
+void MainWindow::close_all_files(FileList kind)
+{
+    switch (kind) {
+    case FileList::Target: {
         if (!may_replace_editor_text())
             return;
         listWidgetTarCorpus->remove_all_files();
@@ -159,9 +207,12 @@ void MainWindow::close_all_files(const QString &listType)
         }
         fileProfiler->clear_all();
         forget_shown_target();
-        return;
+        break;
     }
-    widgetCoverageViewers->close_all_files();
+    case FileList::Reference:
+        widgetCoverageViewers->close_all_files();
+        break;
+    }
 }
 
 void MainWindow::add_target_file_info_to_db(const QStringList &file_paths)

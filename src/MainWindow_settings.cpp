@@ -39,9 +39,9 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
     // The editor is emptied with the target files.
     if (!may_replace_editor_text())
         return;
-    close_all_files(QStringLiteral("Reference"));
-    close_all_files(QStringLiteral("Target"));
-    close_file(QStringLiteral("Ignore"));
+    close_all_files(FileList::Reference);
+    close_all_files(FileList::Target);
+    close_file(SingleList::Ignore);
 
     LoadConfig loader(config_file);
     loader.default_config_file = default_config_file;

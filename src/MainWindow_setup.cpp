@@ -132,24 +132,24 @@ void MainWindow::set_connections()
     const auto on = [this](QAction *action, auto handler) {
         connect(action, &QAction::triggered, this, handler);
     };
-    on(actionOpen_TarFiles, [this] { open_files(QStringLiteral("Target")); });
-    on(actionOpen_TarDir, [this] { open_dir(QStringLiteral("Target")); });
-    on(actionClose_TarFiles, [this] { close_files(QStringLiteral("Target")); });
-    on(actionClose_All_TarFiles, [this] { close_all_files(QStringLiteral("Target")); });
-    on(actionOpen_RefFiles, [this] { open_files(QStringLiteral("Reference")); });
-    on(actionOpen_RefDir, [this] { open_dir(QStringLiteral("Reference")); });
-    on(actionClose_RefFiles, [this] { close_files(QStringLiteral("Reference")); });
-    on(actionClose_All_RefFiles, [this] { close_all_files(QStringLiteral("Reference")); });
-    on(actionOpen_IgnoreList, [this] { open_file(QStringLiteral("Ignore")); });
-    on(actionClose_IgnoreList, [this] { close_file(QStringLiteral("Ignore")); });
-    on(actionOpen_Master_List, [this] { open_file(QStringLiteral("Master")); });
-    on(actionClose_Master_List, [this] { close_file(QStringLiteral("Master")); });
+    on(actionOpen_TarFiles, [this] { open_files(FileList::Target); });
+    on(actionOpen_TarDir, [this] { open_dir(FileList::Target); });
+    on(actionClose_TarFiles, [this] { close_files(FileList::Target); });
+    on(actionClose_All_TarFiles, [this] { close_all_files(FileList::Target); });
+    on(actionOpen_RefFiles, [this] { open_files(FileList::Reference); });
+    on(actionOpen_RefDir, [this] { open_dir(FileList::Reference); });
+    on(actionClose_RefFiles, [this] { close_files(FileList::Reference); });
+    on(actionClose_All_RefFiles, [this] { close_all_files(FileList::Reference); });
+    on(actionOpen_IgnoreList, [this] { open_file(SingleList::Ignore); });
+    on(actionClose_IgnoreList, [this] { close_file(SingleList::Ignore); });
+    on(actionOpen_Master_List, [this] { open_file(SingleList::Master); });
+    on(actionClose_Master_List, [this] { close_file(SingleList::Master); });
     on(actionExport_Level_Lists, [this] { save_level_lists(QStringLiteral("rows")); });
     on(actionExport_Level_List_Trees, [this] { save_level_lists(QStringLiteral("trees")); });
-    on(actionSave_File_TXT, [this] { save_file(QStringLiteral("txt")); });
-    on(actionSave_File_DOCX, [this] { save_file(QStringLiteral("docx")); });
-    on(actionSave_Stats_Table_tsv, [this] { save_stats(QStringLiteral("tsv")); });
-    on(actionSave_Stats_Tables_xlsx, [this] { save_stats(QStringLiteral("xlsx")); });
+    on(actionSave_File_TXT, [this] { save_file(TextFormat::Txt); });
+    on(actionSave_File_DOCX, [this] { save_file(TextFormat::Docx); });
+    on(actionSave_Stats_Table_tsv, [this] { save_stats(StatsFormat::Tsv); });
+    on(actionSave_Stats_Tables_xlsx, [this] { save_stats(StatsFormat::Xlsx); });
     on(actionValidate_Level_Lists, [this] { validate_level_lists(); });
     on(actionLoad_Default_Settings, [this] { load_default_settings(); });
     on(actionLoad_Settings, [this] { load_settings(); });
@@ -168,9 +168,9 @@ void MainWindow::set_connections()
     actionSelect_All->setShortcut(QKeySequence::SelectAll);
 
     connect(pushButtonTarCorpusClear, &QPushButton::clicked, this,
-            [this] { close_files(QStringLiteral("Target")); });
+            [this] { close_files(FileList::Target); });
     connect(pushButtonRefCorpusClear, &QPushButton::clicked, this,
-            [this] { close_files(QStringLiteral("Reference")); });
+            [this] { close_files(FileList::Reference); });
 
     connect(listWidgetTarCorpus, &ListWidgetDragDrop::signalFileListChanged, this, [this] {
         reflect_user_file_list_changes();
@@ -214,9 +214,9 @@ void MainWindow::set_connections()
     connect(statsViewer, &StatsViewer::signalUpdateStats, this, &MainWindow::update_stats);
 
     connect(fileProfiler, &FileProfiler::signalOpenFile, this,
-            [this] { open_files(QStringLiteral("Target")); });
+            [this] { open_files(FileList::Target); });
     connect(fileProfiler, &FileProfiler::signalSaveFile, this,
-            [this] { save_file(QStringLiteral("txt")); });
+            [this] { save_file(TextFormat::Txt); });
     connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
             &MainWindow::update_coverage_viewers);
     connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "InternalError.h"
 #include "MainWindow.h"
 #include "Settings.h"
 #include "WorkingDatabase.h"
@@ -15,7 +16,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -106,7 +106,7 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
         window->setWindowTitle(app_name);
         window->show();
     } catch (const std::exception &e) {
-        std::cout << e.what() << std::endl;
+        InternalError::print(QString::fromStdString(e.what()));
     }
     return {std::move(app), std::move(window)};
 }

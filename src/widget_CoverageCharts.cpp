@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_CoverageCharts.h"
 
+#include "Levels.h"
+
 #include "widget_CoverageViewers.h"
 
 #include "StatsTableModel.h"
@@ -99,10 +101,11 @@ QLineSeries *thresholdLine(int percent, double from, double to)
 
 QChart *coverageChartOf(const CoverageCharts::Data &data)
 {
-    const int lists = data.listNames.size();
+    const LevelScheme levels(data.listNames.size());
+    const int lists = levels.lists();
     QChart *chart
         = newChart(QStringLiteral("Corpus coverage by level (ignored words counted as known)"));
-    if (lists == 0 || data.total.size() != lists + 2) {
+    if (lists == 0 || data.total.size() != levels.tokenLevels()) {
         chart->setTitle(lists == 0 ? QStringLiteral("No level lists: no coverage by level")
                             : data.texts.isEmpty()
                             ? QStringLiteral("No texts profiled: press \"Update Statistics\" "
@@ -115,14 +118,14 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     known->setPointsVisible(true);
     known->setPointLabelsVisible(true);
     known->setPointLabelsFormat(QStringLiteral("@yPoint%"));
-    const bool exact = data.totalTokens.size() == lists + 2;
+    const bool exact = data.totalTokens.size() == levels.tokenLevels();
     qint64 allTokens = 0;
     for (const qint64 count : data.totalTokens)
         allTokens += count;
     // The first and last labels stand over the plot's edges.
     known->setPointLabelsClipping(false);
-    double running = data.total.at(lists);
-    qint64 runningTokens = exact ? data.totalTokens.at(lists) : 0;
+    double running = data.total.at(levels.ignore());
+    qint64 runningTokens = exact ? data.totalTokens.at(levels.ignore()) : 0;
     double lowest = 100;
     for (int k = 0; k < lists; ++k) {
         running += data.total.at(k);
@@ -301,7 +304,8 @@ void CoverageCharts::setData(const Data &data)
     m_coverageView->setChart(coverageChartOf(data));
     delete oldCoverage;
 
-    const int lists = data.listNames.size();
+    const LevelScheme levels(data.listNames.size());
+    const int lists = levels.lists();
     QChart *chart
         = newChart(QStringLiteral("Level profile per text, by the lists needed for 98% coverage"));
     m_barTexts.clear();
@@ -333,10 +337,12 @@ void CoverageCharts::setData(const Data &data)
         const QList<QColor> colors = levelColors(lists);
         auto *series = new QHorizontalStackedBarSeries;
         series->setBarWidth(0.8);
-        for (int level = 0; level < lists + 2; ++level) {
-            const QString setName = level < lists ? data.listNames.at(level)
-                : level == lists                  ? QStringLiteral("ignored")
-                                                  : QStringLiteral("not in lists");
+        for (int level = 0; level < levels.tokenLevels(); ++level) {
+            const QString setName = levels.kindOf(level) == LevelScheme::Kind::List
+                ? data.listNames.at(level)
+                : levels.kindOf(level) == LevelScheme::Kind::Ignore
+                ? QStringLiteral("ignored")
+                : QStringLiteral("not in lists");
             auto *set = new QBarSet(setName);
             QList<qreal> values;
             values.reserve(order.size());
@@ -372,7 +378,7 @@ void CoverageCharts::setData(const Data &data)
     // One bar's height per text, and room for the legend's column: a few
     // texts get bars of their usual thickness, many scroll.
     const int bars = row * std::max(1, int(data.texts.size()));
-    const int plot = std::max(bars, legendLine * (lists + 2));
+    const int plot = std::max(bars, legendLine * levels.tokenLevels());
     const int height = std::min(maxChartHeight, chartMargin + plot);
     if (auto *series = chart->series().isEmpty()
             ? nullptr

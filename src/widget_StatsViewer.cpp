@@ -92,9 +92,11 @@ void StatsViewer::create_tabs()
         create_tab(table.name, table.filterLabel, table.tabText, table.filterColumn);
         const auto *model
             = static_cast<const StatsTableModel *>(table_models.last()->sourceModel());
-        if (table.name == QLatin1String("stats_text_levels"))
+        // The charts draw the text level profile, with the coverage
+        // table's exact counts.
+        if (table.headers == StatsTables::HeaderRule::TextLevelShares)
             charts = CoverageCharts::dataFrom(*model);
-        else if (table.name == QLatin1String("stats_coverage"))
+        else if (table.headers == StatsTables::HeaderRule::CoverageShares)
             coverage = model;
     }
     if (coverage)
@@ -160,8 +162,10 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
 {
     // The lists' names come from the level list table of the same update,
     // so that they match the columns even after the lists have changed.
+    const StatsTables::Table *table = StatsTables::find(db_table);
+    const StatsTables::HeaderRule rule = table ? table->headers : StatsTables::HeaderRule::Plain;
     QHash<int, QString> names;
-    if (db_table == QLatin1String("stats_text_levels")) {
+    if (rule == StatsTables::HeaderRule::TextLevelShares) {
         QSqlQuery query(qt_con);
         if (query.exec(QStringLiteral("SELECT level, list_name FROM stats_level_lists"))) {
             while (query.next())
@@ -170,7 +174,7 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
     }
     // The texts the per-text columns were built for, from the same update.
     QStringList paths;
-    if (db_table == QLatin1String("stats_types") || db_table == QLatin1String("stats_headwords")) {
+    if (rule == StatsTables::HeaderRule::PerTextColumns) {
         QSqlQuery query(qt_con);
         if (query.exec(QStringLiteral("SELECT file_path FROM %1 ORDER BY file_no")
                            .arg(StatsTexts::table()))) {

@@ -271,7 +271,7 @@ void TestBatch::longTablesMeltTheWideOnes()
 void TestBatch::sameTablesWhateverTheOrder()
 {
     QStringList files;
-    for (const QString &name : {"w.docx", "sub/deep.txt", "b2.txt", "a.txt", "b10.txt", "451.txt"})
+    for (const QString name : {"w.docx", "sub/deep.txt", "b2.txt", "a.txt", "b10.txt", "451.txt"})
         files << QDir(folder).filePath(name);
     const QString first = ws->path("first");
     const QString second = ws->path("second");

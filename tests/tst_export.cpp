@@ -509,7 +509,7 @@ void TestExport::workbookUnwritablePath()
         = [&](const FileIOGUI::DialogRequest &) { return QStringList {path}; };
     win->save_stats_tables("xlsx", tabTexts, 0, views);
     QCOMPARE(boxes->texts.size(), 1);
-    QCOMPARE(boxes->titles, QStringList {"Information"});
+    QCOMPARE(boxes->titles, QStringList {"Warning"});
     QVERIFY2(boxes->texts[0].startsWith("The tables could not be saved.\n See the error below:\n"),
              qPrintable(boxes->texts[0]));
     QVERIFY2(boxes->texts[0].contains(QDir::toNativeSeparators(path)), qPrintable(boxes->texts[0]));

@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -58,6 +59,8 @@ private slots:
     void closeAllInputFilesEmptiesTables();
     void referenceListsChangeTheCount();
     void ignoreListOpenAndClose();
+    void commandsOfAnUnknownKindDoNothing_data();
+    void commandsOfAnUnknownKindDoNothing();
     void progressBusyThenEmpty();
     void missingHelpDocumentWarns();
     void helpWithoutPdfViewerWarns_data();
@@ -320,6 +323,58 @@ void TestMainWindow::ignoreListOpenAndClose()
     QCOMPARE(Settings::IGNORE_LIST, QSet<QString> {"zz"});
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_lists WHERE type = 'um'"), 0);
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_lists WHERE type = 'zz'"), 1);
+}
+
+void TestMainWindow::commandsOfAnUnknownKindDoNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("close all, a kind in lower case") << "close_all_files"
+                                                     << "target";
+    QTest::newRow("close files of a one-file list") << "close_files"
+                                                    << "Ignore";
+    QTest::newRow("close a list of several files") << "close_file"
+                                                   << "Reference";
+    QTest::newRow("open a list of several files as one") << "open_file"
+                                                         << "Target";
+    QTest::newRow("open files for a one-file list") << "open_files"
+                                                    << "Master";
+    QTest::newRow("save the text in another case") << "save_file"
+                                                   << "TXT";
+    QTest::newRow("save a table in an unknown format") << "save_stats"
+                                                       << "csv";
+}
+
+void TestMainWindow::commandsOfAnUnknownKindDoNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    win->listWidgetTarCorpus->add_files(targets);
+    const QString master = ws->writeText("master.txt", "cat\tkitten\n");
+    Settings::MASTER_LIST = master;
+    bool asked = false;
+    const auto ask = [&asked](const FileIOGUI::DialogRequest &) {
+        asked = true;
+        return QStringList();
+    };
+    win->loadFileIOGUI.dialogHook = ask;
+    win->saveFileIOGUI.dialogHook = ask;
+    const QMap<QString, std::function<void()>> commands {
+        {"close_all_files", [&] { win->close_all_files(kind); }},
+        {"close_files", [&] { win->close_files(kind); }},
+        {"close_file", [&] { win->close_file(kind); }},
+        {"open_file", [&] { win->open_file(kind); }},
+        {"open_files", [&] { win->open_files(kind); }},
+        {"save_file", [&] { win->save_file(kind); }},
+        {"save_stats", [&] { win->save_stats(kind); }},
+    };
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(" is named \"" + kind + "\"$"));
+    commands.value(command)();
+    QVERIFY(!asked);
+    QVERIFY(boxes->texts.isEmpty());
+    QCOMPARE(win->listWidgetTarCorpus->count(), 2);
+    QCOMPARE(win->widgetCoverageViewers->get_file_paths().size(), 3);
+    QCOMPARE(Settings::MASTER_LIST, master);
 }
 
 void TestMainWindow::progressBusyThenEmpty()

@@ -104,6 +104,9 @@ private slots:
     void streamWhileWritingMatchesTheTable();
     void streamOfARefusedProfileIsIncomplete();
     void fullDatabaseKeepsTheOldRows();
+    void refusedRowsAreReported();
+    void lookupsOnBrokenTablesThrow_data();
+    void lookupsOnBrokenTablesThrow();
 };
 
 void TestProfile::tokenisingGivesTheTextBack_data()
@@ -693,6 +696,57 @@ void TestProfile::fullDatabaseKeepsTheOldRows()
     QVERIFY(!stream.complete);
     const auto rows = profileRows(*ws.db, id);
     QCOMPARE(joined(rows), QStringLiteral("cat dog"));
+}
+
+void TestProfile::refusedRowsAreReported()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    // The row of one token is refused; the statement fails, the transaction goes on.
+    ws.db->exec("CREATE TRIGGER refuse BEFORE INSERT ON profile WHEN NEW.token = 'bad' "
+                "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    const QString path = ws.path("t.txt");
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
+    CreateProfileTable profile(*ws.db);
+    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
+    RenderingStream stream;
+    QVERIFY(profile.add_file_to_db_profile_table(id, QStringLiteral("cat bad cat"), &stream));
+    QCOMPARE(warnings.count(), 1);
+    const QString warning = warnings.first().first().toString();
+    QVERIFY2(warning.startsWith(QStringLiteral("1 of the 4 rows of the profile of ")
+                                + QDir::toNativeSeparators(path))
+                 && warning.endsWith(QStringLiteral("\nrefused here")),
+             qPrintable(warning));
+    QVERIFY(!stream.complete);
+    // The other rows are kept, without a row for the refused offset.
+    QCOMPARE(ws.db->scalar("SELECT GROUP_CONCAT(file_offset) FROM profile WHERE file_id = ?", {id})
+                 .toString(),
+             QStringLiteral("0,1,3"));
+}
+
+void TestProfile::lookupsOnBrokenTablesThrow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("file registry") << "file_ids";
+    QTest::newRow("level colours") << "level_colors";
+}
+
+void TestProfile::lookupsOnBrokenTablesThrow()
+{
+    QFETCH(QString, table);
+    TestWorkspace ws;
+    ws.db->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    const auto lookUp = [&] {
+        if (table == QLatin1String("file_ids"))
+            return FileHashTableManager(*ws.db).get_existing_file_id("/a.txt").has_value();
+        return CreateLevelColorsTable(*ws.db).get_out_list_id().has_value();
+    };
+    // A table not made yet holds nothing ...
+    QVERIFY(!lookUp());
+    // ... but one that cannot be read is an error, not an empty answer.
+    ws.db->exec(QStringLiteral("CREATE TABLE %1 (other INTEGER)").arg(table));
+    QVERIFY_EXCEPTION_THROWN(lookUp(), SqliteError);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

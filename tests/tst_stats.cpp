@@ -405,7 +405,7 @@ void TestStats::equalsThePlainSql()
              dump(*ws.db, allButLevel("lit_headwords"), "freq DESC, headword"));
     QCOMPARE(dump(*ws.db, allButLevel("temp_headword_counts"), "headword, file_id"),
              dump(*ws.db, allButLevel("lit_headword_counts"), "headword, file_id"));
-    for (const QString &table : {"stats_headwords", "temp_headword_counts"}) {
+    for (const QString table : {"stats_headwords", "temp_headword_counts"}) {
         QCOMPARE(ws.db
                      ->scalar("SELECT COUNT(*) FROM " + table
                               + " AS s WHERE NOT EXISTS "
@@ -414,7 +414,7 @@ void TestStats::equalsThePlainSql()
                      .toInt(),
                  0);
     }
-    for (const QString &table : {"stats_types", "stats_headwords"}) {
+    for (const QString table : {"stats_types", "stats_headwords"}) {
         QCOMPARE(ws.db->query("SELECT freq FROM " + table + " ORDER BY row_id"),
                  ws.db->query("SELECT freq FROM " + table + " ORDER BY freq DESC"));
     }
@@ -501,20 +501,28 @@ void TestStats::fullDatabaseIsThrownAndKeepsTables()
         many << QStringLiteral("w%1").arg(i, 0, 36).replace(QRegularExpression("\\d"), "x")
                 + QString::number(i, 26).replace(QRegularExpression("\\d"), "y");
     profile(ws, "u.txt", many.join(' '));
-    const QStringList before = cells(ws, "stats_coverage");
+    const auto allCells = [&] {
+        QMap<QString, QStringList> out;
+        for (const StatsTables::Table &t : StatsTables::tables())
+            out.insert(t.name, cells(ws, t.name));
+        return out;
+    };
+    const QMap<QString, QStringList> before = allCells();
     const int pages = ws.db->scalar("PRAGMA page_count").toInt();
     ws.db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
     bool thrown = false;
     try {
+        // In one transaction, as the window updates: the builders' own
+        // transactions nest in it.
+        Transaction tx(*ws.db);
         build(ws);
+        tx.commit();
     } catch (const SqliteError &e) {
         thrown = e.primaryCode() == SQLITE_FULL;
     }
     ws.db->exec("PRAGMA max_page_count = 1073741823");
     QVERIFY(thrown);
-    QVERIFY(ws.db->tableExists("stats_coverage"));
-    QVERIFY(!cells(ws, "stats_coverage").isEmpty());
-    Q_UNUSED(before)
+    QCOMPARE(allCells(), before);
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_input_files").toInt(), 3);
 }

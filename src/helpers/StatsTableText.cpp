@@ -3,6 +3,7 @@
 
 #include "CoverageThresholds.h"
 #include "SqliteConnection.h"
+#include "StatsTables.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -37,7 +38,11 @@ QVector<Header> headers(const QString &table, const QStringList &fields,
     out.reserve(fields.size());
     for (const QString &field : fields)
         out.append({field, QString()});
-    if (table == QLatin1String("stats_types") || table == QLatin1String("stats_headwords")) {
+    const StatsTables::Table *entry = StatsTables::find(table);
+    switch (entry ? entry->headers : StatsTables::HeaderRule::Plain) {
+    case StatsTables::HeaderRule::Plain:
+        return out;
+    case StatsTables::HeaderRule::PerTextColumns: {
         static const QRegularExpression textColumn(QStringLiteral("^file_(\\d+)_freq$"));
         for (int c = 0; c < fields.size(); ++c) {
             const QRegularExpressionMatch match = textColumn.match(fields.at(c));
@@ -46,7 +51,7 @@ QVector<Header> headers(const QString &table, const QStringList &fields,
         }
         return out;
     }
-    if (table == QLatin1String("stats_range")) {
+    case StatsTables::HeaderRule::RangeHeadwords: {
         const int headwords = fields.indexOf(QStringLiteral("headwords"));
         if (headwords >= 0)
             out[headwords].tip = QStringLiteral(
@@ -56,13 +61,13 @@ QVector<Header> headers(const QString &table, const QStringList &fields,
                 "that many texts.");
         return out;
     }
-    if (table == QLatin1String("stats_coverage")) {
+    case StatsTables::HeaderRule::CoverageShares:
         for (Header &h : out)
             h.text.replace(QLatin1String("_per"), QLatin1String("_%"));
         return out;
+    case StatsTables::HeaderRule::TextLevelShares:
+        break;
     }
-    if (table != QLatin1String("stats_text_levels"))
-        return out;
 
     static const QRegularExpression levelColumn(QStringLiteral("^level_(\\d+)_per$"));
     for (int c = 0; c < fields.size(); ++c) {
@@ -125,8 +130,11 @@ QList<QStringList> rows(SqliteConnection &con, const QString &table)
     QStringList fields;
     for (int c = 0; c < columns; ++c)
         fields << QString::fromUtf8(sqlite3_column_name(st.handle(), c));
+    const StatsTables::Table *entry = StatsTables::find(table);
     const QHash<int, QString> names
-        = table == QLatin1String("stats_text_levels") ? levelListNames(con) : QHash<int, QString>();
+        = entry && entry->headers == StatsTables::HeaderRule::TextLevelShares
+        ? levelListNames(con)
+        : QHash<int, QString>();
     QStringList header;
     for (const Header &h : headers(table, fields, names))
         header << h.text;

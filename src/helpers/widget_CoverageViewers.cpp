@@ -478,17 +478,27 @@ Settings::LevelColorPairs CoverageViewers::get_level_color_pairs() const
     return pairs;
 }
 
+CoverageViewer *CoverageViewers::viewerOfLevel(qint64 level) const
+{
+    switch (LevelScheme(reflist_viewers.size()).kindOf(level)) {
+    case LevelScheme::Kind::List:
+        return reflist_viewers.at(int(level));
+    case LevelScheme::Kind::Ignore:
+        return ignore_viewer;
+    case LevelScheme::Kind::OffList:
+        return outlist_viewer;
+    case LevelScheme::Kind::LeadingRow:
+    case LevelScheme::Kind::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
 void CoverageViewers::add_values(const QMap<int, double> &values)
 {
-    const int n = reflist_viewers.size();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const int level = it.key();
-        if (level >= 0 && level < n)
-            reflist_viewers.at(level)->setValue(it.value());
-        else if (level == n)
-            ignore_viewer->setValue(it.value());
-        else if (level == n + 1)
-            outlist_viewer->setValue(it.value());
+        if (CoverageViewer *viewer = viewerOfLevel(it.key()))
+            viewer->setValue(it.value());
     }
     show_total();
 }
@@ -530,28 +540,27 @@ qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const R
 {
     reset_all();
     add_values(coverage);
-    const int n = reflist_viewers.size();
+    const LevelScheme levels(reflist_viewers.size());
     qint64 tokens = 0;
     // Exact counts per level, for the thresholds.
-    QVector<qint64> listTokens(n, 0);
+    QVector<qint64> listTokens(levels.lists(), 0);
     qint64 ignoredTokens = 0;
     for (const Row &row : rows) {
-        const QVariant levelValue = row.value(QStringLiteral("level"));
-        const int level = levelValue.toInt();
         const CoverageViewer::Entry entry {row.value(QStringLiteral("token")).toString(),
                                            row.value(QStringLiteral("token_count")).toLongLong()};
         tokens += entry.second;
-        if (!levelValue.isNull() && level >= 0 && level < n)
-            listTokens[level] += entry.second;
-        else if (!levelValue.isNull() && level == n)
-            ignoredTokens += entry.second;
         total_viewer->content.append(entry);
-        if (level == n)
-            ignore_viewer->content.append(entry);
-        else if (level == n + 1)
-            outlist_viewer->content.append(entry);
-        else if (level >= 0 && level < n)
-            reflist_viewers.at(level)->content.append(entry);
+        // A row without a level counts in the total only, as in the figures.
+        const QVariant level = row.value(QStringLiteral("level"));
+        if (level.isNull())
+            continue;
+        const LevelScheme::Kind kind = levels.kindOf(level.toLongLong());
+        if (kind == LevelScheme::Kind::List)
+            listTokens[level.toInt()] += entry.second;
+        else if (kind == LevelScheme::Kind::Ignore)
+            ignoredTokens += entry.second;
+        if (CoverageViewer *viewer = viewerOfLevel(level.toLongLong()))
+            viewer->content.append(entry);
     }
     using namespace CoverageThresholds;
     m_thresholdsLabel->setText(summary(lists_for(listTokens, ignoredTokens, tokens, adequate),

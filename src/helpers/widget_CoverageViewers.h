@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Levels.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
 
@@ -148,8 +149,9 @@ public:
     void close_all_files();
     QStringList get_file_paths() const { return file_paths; }
     int get_number_of_ref_lists() const { return file_paths.size(); }
-    int get_ignore_list_id() const { return file_paths.size(); }
-    int get_out_list_id() const { return file_paths.size() + 1; }
+    LevelScheme levels() const { return LevelScheme(file_paths.size()); }
+    int get_ignore_list_id() const { return levels().ignore(); }
+    int get_out_list_id() const { return levels().offList(); }
     Settings::LevelColorPairs get_level_color_pairs() const;
     void toggle_colors(bool is_in);
     void add_values(const QMap<int, double> &values);
@@ -208,6 +210,8 @@ private:
     void setStateColors(CoverageViewer *viewer, const QString &inEnabled, const QString &inDisabled,
                         const QString &outEnabled, const QString &outDisabled);
     QList<CoverageViewer *> allViewers() const;
+    // The row of a level's tokens; none for the leading row or an unknown level.
+    CoverageViewer *viewerOfLevel(qint64 level) const;
 
     QStringList file_paths;
     QStringList validExtensions;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CreateLevelColorsTable.h"
 
+#include "Levels.h"
 #include "SqliteConnection.h"
 
 void CreateLevelColorsTable::start()
@@ -36,7 +37,7 @@ void CreateLevelColorsTable::add_values_to_db(const Settings::LevelColorPairs &l
     for (const auto &pair : level_color_pairs)
         add(pair.first, QStringLiteral("<span style=\"color:%1\">").arg(pair.second),
             QStringLiteral("</span>"));
-    add(-1, QString(), QString());
+    add(LevelScheme::leadingRow, QString(), QString());
     tx.commit();
 }
 
@@ -49,6 +50,9 @@ std::optional<int> CreateLevelColorsTable::get_out_list_id()
             return std::nullopt;
         return value.toInt();
     } catch (const SqliteError &) {
+        // No colours yet means no levels; a failure to read them is reported.
+        if (m_db.tableExists(QStringLiteral("level_colors")))
+            throw;
         return std::nullopt;
     }
 }

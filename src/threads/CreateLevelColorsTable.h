@@ -14,6 +14,8 @@ public:
     using EngineObject::EngineObject;
 
     void start();
+    // The off-list level: no value while there are no colours (no table or
+    // an empty one); other database errors are thrown.
     std::optional<int> get_out_list_id();
 
     void create_table();

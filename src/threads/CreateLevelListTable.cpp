@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CreateLevelListTable.h"
 
+#include "Levels.h"
 #include "Settings.h"
 #include "helper_TextFile.h"
 
@@ -74,7 +75,7 @@ void CreateLevelListTable::add_level_list_to_db(int level_list_id, const QString
         warn(QStringLiteral("The level list \"%1\" could not be read; level %2 "
                             "stays empty.\n%3")
                  .arg(level_list_path)
-                 .arg(level_list_id + 1)
+                 .arg(LevelScheme::shown(level_list_id))
                  .arg(error));
         return;
     }

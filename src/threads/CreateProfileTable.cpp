@@ -2,6 +2,8 @@
 #include "CreateProfileTable.h"
 
 #include "FileHashTableManager.h"
+#include "InternalError.h"
+#include "Levels.h"
 #include "RenderingStream.h"
 #include "Settings.h"
 #include "Tokenizer.h"
@@ -10,7 +12,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <sqlite3.h>
 
@@ -96,12 +97,6 @@ bool hasLoneSurrogate(const QString &text)
         }
     }
     return false;
-}
-
-void printError(const char *what)
-{
-    std::printf("%s\n", what);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -197,7 +192,7 @@ public:
     {
         if (!m_stream)
             return;
-        if (offset != 0) {
+        if (LevelScheme::isTokenRow(offset)) {
             // Ignoring case, a list entry stands for exactly one type.
             if (Settings::IGNORE_CASE && listEntry)
                 m_counter.add(listEntry, level, lower);
@@ -276,8 +271,9 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         del.step();
         m_db.profileRowsGone(file_id);
     }
-    bool allWritten = true;
     qint64 written = 0;
+    qint64 skipped = 0;
+    QString firstError;
     SqliteConnection::RowRange range {0, -1};
     Statement insert(m_db,
                      QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
@@ -306,7 +302,7 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
         const QString lower = QString(text + tokenStart, tokenLength).toLower();
         const auto match = lookup.constFind(lower);
         const bool matched = match != lookup.constEnd();
-        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(-1)
+        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(LevelScheme::leadingRow)
             : matched                              ? std::optional<qint64>(match->listId)
                                                    : offList;
         try {
@@ -359,8 +355,9 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
             feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower,
                      matched && k != 0 ? &match.value() : nullptr);
         } catch (const SqliteError &e) {
-            allWritten = false;
-            printError(e.what());
+            if (skipped++ == 0)
+                firstError = e.text();
+            InternalError::print(e.text());
             // The rows after it would each be stored on their own beside the
             // old ones, which the rollback brought back: stop, and report it.
             if (!tx.isActive())
@@ -378,21 +375,31 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     if (written > 0)
         m_db.profileRowsWritten(file_id, range, written);
     tx.commit();
-    if (allWritten)
+    if (skipped == 0)
         feed.complete();
-    // The tokens found so far are kept; the user must know the rest is missing.
-    if (matches.gaveUp()) {
+    const auto textName = [&] {
         const QVariant path = m_db.tableExists(QStringLiteral("file_ids"))
             ? m_db.scalar(QStringLiteral("SELECT file_path FROM file_ids WHERE file_id = ?"),
                           {file_id})
             : QVariant();
+        return path.isNull() ? QStringLiteral("the text")
+                             : QDir::toNativeSeparators(path.toString());
+    };
+    // The rows written are kept, as the rows of a text the tokenizer gave up
+    // on: both times the user must know that the profile is not whole.
+    if (skipped > 0) {
+        emit signalWarning(QStringLiteral("%1 of the %2 rows of the profile of %3 could not be "
+                                          "stored, so its colours and figures are incomplete:\n%4")
+                               .arg(skipped)
+                               .arg(skipped + written)
+                               .arg(textName(), firstError));
+    }
+    if (matches.gaveUp()) {
         emit signalWarning(QStringLiteral("The token definition \"%1\" gave up on %2 after %3 "
                                           "characters (the regular expression engine's match "
                                           "limit), so the rest of the text has no tokens. Write a "
                                           "simpler token definition.")
-                               .arg(Settings::TOKEN_DEFINITION,
-                                    path.isNull() ? QStringLiteral("the text")
-                                                  : QDir::toNativeSeparators(path.toString()))
+                               .arg(Settings::TOKEN_DEFINITION, textName())
                                .arg(token.start + token.length));
     }
     return true;

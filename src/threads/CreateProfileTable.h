@@ -69,6 +69,9 @@ public:
     // Returns false (after a warning) when the token definition is unusable;
     // the tables are then left as they were. With a stream, the rendering of
     // the rows is handed to it while they are written; it is closed on return.
+    // A row that cannot be stored is skipped (its error text goes to the
+    // standard output) and the rest are written; the text is then profiled
+    // in part, which a warning says, and the stream is not complete.
     bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
                                       RenderingStream *stream = nullptr);
     void delete_entry_from_profile_table(const QVariant &file_id);

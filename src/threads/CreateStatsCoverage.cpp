@@ -2,6 +2,7 @@
 #include "CreateStatsCoverage.h"
 
 #include "CreateLevelColorsTable.h"
+#include "Levels.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 
@@ -63,7 +64,7 @@ void CreateStatsCoverage::populate_coverage_stats_table()
         qint64 offTokens = 0;
         QSet<int> offTypes;
         for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset <= 0)
+            if (!LevelScheme::isTokenRow(e.fileOffset))
                 continue;
             if (off && e.hasLevel && e.level == *off) {
                 ++offTokens;
@@ -111,10 +112,11 @@ void CreateStatsCoverage::populate_coverage_stats_table()
             for (const auto &[level, group] : groups) {
                 const auto name = level ? listNames.constFind(*level) : listNames.constEnd();
                 addCounted(name == listNames.constEnd() ? QVariant() : QVariant(name.value()),
-                           level ? QVariant(*level + 1) : QVariant(),
+                           level ? QVariant(LevelScheme::shown(*level)) : QVariant(),
                            {group.tokens, group.types.size(), group.headwords.size()});
             }
-            addCounted(QStringLiteral("out_of_list"), off ? QVariant(qint64(*off) + 1) : QVariant(),
+            addCounted(QStringLiteral("out_of_list"),
+                       off ? QVariant(LevelScheme::shown(*off)) : QVariant(),
                        {offTokens, offTypes.size(), offTypes.size()});
             add(QStringLiteral("TOTAL"), QString(), total);
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CreateStatsInputFiles.h"
 
+#include "Levels.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
@@ -82,7 +83,7 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
         Distinct headwords(scan->headwordCount(), together);
         for (const ProfileScan::Entry &e : scan->entries()) {
             const int row = rowOfText.at(e.file);
-            if (e.fileOffset <= 0 || row < 0)
+            if (!LevelScheme::isTokenRow(e.fileOffset) || row < 0)
                 continue;
             FileCounts &counts = rows[row];
             ++counts.tokens;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CreateStatsRange.h"
 
+#include "Levels.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 
@@ -36,7 +37,7 @@ void CreateStatsRange::populate_range_stats_table()
         QVector<FormRange> forms(scan->formCount());
         const bool together = scan->textsTogether();
         for (const ProfileScan::Entry &e : scan->entries()) {
-            if (e.fileOffset == 0)
+            if (!LevelScheme::isTokenRow(e.fileOffset))
                 continue;
             FormRange &form = forms[e.form];
             if (form.range == 0)

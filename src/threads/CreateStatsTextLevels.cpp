@@ -3,6 +3,7 @@
 
 #include "CoverageThresholds.h"
 #include "CreateLevelColorsTable.h"
+#include "Levels.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
@@ -11,15 +12,13 @@
 
 QString CreateStatsTextLevels::levelColumn(int list)
 {
-    return QStringLiteral("level_%1_per").arg(list + 1);
+    return QStringLiteral("level_%1_per").arg(LevelScheme::shown(list));
 }
 
 int CreateStatsTextLevels::listCount()
 {
-    // The off-list level is the largest one and comes after the lists and
-    // the ignore level.
-    const std::optional<int> off = CreateLevelColorsTable(con).get_out_list_id();
-    return off ? std::max(0, *off - 1) : 0;
+    const auto levels = LevelScheme::fromOffList(CreateLevelColorsTable(con).get_out_list_id());
+    return levels ? levels->lists() : 0;
 }
 
 void CreateStatsTextLevels::create_text_levels_stats_table()
@@ -51,7 +50,8 @@ struct TextCounts
 
 void CreateStatsTextLevels::populate_text_levels_stats_table()
 {
-    const int lists = listCount();
+    const LevelScheme levels(listCount());
+    const int lists = levels.lists();
     inTransaction([&] {
         const auto scan = ProfileScan::of(con);
         // Every registered text has a row, in the order of the input file
@@ -61,30 +61,30 @@ void CreateStatsTextLevels::populate_text_levels_stats_table()
         QVector<int> rowOfText(scan->fileCount(), -1);
         for (int i = 0; i < registered.size(); ++i) {
             texts[i].name = registered.at(i).name;
-            texts[i].levels.fill(0, lists + 2);
+            texts[i].levels.fill(0, levels.tokenLevels());
             const int file = scan->fileNumber(registered.at(i).fileId);
             if (file != ProfileScan::none && rowOfText.at(file) < 0)
                 rowOfText[file] = i;
         }
         for (const ProfileScan::Entry &e : scan->entries()) {
             const int row = rowOfText.at(e.file);
-            if (e.fileOffset <= 0 || row < 0)
+            if (!LevelScheme::isTokenRow(e.fileOffset) || row < 0)
                 continue;
             TextCounts &current = texts[row];
             ++current.tokens;
             // A row without a level, like one beyond the known levels, counts
             // in the text's tokens only, as in the coverage panel.
-            if (e.hasLevel && e.level >= 0 && e.level < lists + 2)
+            if (e.hasLevel && levels.isTokenLevel(e.level))
                 ++current.levels[int(e.level)];
         }
 
         QVector<const TextCounts *> rows;
         TextCounts total;
-        total.levels.fill(0, lists + 2);
+        total.levels.fill(0, levels.tokenLevels());
         for (const TextCounts &text : qAsConst(texts)) {
             rows.append(&text);
             total.tokens += text.tokens;
-            for (int i = 0; i < lists + 2; ++i)
+            for (int i = 0; i < levels.tokenLevels(); ++i)
                 total.levels[i] += text.levels.at(i);
         }
         total.name = QStringLiteral("TOTAL");
@@ -115,13 +115,13 @@ void CreateStatsTextLevels::populate_text_levels_stats_table()
             insert.bindText(k++, text->name);
             insert.bindInt64(k++, text->tokens);
             // The same operations as count * 100.0 / tokens in SQL.
-            for (int i = 0; i < lists + 2; ++i)
+            for (int i = 0; i < levels.tokenLevels(); ++i)
                 insert.bind(k++, double(text->levels.at(i)) * 100.0 / double(text->tokens));
             const QVector<qint64> listTokens = text->levels.mid(0, lists);
             for (const int percent :
                  {CoverageThresholds::adequate, CoverageThresholds::comfortable}) {
                 const std::optional<int> needed = CoverageThresholds::lists_for(
-                    listTokens, text->levels.at(lists), text->tokens, percent);
+                    listTokens, text->levels.at(levels.ignore()), text->tokens, percent);
                 if (needed)
                     insert.bindInt64(k++, *needed);
                 else

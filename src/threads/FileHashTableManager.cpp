@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileHashTableManager.h"
 
+#include "InternalError.h"
 #include "Settings.h"
 #include "helper_TextFile.h"
 
-#include <cstdio>
 #include <mutex>
 #include <xxhash.h>
 
@@ -115,8 +115,11 @@ std::optional<QVariant> FileHashTableManager::get_existing_file_id(const QString
             return std::nullopt;
         return id;
     } catch (const SqliteError &e) {
-        std::printf("%s\n", e.what());
-        std::fflush(stdout);
+        // A registry not made yet holds no path; any other failure is the
+        // caller's to report, never a path that is not there.
+        if (m_db.tableExists(QStringLiteral("file_ids")))
+            throw;
+        InternalError::print(e.text());
         return std::nullopt;
     }
 }

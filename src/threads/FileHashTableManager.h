@@ -30,6 +30,9 @@ public:
     void start();
     QHash<QString, QVariant> add_values_to_db();
     QVariant add_value_to_db(const QString &path);
+    // No value for a path not registered, or when the registry is not made
+    // yet (that error text goes to the standard output); other database
+    // errors are thrown.
     std::optional<QVariant> get_existing_file_id(const QString &path);
     std::optional<QVariant> get_file_id(const QString &path);
     Rows get_file_file_id_pairs();

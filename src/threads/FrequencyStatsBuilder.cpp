@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrequencyStatsBuilder.h"
 
+#include "Levels.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
@@ -44,7 +45,7 @@ QVector<FrequencyStatsBuilder::KeyCounts> FrequencyStatsBuilder::count(const Pro
             while (left.size() <= current)
                 left.append(false);
         }
-        if (e.fileOffset == 0)
+        if (!LevelScheme::isTokenRow(e.fileOffset))
             continue;
         const int key = byType ? e.form : e.headword;
         int &index = indexOfKey[key + 1];

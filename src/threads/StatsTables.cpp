@@ -14,50 +14,60 @@
 
 namespace StatsTables {
 
+namespace {
+
+template <typename Builder> std::unique_ptr<StatsBuilder> make(SqliteConnection &con)
+{
+    return std::make_unique<Builder>(con);
+}
+
+} // namespace
+
 const QVector<Table> &tables()
 {
     static const QVector<Table> all {
         {QStringLiteral("stats_input_files"), QStringLiteral("Input File Stats"),
-         QStringLiteral("Filter (file name):"), 1},
+         QStringLiteral("Filter (file name):"), 1, HeaderRule::Plain, false,
+         &make<CreateStatsInputFiles>},
         {QStringLiteral("stats_level_lists"), QStringLiteral("Level List Stats"),
-         QStringLiteral("Filter (level):"), 2},
+         QStringLiteral("Filter (level):"), 2, HeaderRule::Plain, false,
+         &make<CreateStatsLevelLists>},
         {QStringLiteral("stats_coverage"), QStringLiteral("Coverage Stats"),
-         QStringLiteral("Filter (level):"), 2},
+         QStringLiteral("Filter (level):"), 2, HeaderRule::CoverageShares, false,
+         &make<CreateStatsCoverage>},
         {QStringLiteral("stats_range"), QStringLiteral("Range Stats"),
-         QStringLiteral("Filter (range):"), 1},
+         QStringLiteral("Filter (range):"), 1, HeaderRule::RangeHeadwords, false,
+         &make<CreateStatsRange>},
         {QStringLiteral("stats_types"), QStringLiteral("Input File Type Stats"),
-         QStringLiteral("Filter (headword):"), 2},
+         QStringLiteral("Filter (headword):"), 2, HeaderRule::PerTextColumns, true,
+         &make<CreateStatsTypes>},
         {QStringLiteral("stats_headwords"), QStringLiteral("Input File Headword Stats"),
-         QStringLiteral("Filter (headword):"), 1},
+         QStringLiteral("Filter (headword):"), 1, HeaderRule::PerTextColumns, true,
+         &make<CreateStatsHeadwords>},
         {QStringLiteral("stats_text_levels"), QStringLiteral("Text Level Profile"),
-         QStringLiteral("Filter (file name):"), 1},
+         QStringLiteral("Filter (file name):"), 1, HeaderRule::TextLevelShares, false,
+         &make<CreateStatsTextLevels>},
     };
     return all;
+}
+
+const Table *find(const QString &name)
+{
+    for (const Table &table : tables()) {
+        if (table.name == name)
+            return &table;
+    }
+    return nullptr;
 }
 
 QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
                       const QSet<QString> &skip)
 {
     std::vector<std::pair<QString, std::unique_ptr<StatsBuilder>>> builders;
-    const auto add = [&](const QString &table, StatsBuilder *builder) {
-        if (skip.contains(table)) {
-            delete builder;
-            return;
-        }
-        QString text = table;
-        for (const Table &t : tables()) {
-            if (t.name == table)
-                text = t.tabText;
-        }
-        builders.emplace_back(text, builder);
-    };
-    add(QStringLiteral("stats_input_files"), new CreateStatsInputFiles(con));
-    add(QStringLiteral("stats_level_lists"), new CreateStatsLevelLists(con));
-    add(QStringLiteral("stats_coverage"), new CreateStatsCoverage(con));
-    add(QStringLiteral("stats_range"), new CreateStatsRange(con));
-    add(QStringLiteral("stats_types"), new CreateStatsTypes(con));
-    add(QStringLiteral("stats_headwords"), new CreateStatsHeadwords(con));
-    add(QStringLiteral("stats_text_levels"), new CreateStatsTextLevels(con));
+    for (const Table &table : tables()) {
+        if (!skip.contains(table.name))
+            builders.emplace_back(table.tabText, table.builder(con));
+    }
 
     QStringList warnings;
     // The builders only read `profile`: one reading serves them all.

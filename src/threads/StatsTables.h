@@ -6,12 +6,25 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class SqliteConnection;
+class StatsBuilder;
 
 // The statistics tables in the order the viewer shows them, and the update
-// that rebuilds them all.
+// that rebuilds them all. Everything that differs from one table to the next
+// is said once, in the registry `tables()`.
 namespace StatsTables {
+
+// How a table's column headers read beyond its column names (see
+// StatsTableText::headers).
+enum class HeaderRule {
+    Plain,
+    PerTextColumns, // file_N_freq columns, one per text, with the text's path as tip
+    RangeHeadwords, // the headwords column explains what it counts
+    CoverageShares, // "_per" reads "_%"
+    TextLevelShares, // level columns named after their lists, shares and thresholds explained
+};
 
 struct Table
 {
@@ -19,16 +32,21 @@ struct Table
     QString tabText; // the viewer's tab
     QString filterLabel; // the label of the tab's filter field
     int filterColumn; // the model column the filter acts on
+    HeaderRule headers;
+    // One column per text: SQLite's column limit bounds the texts it can hold.
+    bool wide;
+    std::unique_ptr<StatsBuilder> (*builder)(SqliteConnection &con);
 };
 
-// In tab order.
+// In tab order, which is also the order the builders run in: a table is
+// built after the tables it reads.
 const QVector<Table> &tables();
+// The registry's entry of a table; nullptr for a name that is none of them.
+const Table *find(const QString &name);
 
-// Runs every builder in the order their tables depend on each other
-// (input files, level lists, coverage, range, types, headwords, text
-// levels) and returns their warnings. `step` is told each table's tab text before its builder
-// runs. The tables named in `skip` are neither built nor dropped. Database
-// errors other than a generic SQL error are thrown.
+// Runs every builder in the order of `tables()` and returns their warnings. `step` is told each
+// table's tab text before its builder runs. The tables named in `skip` are neither built nor
+// dropped. Database errors other than a generic SQL error are thrown.
 QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
                       const QSet<QString> &skip = {});
 

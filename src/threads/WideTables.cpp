@@ -3,6 +3,7 @@
 
 #include "FileHashTableManager.h"
 #include "SqliteConnection.h"
+#include "StatsTables.h"
 
 #include <sqlite3.h>
 
@@ -17,12 +18,22 @@ constexpr int ownColumns = 6;
 
 QStringList tableNames()
 {
-    return {QStringLiteral("stats_types"), QStringLiteral("stats_headwords")};
+    QStringList names;
+    for (const StatsTables::Table &table : StatsTables::tables()) {
+        if (table.wide)
+            names << table.name;
+    }
+    return names;
 }
 
 QStringList tabTexts()
 {
-    return {QStringLiteral("Input File Type Stats"), QStringLiteral("Input File Headword Stats")};
+    QStringList texts;
+    for (const StatsTables::Table &table : StatsTables::tables()) {
+        if (table.wide)
+            texts << table.tabText;
+    }
+    return texts;
 }
 
 int maxTexts(SqliteConnection &con)

@@ -100,7 +100,7 @@ std::optional<QString> WorkingDatabase::moveAside(const QString &path)
         return std::nullopt;
     // The journal files belong to the damaged file: a new database must not
     // replay them, and whoever looks at the old one needs them.
-    for (const QString suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(path + suffix))
             QFile::rename(path + suffix, target + suffix);
     }
