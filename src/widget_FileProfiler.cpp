@@ -6,6 +6,7 @@
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "IgnoreListExtras.h"
+#include "Levels.h"
 #include "MessageBoxScroll.h"
 #include "RenderingDocument.h"
 #include "Settings.h"
@@ -410,18 +411,20 @@ void FileProfiler::show_word_stats(QString word)
     labelTextSelection->setText(word);
     labelTextSelectionCount->setText(QStringLiteral("%1 (%2%)").arg(stats.count).arg(share));
 
-    const std::optional<int> outList = dbManager.get_out_list_id();
-    if (!outList)
+    const auto scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
+    if (!scheme)
         return;
-    const int ignoreLevel = *outList - 1;
-    if (!stats.level || *stats.level == *outList)
+    // A word the text does not hold has no level: it is shown as off the lists.
+    const LevelScheme::Kind kind
+        = stats.level ? scheme->kindOf(*stats.level) : LevelScheme::Kind::OffList;
+    if (kind == LevelScheme::Kind::OffList)
         labelTextSelectionLevel->setText(QStringLiteral("Out of lists"));
-    else if (*stats.level == ignoreLevel)
+    else if (kind == LevelScheme::Kind::Ignore)
         labelTextSelectionLevel->setText(QStringLiteral("Ignored"));
     else
-        labelTextSelectionLevel->setText(QString::number(*stats.level + 1));
+        labelTextSelectionLevel->setText(QString::number(LevelScheme::shown(*stats.level)));
 
-    const bool offList = stats.level && *stats.level == *outList;
+    const bool offList = stats.level && kind == LevelScheme::Kind::OffList;
     m_ignoreCandidate = offList ? word : QString();
     pushButtonIgnore->setEnabled(offList);
 }
@@ -444,17 +447,19 @@ void FileProfiler::create_context_menu()
                 QStringLiteral("The level of the selection could not be read:\n%1").arg(e.text()));
             return;
         }
-        const std::optional<int> outList = dbManager.get_out_list_id();
-        if (!outList)
+        const auto scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
+        if (!scheme)
             return;
-        const int ignoreLevel = *outList - 1;
-        if (!level || *level == *outList) {
+        const LevelScheme::Kind kind = level ? scheme->kindOf(*level) : LevelScheme::Kind::OffList;
+        if (kind == LevelScheme::Kind::OffList) {
             menu.addAction(QStringLiteral("Add \"%1\" to ignore list").arg(item), this,
                            [this, item] { add_to_ignore_list_extras(item); });
-        } else if (*level == ignoreLevel) {
+        } else if (kind == LevelScheme::Kind::Ignore) {
             menu.addAction(QStringLiteral("Word \"%1\" is in the ignore list").arg(item));
         } else {
-            menu.addAction(QStringLiteral("Word \"%1\" is in level %2").arg(item).arg(*level + 1));
+            menu.addAction(QStringLiteral("Word \"%1\" is in level %2")
+                               .arg(item)
+                               .arg(LevelScheme::shown(*level)));
         }
         menu.addSeparator();
     }
