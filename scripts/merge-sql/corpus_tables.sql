@@ -10,7 +10,8 @@
 --   levels      (level, kind, list_name, types, pos_tags, headwords)
 -- Empty cells must be read as NULL. Makes views named after the output
 -- tables; each is read with ORDER BY row_id (or ORDER BY row_no for the two
--- long ones). Plain SQL: GROUP BY, window functions, no engine's own
+-- long ones). The steps that several views read, or that sort every row,
+-- are made tables once (CREATE TABLE ... AS). Plain SQL: GROUP BY, window functions, no engine's own
 -- functions, so that SQLite, DuckDB, Spark SQL and Trino all run it.
 
 CREATE VIEW lists AS
@@ -43,7 +44,7 @@ FROM lists
 WHERE kind <> 'off' AND types > 0;
 
 -- Coverage Stats: each token once, at its level; the off-list row always.
-CREATE VIEW coverage_levels AS
+CREATE TABLE coverage_levels AS
 SELECT level, SUM(freq) AS tokens, COUNT(DISTINCT type) AS types,
        COUNT(DISTINCT headword) AS headwords
 FROM forms
@@ -103,7 +104,7 @@ FROM coverage_totals;
 
 -- A type's (or headword's) headword and level are those of its first token:
 -- in the text given first (order_no), at its first place there.
-CREATE VIEW type_leads AS
+CREATE TABLE type_leads AS
 SELECT type, headword, level
 FROM (
     SELECT f.type, f.headword, f.level,
@@ -113,17 +114,20 @@ FROM (
 ) AS ranked
 WHERE n = 1;
 
-CREATE VIEW type_texts AS
+CREATE TABLE type_texts AS
 SELECT type, file_no, SUM(freq) AS freq FROM forms GROUP BY type, file_no;
 
+CREATE TABLE type_sums AS
+SELECT type, SUM(freq) AS freq, COUNT(*) AS range FROM type_texts GROUP BY type;
+
 -- The corpus type list: frequency, range, level; equal frequencies by type.
-CREATE VIEW type_stats AS
+CREATE TABLE type_stats AS
 SELECT ROW_NUMBER() OVER (ORDER BY s.freq DESC, s.type) AS row_id, s.type, l.headword,
        l.level + 1 AS level, s.freq, s.range
-FROM (SELECT type, SUM(freq) AS freq, COUNT(*) AS range FROM type_texts GROUP BY type) AS s
+FROM type_sums AS s
 JOIN type_leads AS l ON l.type = s.type;
 
-CREATE VIEW headword_leads AS
+CREATE TABLE headword_leads AS
 SELECT headword, level
 FROM (
     SELECT f.headword, f.level,
@@ -133,20 +137,22 @@ FROM (
 ) AS ranked
 WHERE n = 1;
 
-CREATE VIEW headword_texts AS
+CREATE TABLE headword_texts AS
 SELECT headword, file_no, SUM(freq) AS freq FROM forms GROUP BY headword, file_no;
+
+CREATE TABLE headword_sums AS
+SELECT headword, SUM(freq) AS freq, COUNT(*) AS range FROM headword_texts GROUP BY headword;
 
 -- The corpus headword list; the headword's level as stored (not plus one).
 -- A missing headword comes first among equal frequencies.
-CREATE VIEW headword_stats AS
+CREATE TABLE headword_stats AS
 SELECT ROW_NUMBER() OVER (ORDER BY s.freq DESC,
                                    CASE WHEN s.headword IS NULL THEN 0 ELSE 1 END,
                                    s.headword) AS row_id,
        s.headword, l.level, s.freq, s.range
-FROM (SELECT headword, SUM(freq) AS freq, COUNT(*) AS range
-      FROM headword_texts GROUP BY headword) AS s
+FROM headword_sums AS s
 JOIN headword_leads AS l
-  ON l.headword = s.headword OR (l.headword IS NULL AND s.headword IS NULL);
+  ON l.headword IS NOT DISTINCT FROM s.headword;
 
 -- The long tables: one row per type (headword) and text, in the order of
 -- the lists above, then of the texts.
@@ -160,7 +166,7 @@ CREATE VIEW headwords_long AS
 SELECT s.row_id AS row_no, s.headword, s.level, x.file_no, t.file_name, x.freq
 FROM headword_stats AS s
 JOIN headword_texts AS x
-  ON x.headword = s.headword OR (x.headword IS NULL AND s.headword IS NULL)
+  ON x.headword IS NOT DISTINCT FROM s.headword
 JOIN texts AS t ON t.file_no = x.file_no;
 
 -- Range Stats: how many types, and distinct headwords among them, occur in
