@@ -77,6 +77,8 @@ private slots:
     void initTestCase();
     void mergedEqualsOneRun_data();
     void mergedEqualsOneRun();
+    void duckdbGivesTheSameTables_data();
+    void duckdbGivesTheSameTables();
     void refused_data();
     void refused();
 
@@ -84,6 +86,8 @@ private:
     // Lists and texts; every run of the test uses them.
     QStringList settings(bool caseSensitive) const;
     QString shardsOf(int n, bool caseSensitive, const QStringList &extra = {});
+    QString singleRun(bool caseSensitive);
+    void compareWithSingleRun(const QString &merged, bool caseSensitive);
 
     QTemporaryDir m_dir;
     QStringList m_texts;
@@ -166,26 +170,22 @@ void TestShards::mergedEqualsOneRun_data()
     }
 }
 
-void TestShards::mergedEqualsOneRun()
+// The tables of one run over every text, made once per case setting.
+QString TestShards::singleRun(bool caseSensitive)
 {
-    QFETCH(int, shards);
-    QFETCH(bool, caseSensitive);
     const QString single = m_dir.filePath(QStringLiteral("single-%1").arg(caseSensitive));
     if (!QFile::exists(QDir(single).filePath("Texts.tsv"))) {
         const Run run = runBatch(settings(caseSensitive)
                                  + QStringList {"--long", "--out", single, "--"} + m_texts);
-        QVERIFY2(run.status == 0, qPrintable(run.err));
+        if (run.status != 0)
+            qWarning() << run.err;
     }
-    const QString folder = shardsOf(shards, caseSensitive);
-    QStringList parts;
-    for (int k = 1; k <= shards; ++k)
-        parts << QDir(folder).filePath(QString::number(k));
-    const QString merged
-        = m_dir.filePath(QStringLiteral("merged-%1-%2").arg(shards).arg(caseSensitive));
-    const Run run = merge(merged, parts);
-    QVERIFY2(run.status == 0, qPrintable(run.err));
+    return single;
+}
 
-    const QDir one(single);
+void TestShards::compareWithSingleRun(const QString &merged, bool caseSensitive)
+{
+    const QDir one(singleRun(caseSensitive));
     const QDir all(merged);
     for (const QString &file :
          {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
@@ -198,6 +198,44 @@ void TestShards::mergedEqualsOneRun()
     QCOMPARE(lines(all.filePath("types.tsv")), lines(one.filePath("Input File Type Stats.tsv"), 6));
     QCOMPARE(lines(all.filePath("headwords.tsv")),
              lines(one.filePath("Input File Headword Stats.tsv"), 5));
+}
+
+void TestShards::mergedEqualsOneRun()
+{
+    QFETCH(int, shards);
+    QFETCH(bool, caseSensitive);
+    const QString folder = shardsOf(shards, caseSensitive);
+    QStringList parts;
+    for (int k = 1; k <= shards; ++k)
+        parts << QDir(folder).filePath(QString::number(k));
+    const QString merged
+        = m_dir.filePath(QStringLiteral("merged-%1-%2").arg(shards).arg(caseSensitive));
+    const Run run = merge(merged, parts);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    compareWithSingleRun(merged, caseSensitive);
+}
+
+void TestShards::duckdbGivesTheSameTables_data()
+{
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::newRow("ignoring case") << false;
+    QTest::newRow("case-sensitive") << true;
+}
+
+// The same SQL in another engine, which reads the shards' files itself.
+void TestShards::duckdbGivesTheSameTables()
+{
+    QFETCH(bool, caseSensitive);
+    if (!QFile::exists(QStringLiteral(LEXORIA_DUCKDB_DIR "/node_modules/@duckdb/node-api")))
+        QFAIL("DuckDB for Node is not installed: run scripts/install-deps.sh");
+    const QString folder = shardsOf(3, caseSensitive);
+    const QString merged = m_dir.filePath(QStringLiteral("duckdb-%1").arg(caseSensitive));
+    const Run run = runProgram(QStringLiteral("node"),
+                               {QStringLiteral(LEXORIA_DUCKDB_DIR "/merge-shards.mjs"), merged,
+                                QDir(folder).filePath("3"), QDir(folder).filePath("1"),
+                                QDir(folder).filePath("2")});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    compareWithSingleRun(merged, caseSensitive);
 }
 
 void TestShards::refused_data()
