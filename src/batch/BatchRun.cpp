@@ -263,8 +263,13 @@ int runBatch(const BatchOptions &o)
         // corpus tables are made from those counts, so that memory does not
         // grow with the corpus.
         const bool streamed = o.shards > 0 || slice.run.size() > WideTables::maxTexts(db);
-        if (streamed)
+        if (streamed) {
+            // A scratch database need not outlive a crash; each text's
+            // commit then costs no wait for the disk.
+            if (o.db.isEmpty())
+                db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
             ShardTables::create(db);
+        }
 
         QStringList notes;
         const auto collect = [&notes](const QString &text) { notes << text; };
