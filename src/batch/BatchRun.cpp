@@ -34,10 +34,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <numeric>
-#include <optional>
 #include <cstdio>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -290,8 +290,8 @@ int runBatch(const BatchOptions &o)
                 ids << registry.add_value_to_db(texts.at(i));
                 if (streamed)
                     names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
-                                                      "WHERE file_id = ?"),
-                                       {ids.last()})
+                                                      "WHERE file_path = ?"),
+                                       {texts.at(i)})
                                  .toString();
             }
             tx.commit();
@@ -319,10 +319,10 @@ int runBatch(const BatchOptions &o)
             const QString &path = texts.at(slice.run.at(i));
             const DocumentText document = get_content(path);
             stopIfSignalled();
-            const qint64 lastRow
-                = streamed ? db.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile"))
-                                 .toLongLong()
-                           : 0;
+            const qint64 lastRow = streamed
+                ? db.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile"))
+                      .toLongLong()
+                : 0;
             if (!document.error.isEmpty()) {
                 unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
             } else {
@@ -451,9 +451,8 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             step(QStringLiteral("Writing %1")
                      .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = streamed
-                ? CorpusTables::writeLong(db, output.stagingFolder())
-                : LongTables::write(db, output.stagingFolder());
+            const QString error = streamed ? CorpusTables::writeLong(db, output.stagingFolder())
+                                           : LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
         }
