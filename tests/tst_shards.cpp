@@ -79,6 +79,7 @@ private slots:
     void mergedEqualsOneRun();
     void duckdbGivesTheSameTables_data();
     void duckdbGivesTheSameTables();
+    void manyTextsInOneRun();
     void refused_data();
     void refused();
 
@@ -236,6 +237,37 @@ void TestShards::duckdbGivesTheSameTables()
                                 QDir(folder).filePath("2")});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     compareWithSingleRun(merged, caseSensitive);
+}
+
+// Past the column limit a single run counts each text as it goes and makes
+// its tables with the merge SQL: they must be those the shards give.
+void TestShards::manyTextsInOneRun()
+{
+    const QString folder = m_dir.filePath("many");
+    const QStringList words {"the", "Cat", "went", "home", "Rome", "um", "zebra", "analyses"};
+    for (int i = 0; i < 2001; ++i) {
+        QByteArray text;
+        for (int w = 0; w <= i % 7; ++w)
+            text += words.at((i + w * 3) % words.size()).toUtf8() + ' ';
+        write(QDir(folder).filePath(QStringLiteral("%1/%2.txt").arg(i % 10).arg(i)), text);
+    }
+    const QString single = m_dir.filePath("many-single");
+    Run run = runBatch(settings(true) + QStringList {"--long", "--out", single, "--", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains("are skipped"), qPrintable(run.err));
+    const QString shard = m_dir.filePath("many-shard");
+    run = runBatch(settings(true) + QStringList {"--shard", "1/1", "--out", shard, "--", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QString merged = m_dir.filePath("many-merged");
+    run = merge(merged, {shard});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    for (const QString &file :
+         {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
+          "Text Level Profile.tsv", "Texts.tsv", "types_long.tsv", "headwords_long.tsv"}) {
+        const QStringList expected = lines(QDir(merged).filePath(file));
+        QVERIFY2(expected.size() > 2, qPrintable(file));
+        QCOMPARE(lines(QDir(single).filePath(file)), expected);
+    }
 }
 
 void TestShards::refused_data()
