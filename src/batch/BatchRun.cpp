@@ -313,16 +313,16 @@ int runBatch(const BatchOptions &o)
         QStringList unreadable;
         QStringList incomplete;
         qint64 tokens = 0;
+        std::unique_ptr<ShardTables::TextCounter> counter;
+        if (streamed)
+            counter = std::make_unique<ShardTables::TextCounter>(db);
         progress.startTexts(slice.run.size());
         for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
             const QString &path = texts.at(slice.run.at(i));
             const DocumentText document = get_content(path);
             stopIfSignalled();
-            const qint64 lastRow = streamed
-                ? db.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile"))
-                      .toLongLong()
-                : 0;
+            const qint64 lastRow = counter ? counter->lastRow() : 0;
             if (!document.error.isEmpty()) {
                 unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
             } else {
@@ -334,10 +334,10 @@ int runBatch(const BatchOptions &o)
                 incomplete << notes;
                 notes.clear();
             }
-            if (streamed) {
+            if (counter) {
                 Transaction tx(db);
-                ShardTables::addText(db, lastRow, slice.fileNo.at(slice.run.at(i)),
-                                     slice.run.at(i) + 1, names.at(i), path);
+                counter->add(lastRow, slice.fileNo.at(slice.run.at(i)), slice.run.at(i) + 1,
+                             names.at(i), path);
                 // Without --db nobody reads the profile rows again.
                 if (o.db.isEmpty())
                     db.exec(QStringLiteral("DELETE FROM profile"));

@@ -33,24 +33,52 @@ void create(SqliteConnection &db)
                            "pos_tags INT, headwords INT)"));
 }
 
-void addText(SqliteConnection &db, qint64 afterRowid, int fileNo, int orderNo, const QString &name,
-             const QString &path)
-{
+TextCounter::TextCounter(SqliteConnection &db)
+    : m_last(std::make_unique<Statement>(
+        db, QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile")))
     // The same counts and rounding as the corpus builders make per text.
-    db.query(QStringLiteral(
-                 "INSERT INTO texts SELECT ?1, ?2, ?3, ?4, COUNT(DISTINCT token_lc), COUNT(*), "
-                 "COUNT(DISTINCT pos), COUNT(DISTINCT headword), PRINTF('%.2f', CASE WHEN "
-                 "COUNT(*) > 1 THEN (COUNT(DISTINCT token_lc) - 1) * 1.0 / (COUNT(*) - 1) END) "
-                 "FROM profile WHERE rowid > ?5 AND file_offset > 0"),
-             {fileNo, orderNo, name, path, afterRowid});
-    db.query(QStringLiteral("INSERT INTO text_levels SELECT ?1, level, COUNT(*) FROM profile "
-                            "WHERE rowid > ?2 AND file_offset > 0 GROUP BY level ORDER BY level"),
-             {fileNo, afterRowid});
-    db.query(QStringLiteral("INSERT INTO forms SELECT ?1, token_lc, headword, level, "
-                            "MIN(rowid) - ?2, COUNT(*) FROM profile WHERE rowid > ?2 AND "
-                            "file_offset > 0 GROUP BY token_lc, headword, level "
-                            "ORDER BY MIN(rowid)"),
-             {fileNo, afterRowid});
+    , m_text(std::make_unique<Statement>(
+          db,
+          QStringLiteral("INSERT INTO texts SELECT ?1, ?2, ?3, ?4, COUNT(DISTINCT token_lc), "
+                         "COUNT(*), COUNT(DISTINCT pos), COUNT(DISTINCT headword), "
+                         "PRINTF('%.2f', CASE WHEN COUNT(*) > 1 THEN (COUNT(DISTINCT "
+                         "token_lc) - 1) * 1.0 / (COUNT(*) - 1) END) FROM profile "
+                         "WHERE rowid > ?5 AND file_offset > 0")))
+    , m_levels(std::make_unique<Statement>(
+          db,
+          QStringLiteral("INSERT INTO text_levels SELECT ?1, level, COUNT(*) FROM profile "
+                         "WHERE rowid > ?2 AND file_offset > 0 GROUP BY level "
+                         "ORDER BY level")))
+    , m_forms(std::make_unique<Statement>(
+          db,
+          QStringLiteral("INSERT INTO forms SELECT ?1, token_lc, headword, level, "
+                         "MIN(rowid) - ?2, COUNT(*) FROM profile WHERE rowid > ?2 AND "
+                         "file_offset > 0 GROUP BY token_lc, headword, level "
+                         "ORDER BY MIN(rowid)")))
+{ }
+
+TextCounter::~TextCounter() = default;
+
+qint64 TextCounter::lastRow()
+{
+    m_last->step();
+    const qint64 row = m_last->columnInt64(0);
+    m_last->reset();
+    return row;
+}
+
+void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString &name,
+                      const QString &path)
+{
+    m_text->bindAll({fileNo, orderNo, name, path, afterRowid});
+    m_text->step();
+    m_text->reset();
+    m_levels->bindAll({fileNo, afterRowid});
+    m_levels->step();
+    m_levels->reset();
+    m_forms->bindAll({fileNo, afterRowid});
+    m_forms->step();
+    m_forms->reset();
 }
 
 void addLevels(SqliteConnection &db)

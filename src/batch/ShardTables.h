@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class SqliteConnection;
+class Statement;
 
 // The per-text tables a run keeps in place of the whole profile: each text's
 // tokens are counted by form, headword and level as soon as it is profiled,
@@ -28,10 +30,28 @@ QStringList names();
 // Drops and creates the tables.
 void create(SqliteConnection &db);
 
-// The rows of `profile` after `afterRowid` are those of one text, the last
-// one profiled (none for a text that could not be read).
-void addText(SqliteConnection &db, qint64 afterRowid, int fileNo, int orderNo, const QString &name,
-             const QString &path);
+// Counts the texts one after another into the tables, with its statements
+// prepared once for all of them.
+class TextCounter
+{
+public:
+    explicit TextCounter(SqliteConnection &db);
+    ~TextCounter();
+    TextCounter(const TextCounter &) = delete;
+    TextCounter &operator=(const TextCounter &) = delete;
+
+    // Where the next text's rows of `profile` will begin.
+    qint64 lastRow();
+    // The rows of `profile` after `afterRowid` are those of one text, the
+    // last one profiled (none for a text that could not be read).
+    void add(qint64 afterRowid, int fileNo, int orderNo, const QString &name, const QString &path);
+
+private:
+    std::unique_ptr<Statement> m_last;
+    std::unique_ptr<Statement> m_text;
+    std::unique_ptr<Statement> m_levels;
+    std::unique_ptr<Statement> m_forms;
+};
 
 // The levels of the lists loaded now.
 void addLevels(SqliteConnection &db);
