@@ -119,6 +119,9 @@ QString writeOne(SqliteConnection &db, const QString &path, bool byType)
 
 QString writeLong(SqliteConnection &db, const QString &folder)
 {
+    // Each file sorts every text's counts once: with 64 MB instead of 2 MB
+    // to sort in, SQLite merges its sorted runs in one pass, not several.
+    db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     const QStringList files = LongTables::fileNames();
     for (int t = 0; t < files.size(); ++t) {
         const QString error = writeOne(db, QDir(folder).filePath(files.at(t)), t == 0);
