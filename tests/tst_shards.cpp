@@ -80,6 +80,8 @@ private slots:
     void duckdbGivesTheSameTables_data();
     void duckdbGivesTheSameTables();
     void manyTextsInOneRun();
+    void badShardOption_data();
+    void badShardOption();
     void refused_data();
     void refused();
 
@@ -268,6 +270,26 @@ void TestShards::manyTextsInOneRun()
         QVERIFY2(expected.size() > 2, qPrintable(file));
         QCOMPARE(lines(QDir(single).filePath(file)), expected);
     }
+}
+
+void TestShards::badShardOption_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("zero") << "0/3";
+    QTest::newRow("past the last") << "4/3";
+    QTest::newRow("no count") << "3";
+    QTest::newRow("not numbers") << "a/b";
+    QTest::newRow("negative") << "-1/3";
+}
+
+void TestShards::badShardOption()
+{
+    QFETCH(QString, value);
+    const QString out = m_dir.filePath("bad-shard");
+    const Run run = runBatch({"--shard", value, "--out", out, m_texts.first()});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("--shard is K/N"), qPrintable(run.err));
+    QVERIFY(!QFile::exists(out));
 }
 
 void TestShards::refused_data()
