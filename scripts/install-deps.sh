@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs every Debian package Lexoria needs to build, test and run.
+# Installs every Debian package Lexoria needs to build, test and run, and
+# DuckDB for Node (tools/duckdb), with which a test runs the shard merge SQL.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -8,7 +9,7 @@ PACKAGES=(
     build-essential cmake pkg-config ninja-build
     git clang-format
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
-    libsqlite3-dev
+    libsqlite3-dev sqlite3
     libpoppler-qt5-dev
     libquazip5-dev
     libqt5charts5-dev libqt5svg5-dev
@@ -26,15 +27,23 @@ for p in "${PACKAGES[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+# Node and npm from Debian unless a Node is already there.
+if ! command -v npm >/dev/null; then
+    missing+=(nodejs npm)
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        SUDO="sudo"
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The versions package-lock.json names, from the npm registry.
+duckdb="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tools/duckdb" && pwd)"
+if [ ! -d "$duckdb/node_modules/@duckdb/node-api" ]; then
+    npm ci --prefix "$duckdb" --no-audit --no-fund
+fi

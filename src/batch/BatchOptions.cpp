@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace {
 
@@ -105,9 +106,16 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     const QCommandLineOption replaceDb(QStringLiteral("replace-db"),
                                        QStringLiteral("Replaces an existing database at the "
                                                       "--db PATH."));
+    const QCommandLineOption shard(
+        QStringLiteral("shard"),
+        QStringLiteral("Profiles only the K-th of N slices of the texts (taken in the order of "
+                       "their full paths) and writes the per-text tables of that slice and "
+                       "manifest.tsv in place of the statistics tables, for "
+                       "scripts/merge-shards.sh to merge."),
+        QStringLiteral("K/N"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Reports no progress."));
     parser.addOptions({help, version, settings, lists, master, ignore, caseSensitive, token, out,
-                       format, longTables, db, replaceDb, quiet});
+                       format, longTables, db, replaceDb, shard, quiet});
     parser.addPositionalArgument(
         QStringLiteral("TEXT_OR_FOLDER"),
         QStringLiteral(".txt, .docx and .pdf files, and folders walked as \"Open Input "
@@ -163,6 +171,15 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     o.replaceDb = parser.isSet(replaceDb);
     if (o.replaceDb && o.db.isEmpty())
         return usageError(QStringLiteral("--replace-db needs --db PATH."));
+    if (parser.isSet(shard)) {
+        static const QRegularExpression form(QStringLiteral("^(\\d{1,9})/(\\d{1,9})$"));
+        const QRegularExpressionMatch m = form.match(parser.value(shard));
+        o.shard = m.hasMatch() ? m.captured(1).toInt() : 0;
+        o.shards = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (o.shard < 1 || o.shard > o.shards)
+            return usageError(QStringLiteral("--shard is K/N with 1 <= K <= N, not \"%1\".")
+                                  .arg(parser.value(shard)));
+    }
     o.quiet = parser.isSet(quiet);
     o.inputs = parser.positionalArguments();
     if (o.inputs.isEmpty())

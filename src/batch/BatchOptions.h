@@ -23,6 +23,9 @@ struct BatchOptions
     QString db;
     bool replaceDb = false; // an existing database at db may be replaced
     bool quiet = false;
+    // --shard K/N: the K-th of N slices of the texts in full path order.
+    int shard = 0; // 0: the whole corpus
+    int shards = 0;
     QStringList inputs; // texts and folders, in the order given
 };
 

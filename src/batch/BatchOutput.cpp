@@ -2,6 +2,8 @@
 #include "BatchOutput.h"
 
 #include "LongTables.h"
+#include "ShardManifest.h"
+#include "ShardTables.h"
 #include "StatsTables.h"
 #include "StatsTexts.h"
 
@@ -30,6 +32,10 @@ QStringList BatchOutput::fileNames()
     names << StatsTexts::title() + QStringLiteral(".tsv");
     names << QStringLiteral("results.xlsx");
     names << LongTables::fileNames();
+    for (const QString &table : ShardTables::names())
+        names << table + QStringLiteral(".tsv");
+    // Last, so that a shard's files stand complete once its manifest does.
+    names << ShardManifest::fileName();
     return names;
 }
 
@@ -64,6 +70,11 @@ QString BatchOutput::stagingFolder() const
 QString BatchOutput::publish()
 {
     const QDir out(m_outDir);
+    // An earlier shard's manifest goes first: until the new one is in place,
+    // the folder holds no shard a merge would take.
+    const QString manifest = out.filePath(ShardManifest::fileName());
+    if (QFileInfo(manifest).isFile() && !QFile::remove(manifest))
+        return QStringLiteral("%1 of an earlier run cannot be removed.").arg(native(manifest));
     for (const QString &name : fileNames()) {
         const QString written = path(name);
         const QString target = out.filePath(name);

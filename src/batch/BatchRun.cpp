@@ -6,6 +6,7 @@
 #include "BatchOutput.h"
 #include "BatchProgress.h"
 #include "BatchSignals.h"
+#include "CorpusTables.h"
 #include "CreateIgnoreList.h"
 #include "CreateLevelColorsTable.h"
 #include "CreateLevelListTable.h"
@@ -15,6 +16,8 @@
 #include "LongTables.h"
 #include "ProfileScan.h"
 #include "Settings.h"
+#include "ShardManifest.h"
+#include "ShardTables.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
@@ -33,6 +36,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -169,6 +174,44 @@ void applySettings(const BatchOptions &o)
     Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
 }
 
+// The texts one run profiles, in the order given, and each text's place in
+// full path order, which numbers it in every table (file_no).
+struct TextSlice
+{
+    QVector<int> run; // indexes into the texts given
+    QVector<int> fileNo; // by index into the texts given, counted from 1
+};
+
+// Paths compare as their UTF-8 bytes, as the tables order them. Shard K of
+// N takes the K-th of N runs of that order, as even as they can be.
+TextSlice sliceOf(const QStringList &texts, int shard, int shards)
+{
+    QVector<int> byPath(texts.size());
+    std::iota(byPath.begin(), byPath.end(), 0);
+    QVector<QByteArray> keys;
+    keys.reserve(texts.size());
+    for (const QString &path : texts)
+        keys << path.toUtf8();
+    std::stable_sort(byPath.begin(), byPath.end(),
+                     [&](int a, int b) { return keys.at(a) < keys.at(b); });
+    TextSlice slice;
+    slice.fileNo.resize(texts.size());
+    QVector<bool> taken(texts.size(), shards == 0);
+    const qint64 total = texts.size();
+    const qint64 first = shards == 0 ? 0 : (shard - 1) * total / shards;
+    const qint64 last = shards == 0 ? total : shard * total / shards;
+    for (int position = 0; position < byPath.size(); ++position) {
+        slice.fileNo[byPath.at(position)] = position + 1;
+        if (position >= first && position < last)
+            taken[byPath.at(position)] = true;
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        if (taken.at(i))
+            slice.run << i;
+    }
+    return slice;
+}
+
 } // namespace
 
 int runBatch(const BatchOptions &o)
@@ -188,6 +231,7 @@ int runBatch(const BatchOptions &o)
         if (!found.error.isEmpty())
             throw Fatal {found.error};
         const QStringList &texts = found.paths;
+        const TextSlice slice = sliceOf(texts, o.shard, o.shards);
         BatchDatabase kept;
         if (!o.db.isEmpty()) {
             const QString problem = kept.claim(o.db, o.replaceDb);
@@ -214,6 +258,18 @@ int runBatch(const BatchOptions &o)
             BatchSignals::removeOnSignal(dbPath);
         SqliteConnection db(dbPath);
         const InterruptWatch watch(db);
+        // Past the column limit the wide tables cannot be made anyway; then,
+        // as for a shard, each text is counted as it is profiled and the
+        // corpus tables are made from those counts, so that memory does not
+        // grow with the corpus.
+        const bool streamed = o.shards > 0 || slice.run.size() > WideTables::maxTexts(db);
+        if (streamed) {
+            // A scratch database need not outlive a crash; each text's
+            // commit then costs no wait for the disk.
+            if (o.db.isEmpty())
+                db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+            ShardTables::create(db);
+        }
 
         QStringList notes;
         const auto collect = [&notes](const QString &text) { notes << text; };
@@ -223,14 +279,20 @@ int runBatch(const BatchOptions &o)
             colors.start();
         }
         // The texts are registered in the order given, as opening them does.
-        step(QStringLiteral("Registering %1 texts").arg(texts.size()));
+        step(QStringLiteral("Registering %1 texts").arg(slice.run.size()));
         QVariantList ids;
+        QStringList names;
         {
             FileHashTableManager registry(db);
             registry.initialize_table();
             Transaction tx(db);
-            for (const QString &path : texts) {
-                ids << registry.add_value_to_db(path);
+            for (const int i : slice.run) {
+                ids << registry.add_value_to_db(texts.at(i));
+                if (streamed)
+                    names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
+                                                      "WHERE file_path = ?"),
+                                       {texts.at(i)})
+                                 .toString();
             }
             tx.commit();
         }
@@ -251,13 +313,18 @@ int runBatch(const BatchOptions &o)
         QStringList unreadable;
         QStringList incomplete;
         qint64 tokens = 0;
-        progress.startTexts(texts.size());
-        for (int i = 0; i < texts.size(); ++i) {
+        std::unique_ptr<ShardTables::TextCounter> counter;
+        if (streamed)
+            counter = std::make_unique<ShardTables::TextCounter>(db);
+        progress.startTexts(slice.run.size());
+        for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
-            const DocumentText document = get_content(texts.at(i));
+            const QString &path = texts.at(slice.run.at(i));
+            const DocumentText document = get_content(path);
             stopIfSignalled();
+            const qint64 lastRow = counter ? counter->lastRow() : 0;
             if (!document.error.isEmpty()) {
-                unreadable << QStringLiteral("%1: %2").arg(native(texts.at(i)), document.error);
+                unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
             } else {
                 const int before = sqlite3_total_changes(db.handle());
                 if (!profile.add_file_to_db_profile_table(ids.at(i), document.content))
@@ -266,6 +333,15 @@ int runBatch(const BatchOptions &o)
                 // The text is profiled, but not all of it; the note names it.
                 incomplete << notes;
                 notes.clear();
+            }
+            if (counter) {
+                Transaction tx(db);
+                counter->add(lastRow, slice.fileNo.at(slice.run.at(i)), slice.run.at(i) + 1,
+                             names.at(i), path);
+                // Without --db nobody reads the profile rows again.
+                if (o.db.isEmpty())
+                    db.exec(QStringLiteral("DELETE FROM profile"));
+                tx.commit();
             }
             progress.textDone(i + 1, tokens);
         }
@@ -277,27 +353,56 @@ int runBatch(const BatchOptions &o)
         if (!unreadable.isEmpty() || !incomplete.isEmpty())
             status = 1;
 
+        if (o.shards > 0) {
+            step(QStringLiteral("Writing the tables of shard %1/%2").arg(o.shard).arg(o.shards));
+            ShardTables::addLevels(db);
+            QString error = ShardTables::writeTsv(db, output.stagingFolder());
+            if (error.isEmpty())
+                error = TableExport::writeTsv(
+                    output.path(ShardManifest::fileName()),
+                    ShardManifest::rows(o.shard, o.shards, texts.size(), slice.run.size()));
+            if (!error.isEmpty())
+                throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
+            step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+            const QString published = output.publish();
+            if (!published.isEmpty())
+                throw Fatal {
+                    QStringLiteral("the files could not be moved into place: %1").arg(published)};
+            progress.step(status == 0 ? QStringLiteral("Done")
+                                      : QStringLiteral("Done, with the problems above"));
+            return status;
+        }
+
         // A table with a column per text cannot hold more texts than SQLite
         // allows columns; those two tables are written in long form instead.
         const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
         QSet<QString> skipped;
-        if (texts.size() > WideTables::maxTexts(db)) {
+        if (slice.run.size() > WideTables::maxTexts(db)) {
             const QStringList wide = WideTables::tableNames();
             skipped = QSet<QString>(wide.cbegin(), wide.cend());
             printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
                                       "in a table, so \"Input File Type Stats\" and \"Input File "
                                       "Headword Stats\" are skipped; types_long.tsv and "
                                       "headwords_long.tsv hold their figures.")
-                           .arg(texts.size())
+                           .arg(slice.run.size())
                            .arg(columnLimit));
         }
         const bool writeLong = o.longTables || !skipped.isEmpty();
 
         // One reading of the profile serves the builders and the long files.
-        const ProfileScan::Shared scan(db);
-        const QStringList warnings = StatsTables::build_all(
-            db, [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
-            skipped);
+        std::optional<ProfileScan::Shared> scan;
+        QStringList warnings;
+        if (streamed) {
+            step(QStringLiteral("Building the statistics tables"));
+            ShardTables::addLevels(db);
+            CorpusTables::build(db);
+        } else {
+            scan.emplace(db);
+            warnings = StatsTables::build_all(
+                db,
+                [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
+                skipped);
+        }
         stopIfSignalled();
         for (const QString &warning : warnings)
             printError(QStringLiteral("warning: %1").arg(warning));
@@ -346,7 +451,8 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             step(QStringLiteral("Writing %1")
                      .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = LongTables::write(db, output.stagingFolder());
+            const QString error = streamed ? CorpusTables::writeLong(db, output.stagingFolder())
+                                           : LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
         }

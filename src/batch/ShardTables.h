@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class SqliteConnection;
+class Statement;
+
+// The per-text tables a run keeps in place of the whole profile: each text's
+// tokens are counted by form, headword and level as soon as it is profiled,
+// and its profile rows may then go. The corpus tables are made from these
+// (CorpusTables), in this run or, from the files of several runs, by any SQL
+// engine (scripts/merge-sql).
+//   texts       one row per text: file_no (its place in full path order),
+//               order_no (its place in the order given), name, path, and its
+//               row of "Input File Stats"
+//   text_levels tokens per text and level
+//   forms       tokens per text, form, headword and level, with the place of
+//               the first of them in the text
+//   levels      every level: its kind (list, ignore, off), list name and the
+//               list's counts of "Level List Stats"
+namespace ShardTables {
+
+// The tables' names, which are also their files' names without ".tsv".
+QStringList names();
+
+// Drops and creates the tables.
+void create(SqliteConnection &db);
+
+// Counts the texts one after another into the tables, with its statements
+// prepared once for all of them.
+class TextCounter
+{
+public:
+    explicit TextCounter(SqliteConnection &db);
+    ~TextCounter();
+    TextCounter(const TextCounter &) = delete;
+    TextCounter &operator=(const TextCounter &) = delete;
+
+    // Where the next text's rows of `profile` will begin.
+    qint64 lastRow();
+    // The rows of `profile` after `afterRowid` are those of one text, the
+    // last one profiled (none for a text that could not be read).
+    void add(qint64 afterRowid, int fileNo, int orderNo, const QString &name, const QString &path);
+
+private:
+    std::unique_ptr<Statement> m_last;
+    std::unique_ptr<Statement> m_text;
+    std::unique_ptr<Statement> m_levels;
+    std::unique_ptr<Statement> m_forms;
+};
+
+// The levels of the lists loaded now.
+void addLevels(SqliteConnection &db);
+
+// Writes every table as TABLE.tsv into `folder`, a header line first, row by
+// row. Returns an empty text or the path and the system's reason.
+QString writeTsv(SqliteConnection &db, const QString &folder);
+
+} // namespace ShardTables
