@@ -186,13 +186,21 @@ QString TestShards::singleRun(bool caseSensitive)
     return single;
 }
 
+// The files a merge writes that a single run writes too.
+static const QStringList &mergedFiles()
+{
+    static const QStringList files {"Input File Stats.tsv",   "Level List Stats.tsv",
+                                    "Coverage Stats.tsv",     "Range Stats.tsv",
+                                    "Text Level Profile.tsv", "Texts.tsv",
+                                    "types_long.tsv",         "headwords_long.tsv"};
+    return files;
+}
+
 void TestShards::compareWithSingleRun(const QString &merged, bool caseSensitive)
 {
     const QDir one(singleRun(caseSensitive));
     const QDir all(merged);
-    for (const QString &file :
-         {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
-          "Text Level Profile.tsv", "Texts.tsv", "types_long.tsv", "headwords_long.tsv"}) {
+    for (const QString &file : mergedFiles()) {
         const QStringList expected = lines(one.filePath(file));
         QVERIFY2(expected.size() > 2, qPrintable(file));
         QCOMPARE(lines(all.filePath(file)), expected);
@@ -263,9 +271,7 @@ void TestShards::manyTextsInOneRun()
     const QString merged = m_dir.filePath("many-merged");
     run = merge(merged, {shard});
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    for (const QString &file :
-         {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
-          "Text Level Profile.tsv", "Texts.tsv", "types_long.tsv", "headwords_long.tsv"}) {
+    for (const QString &file : mergedFiles()) {
         const QStringList expected = lines(QDir(merged).filePath(file));
         QVERIFY2(expected.size() > 2, qPrintable(file));
         QCOMPARE(lines(QDir(single).filePath(file)), expected);
