@@ -5,6 +5,7 @@
 #include "CreateLevelListTable.h"
 #include "CreateProfileTable.h"
 #include "FileHashTableManager.h"
+#include "HeadlessSettings.h"
 #include "ListFileReader.h"
 #include "Settings.h"
 #include "helper_TextFile.h"
@@ -100,12 +101,7 @@ void applyListOptions(const Options &o)
 {
     Settings::restoreDefaults();
     Settings::IGNORE_CASE = !o.caseSensitive;
-    if (o.lists)
-        Settings::LEVEL_LISTS = *o.lists;
-    if (o.master)
-        Settings::MASTER_LIST = *o.master;
-    if (o.ignore)
-        Settings::IGNORE_LIST_PATH = *o.ignore;
+    HeadlessSettings::overrideLists(o.lists, o.master, o.ignore);
     Settings::IGNORE_LIST.clear();
     if (!Settings::IGNORE_LIST_PATH.isEmpty()) {
         QString text, error;
@@ -114,13 +110,7 @@ void applyListOptions(const Options &o)
         const QStringList words = ListFileReader::ignoreWords(text, Settings::IGNORE_CASE);
         Settings::IGNORE_LIST = QSet<QString>(words.begin(), words.end());
     }
-    const int n = Settings::LEVEL_LISTS.size();
-    const QStringList palette {"red", "blue", "green", "orange", "purple", "teal"};
-    Settings::level_color_pairs.clear();
-    for (int i = 0; i < n; ++i)
-        Settings::level_color_pairs.append({i, palette.value(i % palette.size())});
-    Settings::level_color_pairs.append({n, QStringLiteral("gray")});
-    Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
+    Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());
 }
 
 void buildEngineTables(SqliteConnection &db)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CopyBlock.h"
-#include "StatsTableText.h"
 #include "MessageBoxScroll.h"
+#include "StatsTableText.h"
 #include "TableWidgetCopyContents.h"
+#include "TestModels.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "WidgetViewCopyContents.h"
 
@@ -42,19 +43,8 @@ void fillAbc(TableWidgetCopyContents &table)
 
 QStandardItemModel *makeModel(QObject *parent)
 {
-    auto *model = new QStandardItemModel(0, 3, parent);
-    model->setHorizontalHeaderLabels({"row_id", "word", "share"});
-    const QList<QVariantList> rows{{1, "cat", 0.85}, {2, "dog", 1.0}, {3, "eel", QVariant()}};
-    for (const QVariantList &values : rows) {
-        QList<QStandardItem *> items;
-        for (const QVariant &v : values) {
-            auto *item = new QStandardItem;
-            item->setData(v, Qt::DisplayRole);
-            items << item;
-        }
-        model->appendRow(items);
-    }
-    return model;
+    return modelOfRows({"row_id", "word", "share"},
+                       {{1, "cat", 0.85}, {2, "dog", 1.0}, {3, "eel", QVariant()}}, parent);
 }
 
 } // namespace
@@ -98,7 +88,7 @@ void TestCopyWidgets::listCopiesSelectedLinesAndHandsOnPastes()
             [&pasted](const QMimeData *data) { pasted << data->text(); });
     QApplication::clipboard()->setText(QStringLiteral("The cat"));
     QTest::keyClick(&list, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(pasted, QStringList{"The cat"});
+    QCOMPARE(pasted, QStringList {"The cat"});
     QCOMPARE(list.count(), 4);
 }
 
@@ -106,10 +96,11 @@ void TestCopyWidgets::tableCopiesASelectionBlock_data()
 {
     QTest::addColumn<QList<QPoint>>("cells"); // (column, row)
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two cells, diagonal") << QList<QPoint>{{1, 1}, {2, 2}} << QStringLiteral("B\tC\nx\t\n\ty\n");
-    QTest::newRow("one cell") << QList<QPoint>{{1, 1}} << QStringLiteral("B\nx\n");
+    QTest::newRow("two cells, diagonal")
+        << QList<QPoint> {{1, 1}, {2, 2}} << QStringLiteral("B\tC\nx\t\n\ty\n");
+    QTest::newRow("one cell") << QList<QPoint> {{1, 1}} << QStringLiteral("B\nx\n");
     QTest::newRow("columns between are included")
-        << QList<QPoint>{{0, 0}, {2, 0}} << QStringLiteral("A\t\tC\na0\t\tc0\n");
+        << QList<QPoint> {{0, 0}, {2, 0}} << QStringLiteral("A\t\tC\na0\t\tc0\n");
 }
 
 void TestCopyWidgets::tableCopiesASelectionBlock()
@@ -171,7 +162,7 @@ void TestCopyWidgets::tableDoubleClickReportsTextOnly()
     QCOMPARE(clicks.count(), 0);
     doubleClick(0);
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(clicks.first(), (QVariantList{0, 0, QStringLiteral("word")}));
+    QCOMPARE(clicks.first(), (QVariantList {0, 0, QStringLiteral("word")}));
 }
 
 void TestCopyWidgets::viewCopiesWithAFinalEmptyLine()
@@ -208,16 +199,17 @@ void TestCopyWidgets::viewContentsFollowTheProxy()
     proxy->sort(0, Qt::DescendingOrder);
     view.setModel(proxy);
     view.setColumnHidden(0, true);
-    QCOMPARE(view.getContentsText(), QStringLiteral("row_id\tword\tshare\n3\teel\t\n1\tcat\t0.85\n"));
+    QCOMPARE(view.getContentsText(),
+             QStringLiteral("row_id\tword\tshare\n3\teel\t\n1\tcat\t0.85\n"));
     const auto rows = view.getContents(true).value<QList<QStringList>>();
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows.at(2), (QStringList{"1", "cat", "0.85"}));
+    QCOMPARE(rows.at(2), (QStringList {"1", "cat", "0.85"}));
 
     auto *empty = new QStandardItemModel(0, 3, &view);
     empty->setHorizontalHeaderLabels({"a", "b", "c"});
     view.setModel(empty);
     QCOMPARE(view.getContents().toString(), QStringLiteral("a\tb\tc\n"));
-    QCOMPARE(view.getContentsRows(), (QList<QStringList>{{"a", "b", "c"}}));
+    QCOMPARE(view.getContentsRows(), (QList<QStringList> {{"a", "b", "c"}}));
 }
 
 void TestCopyWidgets::valueText_data()
@@ -251,8 +243,10 @@ void TestCopyWidgets::messageBoxScroll_data()
     QString many;
     for (int i = 0; i < 500; ++i)
         many += QStringLiteral("/texts/file%1.txt: Exception: gone\n").arg(i);
-    QTest::newRow("OK") << "Warning" << "/a.txt\nUnicodeDecodeError: bad byte" << 0;
-    QTest::newRow("empty details, Escape") << "Warning" << "" << 1;
+    QTest::newRow("OK") << "Warning"
+                        << "/a.txt\nUnicodeDecodeError: bad byte" << 0;
+    QTest::newRow("empty details, Escape") << "Warning"
+                                           << "" << 1;
     QTest::newRow("hundreds of lines, closed") << "Warning" << many << 2;
     QTest::newRow("default title") << QString() << "x" << 0;
 }

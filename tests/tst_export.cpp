@@ -6,6 +6,7 @@
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "TableExport.h"
+#include "TestModels.h"
 #include "TestSupport.h"
 #include "WidgetViewCopyContents.h"
 #include "helper_WriteFile.h"
@@ -302,19 +303,9 @@ void TestExport::makeStatsViews()
         = QStringList {"Input File Stats", "Level List Stats",      "Coverage Stats",
                        "Range Stats",      "Input File Type Stats", "Input File Headword Stats"};
     for (int t = 0; t < tabTexts.size(); ++t) {
-        auto *model = new QStandardItemModel(0, 3);
-        model->setHorizontalHeaderLabels({"row_id", "file_name", "tokens_%"});
-        const QList<QVariantList> rows {
-            {1, "a.txt", 0.5}, {2, "b.txt", 0.25}, {3, "451.txt", 0.85}, {4, "451", 1.0}};
-        for (const QVariantList &values : rows) {
-            QList<QStandardItem *> items;
-            for (const QVariant &v : values) {
-                auto *item = new QStandardItem;
-                item->setData(v, Qt::DisplayRole);
-                items << item;
-            }
-            model->appendRow(items);
-        }
+        auto *model = modelOfRows(
+            {"row_id", "file_name", "tokens_%"},
+            {{1, "a.txt", 0.5}, {2, "b.txt", 0.25}, {3, "451.txt", 0.85}, {4, "451", 1.0}});
         auto *proxy = new QSortFilterProxyModel(model);
         proxy->setSourceModel(model);
         auto *view = new WidgetViewCopyContents;

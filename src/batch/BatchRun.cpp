@@ -12,6 +12,7 @@
 #include "CreateLevelListTable.h"
 #include "CreateProfileTable.h"
 #include "FileHashTableManager.h"
+#include "HeadlessSettings.h"
 #include "LoadConfig.h"
 #include "LongTables.h"
 #include "ProfileScan.h"
@@ -124,12 +125,7 @@ void applySettings(const BatchOptions &o)
                                  .arg(native(*o.settingsFile), m.key, native(m.path), m.reason)};
         }
     }
-    if (o.lists)
-        Settings::LEVEL_LISTS = *o.lists;
-    if (o.master)
-        Settings::MASTER_LIST = *o.master;
-    if (o.ignore)
-        Settings::IGNORE_LIST_PATH = *o.ignore;
+    HeadlessSettings::overrideLists(o.lists, o.master, o.ignore);
     if (o.caseSensitive)
         Settings::IGNORE_CASE = false;
     if (o.tokenDefinition)
@@ -164,14 +160,7 @@ void applySettings(const BatchOptions &o)
     if (!ignoreError.isEmpty())
         throw Fatal {QStringLiteral("the ignore list could not be read: %1").arg(ignoreError)};
 
-    // Every list its level, then the ignore words and the words in no list.
-    const int n = Settings::LEVEL_LISTS.size();
-    static const QStringList palette {"red", "blue", "green", "orange", "purple", "teal"};
-    Settings::level_color_pairs.clear();
-    for (int i = 0; i < n; ++i)
-        Settings::level_color_pairs.append({i, palette.at(i % palette.size())});
-    Settings::level_color_pairs.append({n, QStringLiteral("gray")});
-    Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
+    Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());
 }
 
 // The texts one run profiles, in the order given, and each text's place in

@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QMap>
 #include <QPair>
-#include <QVector>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 
 struct RenderingStream;
@@ -17,7 +17,7 @@ struct RenderingStream;
 struct CoverageStats
 {
     QMap<int, double> coverage; // level -> percentage of the text's tokens
-    Rows rows;                  // level, token, token_count
+    Rows rows; // level, token, token_count
 };
 
 // Counts the rows of one text (those after the leading row) into its

@@ -71,12 +71,7 @@ void CreateStatsInputFiles::populate_input_file_stats_table()
         // that each per-text column of the other tables has its row here.
         const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);
         QVector<FileCounts> rows(texts.size());
-        QVector<int> rowOfText(scan->fileCount(), -1);
-        for (int i = 0; i < texts.size(); ++i) {
-            const int file = scan->fileNumber(texts.at(i).fileId);
-            if (file != ProfileScan::none && rowOfText.at(file) < 0)
-                rowOfText[file] = i;
-        }
+        const QVector<int> rowOfText = StatsTexts::indexOfEachText(*scan, texts);
         const bool together = scan->textsTogether();
         Distinct types(scan->formCount(), together);
         Distinct posTags(scan->posCount(), together);

@@ -58,14 +58,11 @@ void CreateStatsTextLevels::populate_text_levels_stats_table()
         // table; an empty one has no shares.
         const QVector<StatsTexts::Text> registered = StatsTexts::inColumnOrder(con);
         QVector<TextCounts> texts(registered.size());
-        QVector<int> rowOfText(scan->fileCount(), -1);
         for (int i = 0; i < registered.size(); ++i) {
             texts[i].name = registered.at(i).name;
             texts[i].levels.fill(0, levels.tokenLevels());
-            const int file = scan->fileNumber(registered.at(i).fileId);
-            if (file != ProfileScan::none && rowOfText.at(file) < 0)
-                rowOfText[file] = i;
         }
+        const QVector<int> rowOfText = StatsTexts::indexOfEachText(*scan, registered);
         for (const ProfileScan::Entry &e : scan->entries()) {
             const int row = rowOfText.at(e.file);
             if (!LevelScheme::isTokenRow(e.fileOffset) || row < 0)

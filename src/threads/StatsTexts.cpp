@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatsTexts.h"
 
+#include "ProfileScan.h"
 #include "SqliteConnection.h"
 
 namespace StatsTexts {
@@ -15,6 +16,17 @@ QVector<Text> inColumnOrder(SqliteConnection &con)
     while (st.step())
         texts.append({st.column(0), st.columnText(1), st.columnText(2)});
     return texts;
+}
+
+QVector<int> indexOfEachText(const ProfileScan &scan, const QVector<Text> &texts)
+{
+    QVector<int> index(scan.fileCount(), -1);
+    for (int i = 0; i < texts.size(); ++i) {
+        const int file = scan.fileNumber(texts.at(i).fileId);
+        if (file != ProfileScan::none && index.at(file) < 0)
+            index[file] = i;
+    }
+    return index;
 }
 
 void store(SqliteConnection &con, const QVector<Text> &texts)

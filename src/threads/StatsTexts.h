@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 
+class ProfileScan;
 class SqliteConnection;
 
 // Which text each per-text column of the statistics stands for. The texts
@@ -39,6 +40,10 @@ inline QString title()
 // Every registered text in column order: by full path, compared as plain
 // text (UTF-8 bytes, as SQLite's BINARY collation compares).
 QVector<Text> inColumnOrder(SqliteConnection &con);
+
+// For each text of the scan (by its number), the index in `texts` of the
+// first entry with its id; -1 for a text that is not among them.
+QVector<int> indexOfEachText(const ProfileScan &scan, const QVector<Text> &texts);
 
 // Drops and writes table() for the texts given, in their order.
 void store(SqliteConnection &con, const QVector<Text> &texts);
