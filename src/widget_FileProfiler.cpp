@@ -398,8 +398,10 @@ void FileProfiler::show_word_stats(QString word)
         word = word.toLower();
 
     ItemStats stats;
+    std::optional<LevelScheme> scheme;
     try {
         stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
+        scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
     } catch (const SqliteError &e) {
         show_warning(
             QStringLiteral("The statistics of the selection could not be read:\n%1").arg(e.text()));
@@ -411,7 +413,6 @@ void FileProfiler::show_word_stats(QString word)
     labelTextSelection->setText(word);
     labelTextSelectionCount->setText(QStringLiteral("%1 (%2%)").arg(stats.count).arg(share));
 
-    const auto scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
     if (!scheme)
         return;
     // A word the text does not hold has no level: it is shown as off the lists.
@@ -440,14 +441,15 @@ void FileProfiler::create_context_menu()
     menu.setObjectName(QStringLiteral("menuTextEditor"));
     if (!item.isEmpty()) {
         std::optional<int> level;
+        std::optional<LevelScheme> scheme;
         try {
             level = dbManager.get_item_level(item);
+            scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
         } catch (const SqliteError &e) {
             show_warning(
                 QStringLiteral("The level of the selection could not be read:\n%1").arg(e.text()));
             return;
         }
-        const auto scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
         if (!scheme)
             return;
         const LevelScheme::Kind kind = level ? scheme->kindOf(*level) : LevelScheme::Kind::OffList;

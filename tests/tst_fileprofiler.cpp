@@ -125,6 +125,7 @@ private slots:
     void headerNamesTheOpenedText();
     void selectionPanelFollowsANewProfile();
     void databaseFailuresAreReported();
+    void brokenLevelColoursAreReported();
     void clearFormatAndClearAll();
     void caseSensitiveFiguresAsTheHelpTellsThem();
     void coveragePanelAndHeaderFollowTheText();
@@ -832,6 +833,21 @@ void TestFileProfiler::selectionPanelFollowsANewProfile()
     QVERIFY(!profiler.pushButtonIgnore->isEnabled());
 }
 
+// Runs the action and returns the first line of the warning box it showed.
+static QString firstLineOfWarning(const std::function<void()> &action)
+{
+    QString line;
+    QTimer::singleShot(0, [&line] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        line = box->text().section(QLatin1Char('\n'), 0, 0);
+        box->close();
+    });
+    action();
+    return line;
+}
+
 void TestFileProfiler::databaseFailuresAreReported()
 {
     TestWorkspace ws;
@@ -844,14 +860,7 @@ void TestFileProfiler::databaseFailuresAreReported()
     ws.db->exec(QStringLiteral("ALTER TABLE level_lists RENAME COLUMN type TO broken"));
     QStringList warnings;
     const auto expectWarning = [&warnings](const std::function<void()> &action) {
-        QTimer::singleShot(0, [&warnings] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            warnings << box->text().section(QLatin1Char('\n'), 0, 0);
-            box->close();
-        });
-        action();
+        warnings << firstLineOfWarning(action);
     };
     expectWarning([&] { select(profiler.textEditor->textEdit, 0, 3); });
     expectWarning([&] { profiler.create_context_menu(); });
@@ -868,6 +877,22 @@ void TestFileProfiler::databaseFailuresAreReported()
                       "The level lists could not be read:", "The text could not be profiled:"}));
     QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
     QVERIFY(!profiler.isBusy());
+}
+
+void TestFileProfiler::brokenLevelColoursAreReported()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("cat dog"));
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, path));
+    // The off-list level comes from this table.
+    ws.db->exec(QStringLiteral("ALTER TABLE level_colors RENAME COLUMN level TO broken"));
+    QCOMPARE(firstLineOfWarning([&] { select(profiler.textEditor->textEdit, 0, 3); }),
+             QStringLiteral("The statistics of the selection could not be read:"));
+    select(profiler.textEditor->textEdit, 0, 3);
+    QCOMPARE(firstLineOfWarning([&] { profiler.create_context_menu(); }),
+             QStringLiteral("The level of the selection could not be read:"));
 }
 
 void TestFileProfiler::clearFormatAndClearAll()
