@@ -46,7 +46,8 @@ public:
         Settings::level_color_pairs.clear();
         const int n = Settings::LEVEL_LISTS.size();
         for (int i = 0; i < n; ++i)
-            Settings::level_color_pairs.append({i, QStringLiteral("#%1").arg(i + 1, 6, 10, QLatin1Char('0'))});
+            Settings::level_color_pairs.append(
+                {i, QStringLiteral("#%1").arg(i + 1, 6, 10, QLatin1Char('0'))});
         Settings::level_color_pairs.append({n, QStringLiteral("gray")});
         Settings::level_color_pairs.append({n + 1, QStringLiteral("black")});
     }

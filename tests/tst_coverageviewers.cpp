@@ -210,23 +210,16 @@ void TestCoverageViewers::layoutKeepsTwelvePixelSpacings_data()
 {
     QTest::addColumn<QStringList>("lists");
     QTest::addColumn<QStringList>("outline");
-    QTest::newRow("no lists") << QStringList()
-                              << QStringList {"Total Coverage", "12",
-                                              "12",             "ignored",
-                                              "not in lists",   "12",
-                                              "labelCoverageThresholds", "stretch"};
+    QTest::newRow("no lists")
+        << QStringList()
+        << QStringList {"Total Coverage",          "12",     "12", "ignored", "not in lists", "12",
+                        "labelCoverageThresholds", "stretch"};
     // Lists given to the constructor keep the order they came in.
-    QTest::newRow("two lists") << QStringList {"/l/b.txt", "/l/a.txt"}
-                               << QStringList {"Total Coverage",
-                                               "12",
-                                               "b",
-                                               "a",
-                                               "12",
-                                               "ignored",
-                                               "not in lists",
-                                               "12",
-                                               "labelCoverageThresholds",
-                                               "stretch"};
+    QTest::newRow("two lists")
+        << QStringList {"/l/b.txt", "/l/a.txt"}
+        << QStringList {
+               "Total Coverage",          "12",     "b", "a", "12", "ignored", "not in lists", "12",
+               "labelCoverageThresholds", "stretch"};
 }
 
 void TestCoverageViewers::layoutKeepsTwelvePixelSpacings()

@@ -36,9 +36,9 @@ void TestSettings::defaults()
     QVERIFY(Settings::TARGET_FILES_PATHS.isEmpty());
     QCOMPARE(Settings::LEVEL_LISTS_FOLDER, QString());
     QCOMPARE(Settings::LEVEL_LISTS,
-             (QStringList{base.get_resource_path("lists/ref_lists/1_gsl_1st_1000.txt"),
-                          base.get_resource_path("lists/ref_lists/2_gsl_2nd_1000.txt"),
-                          base.get_resource_path("lists/ref_lists/3_awl_570.txt")}));
+             (QStringList {base.get_resource_path("lists/ref_lists/1_gsl_1st_1000.txt"),
+                           base.get_resource_path("lists/ref_lists/2_gsl_2nd_1000.txt"),
+                           base.get_resource_path("lists/ref_lists/3_awl_570.txt")}));
     QCOMPARE(Settings::MASTER_LIST, base.get_resource_path("lists/master_list.txt"));
     QCOMPARE(Settings::IGNORE_LIST_PATH, base.get_resource_path("lists/ignore_list.txt"));
     QVERIFY(Settings::IGNORE_LIST_EXTRAS.isEmpty());
@@ -47,7 +47,7 @@ void TestSettings::defaults()
     QCOMPARE(Settings::SHOW_LEVELS, false);
     QCOMPARE(Settings::DEFAULT_TAB, 0);
     QCOMPARE(Settings::level_color_pairs,
-             (Settings::LevelColorPairs{{0, "red"}, {1, "blue"}, {2, "green"}}));
+             (Settings::LevelColorPairs {{0, "red"}, {1, "blue"}, {2, "green"}}));
     QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
     QCOMPARE(Settings::SYSTEM_FONT_SIZE, 12);
     QVERIFY(!Settings::DEFAULT_SETTING_ROW.has_value());
@@ -61,8 +61,10 @@ void TestSettings::resourcePaths_data()
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("suffix");
     QTest::newRow("folder itself") << QString() << QStringLiteral("/src/to_include");
-    QTest::newRow("file") << QStringLiteral("database.db") << QStringLiteral("/src/to_include/database.db");
-    QTest::newRow("nested") << QStringLiteral("lists/ref_lists") << QStringLiteral("/src/to_include/lists/ref_lists");
+    QTest::newRow("file") << QStringLiteral("database.db")
+                          << QStringLiteral("/src/to_include/database.db");
+    QTest::newRow("nested") << QStringLiteral("lists/ref_lists")
+                            << QStringLiteral("/src/to_include/lists/ref_lists");
 }
 
 void TestSettings::resourcePaths()
@@ -74,9 +76,11 @@ void TestSettings::resourcePaths()
     const QString path = base.get_resource_path(relative);
     QVERIFY2(path.endsWith(suffix), qPrintable(path));
     QVERIFY(!path.contains(QLatin1Char('\\')));
-    QVERIFY(base.get_application_path(relative).endsWith(suffix.mid(QStringLiteral("/src/to_include").size())));
+    QVERIFY(base.get_application_path(relative).endsWith(
+        suffix.mid(QStringLiteral("/src/to_include").size())));
     QCOMPARE(*base.get_application_support_path(relative), path);
-    QCOMPARE(GetBaseNames(QStringLiteral("other")).get_resource_path(), base.sourceFolder() + "/other");
+    QCOMPARE(GetBaseNames(QStringLiteral("other")).get_resource_path(),
+             base.sourceFolder() + "/other");
 }
 
 void TestSettings::uppath_data()
@@ -106,7 +110,7 @@ void TestSettings::rowRecordsFollowTheQuery()
     db.exec("INSERT INTO t VALUES (1, 'x', 1.0), (2, NULL, 2.5)");
     const Rows rows = db.query("SELECT c, a AS alias, b FROM t ORDER BY a");
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].keys(), (QStringList{"c", "alias", "b"}));
+    QCOMPARE(rows[0].keys(), (QStringList {"c", "alias", "b"}));
     QCOMPARE(rows[0]["alias"].toLongLong(), qint64(1));
     QCOMPARE(rows[0]["b"].toString(), QStringLiteral("x"));
     QCOMPARE(rows[0]["c"].toDouble(), 1.0);

@@ -12,8 +12,7 @@ class CreateIgnoreList : public QObject
 public:
     explicit CreateIgnoreList(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    { }
 
     void create_ignore_list();
     void add_ignore_words_from_path(const QString &file_path);

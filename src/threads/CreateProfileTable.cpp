@@ -197,7 +197,8 @@ public:
             if (Settings::IGNORE_CASE && listEntry)
                 m_counter.add(listEntry, level, lower);
             else
-                m_counter.add(level, Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
+                m_counter.add(level,
+                              Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
         }
         if (!level)
             return;

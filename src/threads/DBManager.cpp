@@ -43,7 +43,7 @@ void DBManager::create_level_lists_table()
 
 void DBManager::remove_viewer_inline_data()
 {
-    const QStringList inline_data{FileHashTableManager::viewerInlineData()};
+    const QStringList inline_data {FileHashTableManager::viewerInlineData()};
     CreateProfileTable(m_db).delete_entries(inline_data);
     FileHashTableManager(m_db).delete_entries(inline_data);
 }

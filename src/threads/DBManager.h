@@ -19,8 +19,7 @@ public:
     explicit DBManager(SqliteConnection &db, QObject *parent = nullptr)
         : QObject(parent)
         , m_db(db)
-    {
-    }
+    { }
 
     std::optional<int> get_item_level(const QString &item);
     std::optional<int> get_out_list_id();

@@ -15,8 +15,7 @@ public:
     explicit EngineObject(SqliteConnection &db, QObject *parent = nullptr)
         : QObject(parent)
         , m_db(db)
-    {
-    }
+    { }
 
 signals:
     void signalFinished();

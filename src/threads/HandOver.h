@@ -7,8 +7,7 @@
 
 // Parts of a piece of work handed from the thread that makes them to one
 // that uses them while the making goes on.
-template<typename Part>
-class HandOver
+template <typename Part> class HandOver
 {
 public:
     void push(Part part)

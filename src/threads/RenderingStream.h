@@ -46,7 +46,7 @@ struct RenderingStream
     HandOver<std::shared_ptr<const RenderingPart>> parts;
     // Set when every row was written and committed: only then are the parts
     // the text's rendering as the table holds it.
-    std::atomic<bool> complete{false};
+    std::atomic<bool> complete {false};
     // The text's coverage, counted from the rows as they were written; it is
     // what the table gives once the stream is complete. Written before the
     // stream closes.

@@ -3,9 +3,9 @@
 // decreasing length, one per default level list, in the coverage panel's
 // colours for three lists. Drawn here so that the icon is our own and needs
 // no committed binary.
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,8 +30,8 @@ QImage drawIcon(int size)
     background.setColorAt(1, QColor(0x1b, 0x2b, 0x42));
     painter.fillPath(tile, background);
 
-    const QColor bars[] = {QColor(0xff, 0x66, 0x66), QColor(0x66, 0xff, 0x66),
-                           QColor(0x66, 0x66, 0xff)};
+    const QColor bars[]
+        = {QColor(0xff, 0x66, 0x66), QColor(0x66, 0xff, 0x66), QColor(0x66, 0x66, 0xff)};
     const qreal lengths[] = {148, 108, 68};
     for (int i = 0; i < 3; ++i) {
         QPainterPath bar;

@@ -116,8 +116,8 @@ int main(int argc, char *argv[])
     // Image widths are in the layout's pixels, which printing maps from the
     // screen's resolution to the page.
     const qreal dpi = QGuiApplication::primaryScreen()
-                          ? QGuiApplication::primaryScreen()->logicalDotsPerInchX()
-                          : 96.0;
+        ? QGuiApplication::primaryScreen()->logicalDotsPerInchX()
+        : 96.0;
     if (!fitImages(doc, kTextWidthMm / 25.4 * dpi))
         return 1;
     styleTables(doc);
@@ -126,8 +126,8 @@ int main(int argc, char *argv[])
     QPdfWriter writer(args[2]);
     writer.setTitle(args[3]);
     writer.setCreator(QStringLiteral("Lexoria"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     doc.print(&writer);
     if (!QFileInfo(args[2]).size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));

@@ -40,10 +40,10 @@ int main(int argc, char *argv[])
     const QDir silk(args[1]);
     const QDir target(args[2]);
     QDir().mkpath(target.path());
-    const QStringList copied{"page_add.png",   "page_save.png",  "cut.png",
-                             "page_copy.png",  "page_paste.png", "arrow_undo.png",
-                             "arrow_redo.png", "find.png",       "bullet_arrow_up.png",
-                             "bullet_arrow_down.png"};
+    const QStringList copied {"page_add.png",         "page_save.png",  "cut.png",
+                              "page_copy.png",        "page_paste.png", "arrow_undo.png",
+                              "arrow_redo.png",       "find.png",       "bullet_arrow_up.png",
+                              "bullet_arrow_down.png"};
     for (const QString &name : copied) {
         QFile::remove(target.filePath(name));
         if (!QFile::copy(silk.filePath(name), target.filePath(name))) {
