@@ -94,6 +94,20 @@ void select(QTextEdit *edit, int from, int length)
     edit->setTextCursor(cursor);
 }
 
+// A profiler wired to a coverage panel, as the window wires them.
+struct WithPanel
+{
+    explicit WithPanel(SqliteConnection &db)
+        : profiler(db)
+    {
+        QObject::connect(
+            &profiler, &FileProfiler::signalUpdateCoverage, &profiler,
+            [this](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    }
+    CoverageViewers viewers {nullptr, Settings::LEVEL_LISTS};
+    FileProfiler profiler;
+};
+
 } // namespace
 
 class TestFileProfiler : public QObject
@@ -141,10 +155,8 @@ void TestFileProfiler::caseSensitiveFiguresAsTheHelpTellsThem()
     TestWorkspace ws;
     Settings::IGNORE_CASE = false;
     prepare(ws);
-    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
-    FileProfiler profiler(*ws.db);
-    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
-            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    WithPanel tab(*ws.db);
+    FileProfiler &profiler = tab.profiler;
     const QString path = ws.writeText("t.txt", QStringLiteral("Cat cat cat dog"));
     QVERIFY(showFile(profiler, path));
     QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
@@ -161,10 +173,9 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
 {
     TestWorkspace ws;
     prepare(ws);
-    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
-    FileProfiler profiler(*ws.db);
-    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
-            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    WithPanel tab(*ws.db);
+    FileProfiler &profiler = tab.profiler;
+    CoverageViewers &viewers = tab.viewers;
     const QString path = ws.writeText("t.txt", QStringLiteral("cat cats um zebra dog zebra"));
     QVERIFY(showFile(profiler, path));
     QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
@@ -935,10 +946,9 @@ void TestFileProfiler::coverageThresholdLine()
     QFETCH(QString, line);
     TestWorkspace ws;
     prepare(ws);
-    CoverageViewers viewers(nullptr, Settings::LEVEL_LISTS);
-    FileProfiler profiler(*ws.db);
-    connect(&profiler, &FileProfiler::signalUpdateCoverage, this,
-            [&](const QString &path) { update_coverage_viewers(profiler, viewers, path); });
+    WithPanel tab(*ws.db);
+    FileProfiler &profiler = tab.profiler;
+    CoverageViewers &viewers = tab.viewers;
     QVERIFY(showFile(profiler, ws.writeText("t.txt", text)));
     QCOMPARE(viewers.thresholdsText(), line);
     QCOMPARE(viewers.findChild<QLabel *>("labelCoverageThresholds")->text(), line);
