@@ -314,8 +314,13 @@ int runBatch(const BatchOptions &o)
         QStringList incomplete;
         qint64 tokens = 0;
         std::unique_ptr<ShardTables::TextCounter> counter;
+        // A shard keeps every text's counts by form for the merge; a whole
+        // run keeps the corpus-wide ones.
+        std::unique_ptr<CorpusTables::Counts> counts;
+        if (streamed && o.shards == 0)
+            counts = std::make_unique<CorpusTables::Counts>(db);
         if (streamed)
-            counter = std::make_unique<ShardTables::TextCounter>(db);
+            counter = std::make_unique<ShardTables::TextCounter>(db, counts.get());
         progress.startTexts(slice.run.size());
         for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
@@ -395,7 +400,7 @@ int runBatch(const BatchOptions &o)
         if (streamed) {
             step(QStringLiteral("Building the statistics tables"));
             ShardTables::addLevels(db);
-            CorpusTables::build(db);
+            CorpusTables::build(db, *counts);
         } else {
             scan.emplace(db);
             warnings = StatsTables::build_all(
@@ -451,7 +456,7 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             step(QStringLiteral("Writing %1")
                      .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = streamed ? CorpusTables::writeLong(db, output.stagingFolder())
+            const QString error = streamed ? counts->writeLong(db, output.stagingFolder())
                                            : LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
