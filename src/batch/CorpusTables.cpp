@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <sqlite3.h>
 
 namespace CorpusTables {
 
@@ -107,6 +108,36 @@ QString failure(const QString &path, QSaveFile &file)
     file.cancelWriting();
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
+
+// lexoria_row_of(id): the place of a type (headword) in its list, while the
+// object lives; a lookup in memory costs the sort far less than a join.
+class RowFunction
+{
+public:
+    RowFunction(SqliteConnection &db, const QVector<int> &rowOf)
+        : m_db(db)
+    {
+        sqlite3_create_function(
+            m_db.handle(), "lexoria_row_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+            const_cast<QVector<int> *>(&rowOf), &RowFunction::call, nullptr, nullptr);
+    }
+    ~RowFunction()
+    {
+        sqlite3_create_function(m_db.handle(), "lexoria_row_of", 1, SQLITE_UTF8, nullptr, nullptr,
+                                nullptr, nullptr);
+    }
+    RowFunction(const RowFunction &) = delete;
+    RowFunction &operator=(const RowFunction &) = delete;
+
+private:
+    static void call(sqlite3_context *context, int, sqlite3_value **arguments)
+    {
+        const auto *rowOf = static_cast<const QVector<int> *>(sqlite3_user_data(context));
+        sqlite3_result_int64(context, rowOf->at(int(sqlite3_value_int64(arguments[0]))));
+    }
+
+    SqliteConnection &m_db;
+};
 
 } // namespace
 
@@ -282,29 +313,20 @@ QString Counts::writeOne(SqliteConnection &db, const QString &path, bool byType)
     const QVector<Key> &keys = byType ? m_types : m_headwords;
     const QVector<int> order = byFrequency(keys);
     // The rows are numbered by type (headword) as they came; the one sort
-    // puts them into the order of the lists, then of the texts.
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS long_order"));
-    db.exec(QStringLiteral("CREATE TABLE long_order (id INTEGER PRIMARY KEY, row_no INT)"));
-    {
-        Transaction tx(db);
-        Statement insert(db, QStringLiteral("INSERT INTO long_order VALUES (?, ?)"));
-        for (int row = 0; row < order.size(); ++row) {
-            insert.bindInt64(1, order.at(row));
-            insert.bindInt64(2, row);
-            insert.step();
-            insert.reset();
-        }
-        tx.commit();
-    }
-
+    // puts them into the order of the lists, then of the texts, with each
+    // number turned into its place in the list as the rows are read.
+    QVector<int> rowOf(order.size());
+    for (int row = 0; row < order.size(); ++row)
+        rowOf[order.at(row)] = row;
+    const RowFunction function(db, rowOf);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file);
     QByteArray buffer = byType ? "type\theadword\tlevel\tfile_no\tfile_name\tfreq\n"
                                : "headword\tlevel\tfile_no\tfile_name\tfreq\n";
     Statement st(db,
-                 QStringLiteral("SELECT o.row_no, r.file_no, r.freq FROM %1 AS r CROSS JOIN "
-                                "long_order AS o ON o.id = r.id ORDER BY o.row_no, r.file_no")
+                 QStringLiteral("SELECT lexoria_row_of(id) AS row_no, file_no, freq FROM %1 "
+                                "ORDER BY row_no, file_no")
                      .arg(byType ? typeRows : headwordRows));
     qint64 leadRow = -1;
     QByteArray lead;
@@ -343,7 +365,6 @@ QString Counts::writeOne(SqliteConnection &db, const QString &path, bool byType)
     buffer += '\n';
     if (!WriteFile::writeFully(file, buffer) || !file.commit())
         return failure(path, file);
-    db.exec(QStringLiteral("DROP TABLE long_order"));
     return QString();
 }
 
