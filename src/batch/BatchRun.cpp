@@ -321,9 +321,16 @@ int runBatch(const BatchOptions &o)
             counts = std::make_unique<CorpusTables::Counts>(db);
         if (streamed)
             counter = std::make_unique<ShardTables::TextCounter>(db, counts.get());
+        // A scratch database that nobody reads before the run ends commits
+        // many texts at once: a page written again and again goes to the
+        // disk once.
+        constexpr int textsPerCommit = 256;
+        std::optional<Transaction> batch;
         progress.startTexts(slice.run.size());
         for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
+            if (streamed && o.db.isEmpty() && !batch)
+                batch.emplace(db);
             const QString &path = texts.at(slice.run.at(i));
             const DocumentText document = get_content(path);
             stopIfSignalled();
@@ -347,6 +354,10 @@ int runBatch(const BatchOptions &o)
                 if (o.db.isEmpty())
                     db.exec(QStringLiteral("DELETE FROM profile"));
                 tx.commit();
+            }
+            if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == slice.run.size())) {
+                batch->commit();
+                batch.reset();
             }
             progress.textDone(i + 1, tokens);
         }
