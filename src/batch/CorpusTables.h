@@ -12,11 +12,12 @@
 class SqliteConnection;
 class Statement;
 
-// The corpus tables made from the per-text tables (ShardTables) by the same
-// SQL that merges the tables of several runs, so that a run of any size
-// holds one text's profile at a time and SQLite's sorter does the rest on
-// disk. Fills the statistics tables other than the two with a column per
-// text, and "Texts".
+// The corpus tables of a run too large to profile in memory, made by the
+// same SQL that merges the tables of several runs: from the per-text tables
+// (ShardTables) and from the run's counts by type and headword, so that a
+// run of any size holds one text's profile at a time and SQLite's sorter
+// has only the long files' rows to sort. Fills the statistics tables other
+// than the two with a column per text, and "Texts".
 namespace CorpusTables {
 
 struct Level
