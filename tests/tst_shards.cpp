@@ -80,6 +80,8 @@ private slots:
     void duckdbGivesTheSameTables_data();
     void duckdbGivesTheSameTables();
     void manyTextsInOneRun();
+    void countedInMemoryAsMerged_data();
+    void countedInMemoryAsMerged();
     void badShardOption_data();
     void badShardOption();
     void refused_data();
@@ -272,6 +274,66 @@ void TestShards::manyTextsInOneRun()
     run = merge(merged, {shard});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     for (const QString &file : mergedFiles()) {
+        const QStringList expected = lines(QDir(merged).filePath(file));
+        QVERIFY2(expected.size() > 2, qPrintable(file));
+        QCOMPARE(lines(QDir(single).filePath(file)), expected);
+    }
+}
+
+void TestShards::countedInMemoryAsMerged_data()
+{
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::newRow("ignoring case") << false;
+    QTest::newRow("case-sensitive") << true;
+}
+
+// A single run past the column limit keeps its type and headword counts in
+// memory: each text has every form once (so that most types tie in
+// frequency and fall in the order of their bytes, accented forms among
+// them) and every seventh text some forms again; the texts are given in an
+// order other than that of their paths. The tables must be those the merge
+// SQL makes of the shards, on both case settings.
+void TestShards::countedInMemoryAsMerged()
+{
+    QFETCH(bool, caseSensitive);
+    const QString folder = m_dir.filePath("counted");
+    const QStringList words {"the",   "The",   "Rome",  "rome", "went", "GONE",     "analyses",
+                             "um",    "zebra", "Zebra", "élan", "Élan", "Ökonomie", "naïve",
+                             "Naïve", "home",  "cats",  "eta",  "éta"};
+    QStringList texts;
+    for (int i = 0; i < 2001; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("%1/%2.txt").arg(i % 10).arg(i));
+        texts.prepend(path);
+        if (QFile::exists(path))
+            continue;
+        QByteArray text;
+        for (int w = 0; w < words.size(); ++w)
+            text += words.at((i + w) % words.size()).toUtf8() + ' ';
+        if (i % 7 == 0)
+            text += "rome um Zebra";
+        write(path, text);
+    }
+
+    const QString single = m_dir.filePath(QStringLiteral("counted-single-%1").arg(caseSensitive));
+    Run run
+        = runBatch(settings(caseSensitive) + QStringList {"--long", "--out", single, "--"} + texts);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains("are skipped"), qPrintable(run.err));
+    QStringList parts;
+    for (int k = 1; k <= 3; ++k) {
+        parts << m_dir.filePath(QStringLiteral("counted-shard-%1-%2").arg(caseSensitive).arg(k));
+        run = runBatch(
+            settings(caseSensitive)
+            + QStringList {"--shard", QStringLiteral("%1/3").arg(k), "--out", parts.last(), "--"}
+            + texts);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+    }
+    const QString merged = m_dir.filePath(QStringLiteral("counted-merged-%1").arg(caseSensitive));
+    run = merge(merged, parts);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    for (const QString &file :
+         {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
+          "Text Level Profile.tsv", "Texts.tsv", "types_long.tsv", "headwords_long.tsv"}) {
         const QStringList expected = lines(QDir(merged).filePath(file));
         QVERIFY2(expected.size() > 2, qPrintable(file));
         QCOMPARE(lines(QDir(single).filePath(file)), expected);

@@ -303,11 +303,23 @@ int runBatch(const BatchOptions &o)
         QStringList incomplete;
         qint64 tokens = 0;
         std::unique_ptr<ShardTables::TextCounter> counter;
+        // A shard keeps every text's counts by form for the merge; a whole
+        // run keeps the corpus-wide ones.
+        std::unique_ptr<CorpusTables::Counts> counts;
+        if (streamed && o.shards == 0)
+            counts = std::make_unique<CorpusTables::Counts>(db);
         if (streamed)
-            counter = std::make_unique<ShardTables::TextCounter>(db);
+            counter = std::make_unique<ShardTables::TextCounter>(db, counts.get());
+        // A scratch database that nobody reads before the run ends commits
+        // many texts at once: a page written again and again goes to the
+        // disk once.
+        constexpr int textsPerCommit = 256;
+        std::optional<Transaction> batch;
         progress.startTexts(slice.run.size());
         for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
+            if (streamed && o.db.isEmpty() && !batch)
+                batch.emplace(db);
             const QString &path = texts.at(slice.run.at(i));
             const DocumentText document = get_content(path);
             stopIfSignalled();
@@ -331,6 +343,10 @@ int runBatch(const BatchOptions &o)
                 if (o.db.isEmpty())
                     db.exec(QStringLiteral("DELETE FROM profile"));
                 tx.commit();
+            }
+            if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == slice.run.size())) {
+                batch->commit();
+                batch.reset();
             }
             progress.textDone(i + 1, tokens);
         }
@@ -384,7 +400,7 @@ int runBatch(const BatchOptions &o)
         if (streamed) {
             step(QStringLiteral("Building the statistics tables"));
             ShardTables::addLevels(db);
-            CorpusTables::build(db);
+            CorpusTables::build(db, *counts);
         } else {
             scan.emplace(db);
             warnings = StatsTables::build_all(
@@ -440,7 +456,7 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             step(QStringLiteral("Writing %1")
                      .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = streamed ? CorpusTables::writeLong(db, output.stagingFolder())
+            const QString error = streamed ? counts->writeLong(db, output.stagingFolder())
                                            : LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};

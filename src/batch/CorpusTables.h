@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
+#include <memory>
 
 class SqliteConnection;
+class Statement;
 
-// The corpus tables made from the per-text tables (ShardTables) by the same
-// SQL that merges the tables of several runs, so that a run of any size
-// holds one text's profile at a time and SQLite's sorter does the rest on
-// disk. Fills the statistics tables other than the two with a column per
-// text, and "Texts".
+// The corpus tables of a run too large to profile in memory, made by the
+// same SQL that merges the tables of several runs: from the per-text tables
+// (ShardTables) and from the run's counts by type and headword, so that a
+// run of any size holds one text's profile at a time and SQLite's sorter
+// has only the long files' rows to sort. Fills the statistics tables other
+// than the two with a column per text, and "Texts".
 namespace CorpusTables {
 
 struct Level
@@ -23,10 +30,68 @@ struct Level
 // share column per level list, which is why it is made for the lists at hand.
 QString textLevelsSelect(const QVector<Level> &levels);
 
-void build(SqliteConnection &db);
+// The corpus-wide counts of one run, kept by type and by headword while the
+// texts are counted, so that the type, headword, coverage and range figures
+// need no sorting of every text's rows. Only the rows of the long files (one
+// per type, or headword, and text) go to the database, one compact row each,
+// for a single sort at the end.
+class Counts
+{
+public:
+    explicit Counts(SqliteConnection &db);
+    ~Counts();
+    Counts(const Counts &) = delete;
+    Counts &operator=(const Counts &) = delete;
 
-// types_long.tsv and headwords_long.tsv into `folder`, as LongTables writes
-// them. Returns an empty text or the path and the system's reason.
-QString writeLong(SqliteConnection &db, const QString &folder);
+    // One text's counts by form, headword and level, its rows in the order
+    // of their first tokens (file_no, type, headword, level, first_pos,
+    // freq), the texts in the order given.
+    void addText(int fileNo, const QString &name, Statement &forms);
+    // The corpus tables the views of the merge SQL read for coverage, range
+    // and the long files, from the counts.
+    void fill(SqliteConnection &db) const;
+    // types_long.tsv and headwords_long.tsv into `folder`, as LongTables
+    // writes them. Returns an empty text or the path and the system's reason.
+    QString writeLong(SqliteConnection &db, const QString &folder) const;
+
+private:
+    struct Key
+    {
+        QByteArray text;
+        bool isNull = false;
+        bool hasLevel = false; // the level of its first token
+        int level = 0;
+        int headword = -1; // a type's first token's headword, -1 for none
+        qint64 freq = 0;
+        int range = 0;
+        int lastFile = 0;
+    };
+    struct LevelCounts
+    {
+        qint64 tokens = 0;
+        QSet<int> types;
+        QSet<int> headwords;
+    };
+
+    int typeId(const QByteArray &type);
+    int headwordId(const QByteArray &headword, bool isNull);
+    QVector<int> byFrequency(const QVector<Key> &keys) const;
+    QString writeOne(SqliteConnection &db, const QString &path, bool byType) const;
+
+    QVector<Key> m_types;
+    QHash<QByteArray, int> m_typeIds;
+    QVector<Key> m_headwords;
+    QHash<QByteArray, int> m_headwordIds;
+    int m_nullHeadword = -1;
+    // By level; a missing level is the smallest key.
+    QMap<qint64, LevelCounts> m_levels;
+    QVector<QByteArray> m_names; // TSV fields, by file_no
+    std::unique_ptr<Statement> m_typeRow;
+    std::unique_ptr<Statement> m_headwordRow;
+};
+
+// The statistics tables other than the two with a column per text, and
+// "Texts", from the per-text tables and `counts`.
+void build(SqliteConnection &db, const Counts &counts);
 
 } // namespace CorpusTables

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShardTables.h"
 
+#include "CorpusTables.h"
 #include "CreateLevelColorsTable.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
@@ -33,7 +34,7 @@ void create(SqliteConnection &db)
                            "pos_tags INT, headwords INT)"));
 }
 
-TextCounter::TextCounter(SqliteConnection &db)
+TextCounter::TextCounter(SqliteConnection &db, CorpusTables::Counts *counts)
     : m_last(std::make_unique<Statement>(
         db, QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile")))
     // The same counts and rounding as the corpus builders make per text.
@@ -51,10 +52,11 @@ TextCounter::TextCounter(SqliteConnection &db)
                          "ORDER BY level")))
     , m_forms(std::make_unique<Statement>(
           db,
-          QStringLiteral("INSERT INTO forms SELECT ?1, token_lc, headword, level, "
-                         "MIN(rowid) - ?2, COUNT(*) FROM profile WHERE rowid > ?2 AND "
-                         "file_offset > 0 GROUP BY token_lc, headword, level "
-                         "ORDER BY MIN(rowid)")))
+          QStringLiteral("%1SELECT ?1, token_lc, headword, level, MIN(rowid) - ?2, COUNT(*) "
+                         "FROM profile WHERE rowid > ?2 AND file_offset > 0 "
+                         "GROUP BY token_lc, headword, level ORDER BY MIN(rowid)")
+              .arg(counts ? QString() : QStringLiteral("INSERT INTO forms "))))
+    , m_counts(counts)
 { }
 
 TextCounter::~TextCounter() = default;
@@ -77,7 +79,10 @@ void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString 
     m_levels->step();
     m_levels->reset();
     m_forms->bindAll({fileNo, afterRowid});
-    m_forms->step();
+    if (m_counts)
+        m_counts->addText(fileNo, name, *m_forms);
+    else
+        m_forms->step();
     m_forms->reset();
 }
 

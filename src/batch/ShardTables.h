@@ -9,6 +9,10 @@
 class SqliteConnection;
 class Statement;
 
+namespace CorpusTables {
+class Counts;
+}
+
 // The per-text tables a run keeps in place of the whole profile: each text's
 // tokens are counted by form, headword and level as soon as it is profiled,
 // and its profile rows may then go. The corpus tables are made from these
@@ -31,11 +35,12 @@ QStringList names();
 void create(SqliteConnection &db);
 
 // Counts the texts one after another into the tables, with its statements
-// prepared once for all of them.
+// prepared once for all of them. Given `counts`, a text's counts by form go
+// there instead of into `forms`.
 class TextCounter
 {
 public:
-    explicit TextCounter(SqliteConnection &db);
+    explicit TextCounter(SqliteConnection &db, CorpusTables::Counts *counts = nullptr);
     ~TextCounter();
     TextCounter(const TextCounter &) = delete;
     TextCounter &operator=(const TextCounter &) = delete;
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<Statement> m_text;
     std::unique_ptr<Statement> m_levels;
     std::unique_ptr<Statement> m_forms;
+    CorpusTables::Counts *m_counts;
 };
 
 // The levels of the lists loaded now.
