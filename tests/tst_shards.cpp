@@ -331,9 +331,7 @@ void TestShards::countedInMemoryAsMerged()
     const QString merged = m_dir.filePath(QStringLiteral("counted-merged-%1").arg(caseSensitive));
     run = merge(merged, parts);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    for (const QString &file :
-         {"Input File Stats.tsv", "Level List Stats.tsv", "Coverage Stats.tsv", "Range Stats.tsv",
-          "Text Level Profile.tsv", "Texts.tsv", "types_long.tsv", "headwords_long.tsv"}) {
+    for (const QString &file : mergedFiles()) {
         const QStringList expected = lines(QDir(merged).filePath(file));
         QVERIFY2(expected.size() > 2, qPrintable(file));
         QCOMPARE(lines(QDir(single).filePath(file)), expected);
