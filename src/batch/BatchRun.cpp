@@ -307,7 +307,7 @@ int runBatch(const BatchOptions &o)
         // run keeps the corpus-wide ones.
         std::unique_ptr<CorpusTables::Counts> counts;
         if (streamed && o.shards == 0)
-            counts = std::make_unique<CorpusTables::Counts>(db);
+            counts = std::make_unique<CorpusTables::Counts>();
         if (streamed)
             counter = std::make_unique<ShardTables::TextCounter>(db, counts.get());
         // A scratch database that nobody reads before the run ends commits
@@ -344,6 +344,9 @@ int runBatch(const BatchOptions &o)
                     db.exec(QStringLiteral("DELETE FROM profile"));
                 tx.commit();
             }
+            if (counts && !counts->error().isEmpty())
+                throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
+                                 .arg(counts->error())};
             if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == slice.run.size())) {
                 batch->commit();
                 batch.reset();
@@ -456,7 +459,7 @@ int runBatch(const BatchOptions &o)
         if (writeLong) {
             step(QStringLiteral("Writing %1")
                      .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = streamed ? counts->writeLong(db, output.stagingFolder())
+            const QString error = streamed ? counts->writeLong(output.stagingFolder())
                                            : LongTables::write(db, output.stagingFolder());
             if (!error.isEmpty())
                 throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};

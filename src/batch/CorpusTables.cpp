@@ -10,16 +10,13 @@
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
 #include "TableExport.h"
-#include "helper_WriteFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <numeric>
-#include <sqlite3.h>
 
 namespace CorpusTables {
 
@@ -81,9 +78,6 @@ void build(SqliteConnection &db, const Counts &counts)
 
 namespace {
 
-// The tables of the long files' rows: one per type (headword) and text.
-const QString typeRows = QStringLiteral("type_text_counts");
-const QString headwordRows = QStringLiteral("headword_text_counts");
 // A missing level sorts first, as SQL sorts NULL.
 constexpr qint64 noLevel = std::numeric_limits<qint64>::min();
 
@@ -102,58 +96,17 @@ void bindLevel(Statement &st, int index, bool hasLevel, qint64 level)
         st.bindNull(index);
 }
 
-QString failure(const QString &path, QSaveFile &file)
-{
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
-// lexoria_row_of(id): the place of a type (headword) in its list, while the
-// object lives; a lookup in memory costs the sort far less than a join.
-class RowFunction
-{
-public:
-    RowFunction(SqliteConnection &db, const QVector<int> &rowOf)
-        : m_db(db)
-    {
-        sqlite3_create_function(
-            m_db.handle(), "lexoria_row_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-            const_cast<QVector<int> *>(&rowOf), &RowFunction::call, nullptr, nullptr);
-    }
-    ~RowFunction()
-    {
-        sqlite3_create_function(m_db.handle(), "lexoria_row_of", 1, SQLITE_UTF8, nullptr, nullptr,
-                                nullptr, nullptr);
-    }
-    RowFunction(const RowFunction &) = delete;
-    RowFunction &operator=(const RowFunction &) = delete;
-
-private:
-    static void call(sqlite3_context *context, int, sqlite3_value **arguments)
-    {
-        const auto *rowOf = static_cast<const QVector<int> *>(sqlite3_user_data(context));
-        sqlite3_result_int64(context, rowOf->at(int(sqlite3_value_int64(arguments[0]))));
-    }
-
-    SqliteConnection &m_db;
-};
-
 } // namespace
 
-Counts::Counts(SqliteConnection &db)
-{
-    for (const QString &table : {typeRows, headwordRows}) {
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-        db.exec(QStringLiteral("CREATE TABLE %1 (id INT, file_no INT, freq INT)").arg(table));
-    }
-    m_typeRow = std::make_unique<Statement>(
-        db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(typeRows));
-    m_headwordRow = std::make_unique<Statement>(
-        db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(headwordRows));
-}
+Counts::Counts() = default;
 
 Counts::~Counts() = default;
+
+QString Counts::error() const
+{
+    const QString error = m_typeRows.error();
+    return error.isEmpty() ? m_headwordRows.error() : error;
+}
 
 int Counts::typeId(const QByteArray &type)
 {
@@ -225,15 +178,12 @@ void Counts::addText(int fileNo, const QString &name, Statement &forms)
         typeFreq[t] += freq;
         headwordFreq[h] += freq;
     }
-    for (auto [st, perText] :
-         {std::pair {m_typeRow.get(), &typeFreq}, std::pair {m_headwordRow.get(), &headwordFreq}}) {
-        for (auto it = perText->cbegin(); it != perText->cend(); ++it) {
-            st->bindInt64(1, it.key());
-            st->bindInt64(2, fileNo);
-            st->bindInt64(3, it.value());
-            st->step();
-            st->reset();
-        }
+    // A text's tokens of one form fit in 32 bits: its rows could not be
+    // stored otherwise.
+    for (auto [rows, perText] :
+         {std::pair {&m_typeRows, &typeFreq}, std::pair {&m_headwordRows, &headwordFreq}}) {
+        for (auto it = perText->cbegin(); it != perText->cend(); ++it)
+            rows->add(quint32(it.key()), quint32(fileNo), quint32(it.value()));
     }
 }
 
@@ -308,74 +258,42 @@ void Counts::fill(SqliteConnection &db) const
     }
 }
 
-QString Counts::writeOne(SqliteConnection &db, const QString &path, bool byType) const
+QString Counts::writeOne(const QString &path, bool byType)
 {
     const QVector<Key> &keys = byType ? m_types : m_headwords;
     const QVector<int> order = byFrequency(keys);
-    // The rows are numbered by type (headword) as they came; the one sort
-    // puts them into the order of the lists, then of the texts, with each
-    // number turned into its place in the list as the rows are read.
-    QVector<int> rowOf(order.size());
-    for (int row = 0; row < order.size(); ++row)
-        rowOf[order.at(row)] = row;
-    const RowFunction function(db, rowOf);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file);
-    QByteArray buffer = byType ? "type\theadword\tlevel\tfile_no\tfile_name\tfreq\n"
-                               : "headword\tlevel\tfile_no\tfile_name\tfreq\n";
-    Statement st(db,
-                 QStringLiteral("SELECT lexoria_row_of(id) AS row_no, file_no, freq FROM %1 "
-                                "ORDER BY row_no, file_no")
-                     .arg(byType ? typeRows : headwordRows));
-    qint64 leadRow = -1;
-    QByteArray lead;
-    while (st.step()) {
-        const qint64 row = st.columnInt64(0);
-        if (row != leadRow) {
-            leadRow = row;
-            const Key &key = keys.at(order.at(int(row)));
-            // A type's headword and level; a headword's level as stored.
-            const Key &headword = byType ? m_headwords.at(key.headword) : key;
-            lead.clear();
-            if (byType)
-                lead += TableExport::tsvField(key.text) + '\t';
-            if (!headword.isNull)
-                lead += TableExport::tsvField(headword.text);
-            lead += '\t';
-            if (key.hasLevel)
-                lead += QByteArray::number(qint64(key.level) + (byType ? 1 : 0));
-            lead += '\t';
+    QVector<int> placeOf(order.size());
+    for (int place = 0; place < order.size(); ++place)
+        placeOf[order.at(place)] = place;
+    LongTables::Writer file(path, byType);
+    const auto startKey = [&](int place) {
+        const Key &key = keys.at(order.at(place));
+        // A type's headword and level; a headword's level as stored.
+        const Key &headword = byType ? m_headwords.at(key.headword) : key;
+        file.startKey(key.text, headword.isNull ? std::nullopt : std::optional(headword.text),
+                      key.hasLevel ? std::optional(qint64(key.level) + (byType ? 1 : 0))
+                                   : std::nullopt);
+    };
+    int leadPlace = -1;
+    LongRows &rows = byType ? m_typeRows : m_headwordRows;
+    const QString error = rows.forEach(placeOf, [&](int place, const LongRows::Row &row) {
+        if (place != leadPlace) {
+            leadPlace = place;
+            startKey(place);
         }
-        const qint64 fileNo = st.columnInt64(1);
-        buffer += lead;
-        buffer += QByteArray::number(fileNo);
-        buffer += '\t';
-        buffer += m_names.value(int(fileNo));
-        buffer += '\t';
-        buffer += QByteArray::number(st.columnInt64(2));
-        buffer += '\n';
-        if (buffer.size() > (1 << 20)) {
-            if (!WriteFile::writeFully(file, buffer))
-                return failure(path, file);
-            buffer.clear();
-        }
-    }
-    // As the other tables' files, the text ends with an empty line.
-    buffer += '\n';
-    if (!WriteFile::writeFully(file, buffer) || !file.commit())
-        return failure(path, file);
-    return QString();
+        return file.addLine(row.fileNo, m_names.value(int(row.fileNo)), row.freq);
+    });
+    // An unfinished file never takes its place.
+    if (!error.isEmpty())
+        return error;
+    return file.finish();
 }
 
-QString Counts::writeLong(SqliteConnection &db, const QString &folder) const
+QString Counts::writeLong(const QString &folder)
 {
-    // Each file sorts its rows once: with 64 MB instead of 2 MB to sort in,
-    // SQLite merges its sorted runs in one pass, not several.
-    db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     const QStringList files = LongTables::fileNames();
     for (int t = 0; t < files.size(); ++t) {
-        const QString error = writeOne(db, QDir(folder).filePath(files.at(t)), t == 0);
+        const QString error = writeOne(QDir(folder).filePath(files.at(t)), t == 0);
         if (!error.isEmpty())
             return error;
     }

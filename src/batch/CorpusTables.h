@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "LongRows.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QVector>
-#include <memory>
 
 class SqliteConnection;
 class Statement;
@@ -15,8 +16,7 @@ class Statement;
 // The corpus tables of a run too large to profile in memory, made by the
 // same SQL that merges the tables of several runs: from the per-text tables
 // (ShardTables) and from the run's counts by type and headword, so that a
-// run of any size holds one text's profile at a time and SQLite's sorter
-// has only the long files' rows to sort. Fills the statistics tables other
+// run of any size holds one text's profile at a time. Fills the statistics tables other
 // than the two with a column per text, and "Texts".
 namespace CorpusTables {
 
@@ -33,12 +33,12 @@ QString textLevelsSelect(const QVector<Level> &levels);
 // The corpus-wide counts of one run, kept by type and by headword while the
 // texts are counted, so that the type, headword, coverage and range figures
 // need no sorting of every text's rows. Only the rows of the long files (one
-// per type, or headword, and text) go to the database, one compact row each,
-// for a single sort at the end.
+// per type, or headword, and text) go to the disk, one compact row each, to
+// be put in order once at the end (LongRows).
 class Counts
 {
 public:
-    explicit Counts(SqliteConnection &db);
+    Counts();
     ~Counts();
     Counts(const Counts &) = delete;
     Counts &operator=(const Counts &) = delete;
@@ -47,12 +47,15 @@ public:
     // of their first tokens (file_no, type, headword, level, first_pos,
     // freq), the texts in the order given.
     void addText(int fileNo, const QString &name, Statement &forms);
+    // The first failure to keep the long files' rows, or an empty text.
+    QString error() const;
     // The corpus tables the views of the merge SQL read for coverage, range
     // and the long files, from the counts.
     void fill(SqliteConnection &db) const;
     // types_long.tsv and headwords_long.tsv into `folder`, as LongTables
-    // writes them. Returns an empty text or the path and the system's reason.
-    QString writeLong(SqliteConnection &db, const QString &folder) const;
+    // writes them; once, as the rows are gone after. Returns an empty text
+    // or the path and the system's reason.
+    QString writeLong(const QString &folder);
 
 private:
     struct Key
@@ -76,7 +79,7 @@ private:
     int typeId(const QByteArray &type);
     int headwordId(const QByteArray &headword, bool isNull);
     QVector<int> byFrequency(const QVector<Key> &keys) const;
-    QString writeOne(SqliteConnection &db, const QString &path, bool byType) const;
+    QString writeOne(const QString &path, bool byType);
 
     QVector<Key> m_types;
     QHash<QByteArray, int> m_typeIds;
@@ -86,8 +89,8 @@ private:
     // By level; a missing level is the smallest key.
     QMap<qint64, LevelCounts> m_levels;
     QVector<QByteArray> m_names; // TSV fields, by file_no
-    std::unique_ptr<Statement> m_typeRow;
-    std::unique_ptr<Statement> m_headwordRow;
+    LongRows m_typeRows;
+    LongRows m_headwordRows;
 };
 
 // The statistics tables other than the two with a column per text, and

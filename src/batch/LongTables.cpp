@@ -16,14 +16,6 @@ namespace LongTables {
 
 namespace {
 
-// The path and the system's reason; an unfinished file is dropped.
-QString failure(const QString &path, QSaveFile &file)
-{
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
 QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
                  const QVector<int> &fileNo, const QVector<QByteArray> &names)
 {
@@ -32,25 +24,15 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
     // Types' levels count the leading row's level as the wide table does.
     const qint64 levelOffset = byType ? 1 : 0;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file);
-    QByteArray buffer = byType ? "type\theadword\tlevel\tfile_no\tfile_name\tfreq\n"
-                               : "headword\tlevel\tfile_no\tfile_name\tfreq\n";
-    buffer.reserve(1 << 20);
+    Writer file(path, byType);
     QVector<QPair<int, qint64>> perText;
     for (const auto &counts : qAsConst(keys)) {
         const auto &first = counts.files.first();
-        QByteArray lead;
-        if (byType)
-            lead += TableExport::tsvField(scan.form(counts.key)) + '\t';
         const int headword = byType ? first.headword : counts.key;
-        if (headword != ProfileScan::none)
-            lead += TableExport::tsvField(scan.headword(headword));
-        lead += '\t';
-        if (first.hasLevel)
-            lead += QByteArray::number(first.level + levelOffset);
-        lead += '\t';
+        file.startKey(byType ? scan.form(counts.key) : QByteArray(),
+                      headword != ProfileScan::none ? std::optional(scan.headword(headword))
+                                                    : std::nullopt,
+                      first.hasLevel ? std::optional(first.level + levelOffset) : std::nullopt);
         perText.clear();
         for (const auto &f : counts.files) {
             const int no = fileNo.value(f.file, -1);
@@ -59,25 +41,11 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
         }
         std::sort(perText.begin(), perText.end());
         for (const auto &[no, count] : qAsConst(perText)) {
-            buffer += lead;
-            buffer += QByteArray::number(no + 1);
-            buffer += '\t';
-            buffer += names.at(no);
-            buffer += '\t';
-            buffer += QByteArray::number(count);
-            buffer += '\n';
-        }
-        if (buffer.size() > (1 << 20)) {
-            if (!WriteFile::writeFully(file, buffer))
-                return failure(path, file);
-            buffer.clear();
+            if (!file.addLine(no + 1, names.at(no), count))
+                return file.finish();
         }
     }
-    // As the other tables' files, the text ends with an empty line.
-    buffer += '\n';
-    if (!WriteFile::writeFully(file, buffer) || !file.commit())
-        return failure(path, file);
-    return QString();
+    return file.finish();
 }
 
 } // namespace
@@ -85,6 +53,63 @@ QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
 QStringList fileNames()
 {
     return {QStringLiteral("types_long.tsv"), QStringLiteral("headwords_long.tsv")};
+}
+
+Writer::Writer(const QString &path, bool byType)
+    : m_file(path)
+    , m_path(path)
+    , m_byType(byType)
+    , m_buffer(byType ? "type\theadword\tlevel\tfile_no\tfile_name\tfreq\n"
+                      : "headword\tlevel\tfile_no\tfile_name\tfreq\n")
+{
+    m_failed = !m_file.open(QIODevice::WriteOnly);
+    m_buffer.reserve(1 << 20);
+}
+
+void Writer::startKey(const QByteArray &type, const std::optional<QByteArray> &headword,
+                      std::optional<qint64> level)
+{
+    m_lead.clear();
+    if (m_byType)
+        m_lead += TableExport::tsvField(type) + '\t';
+    if (headword)
+        m_lead += TableExport::tsvField(*headword);
+    m_lead += '\t';
+    if (level)
+        m_lead += QByteArray::number(*level);
+    m_lead += '\t';
+}
+
+bool Writer::addLine(qint64 fileNo, const QByteArray &fileName, qint64 freq)
+{
+    m_buffer += m_lead;
+    m_buffer += QByteArray::number(fileNo);
+    m_buffer += '\t';
+    m_buffer += fileName;
+    m_buffer += '\t';
+    m_buffer += QByteArray::number(freq);
+    m_buffer += '\n';
+    return m_buffer.size() < (1 << 20) || flushed();
+}
+
+bool Writer::flushed()
+{
+    m_failed = m_failed || !WriteFile::writeFully(m_file, m_buffer);
+    m_buffer.clear();
+    return !m_failed;
+}
+
+QString Writer::finish()
+{
+    if (!m_failed) {
+        m_buffer += '\n';
+        m_failed = !flushed() || !m_file.commit();
+    }
+    if (!m_failed)
+        return QString();
+    const QString reason = m_file.errorString();
+    m_file.cancelWriting();
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), reason);
 }
 
 QString write(SqliteConnection &con, const QString &folder)
