@@ -11,6 +11,7 @@
 #include "CreateLevelColorsTable.h"
 #include "CreateLevelListTable.h"
 #include "CreateProfileTable.h"
+#include "DocumentQueue.h"
 #include "FileHashTableManager.h"
 #include "HeadlessSettings.h"
 #include "LoadConfig.h"
@@ -315,13 +316,17 @@ int runBatch(const BatchOptions &o)
         // disk once.
         constexpr int textsPerCommit = 256;
         std::optional<Transaction> batch;
+        QStringList runPaths;
+        for (const int i : slice.run)
+            runPaths << texts.at(i);
+        DocumentQueue documents(runPaths);
         progress.startTexts(slice.run.size());
         for (int i = 0; i < slice.run.size(); ++i) {
             stopIfSignalled();
             if (streamed && o.db.isEmpty() && !batch)
                 batch.emplace(db);
-            const QString &path = texts.at(slice.run.at(i));
-            const DocumentText document = get_content(path);
+            const QString &path = runPaths.at(i);
+            const DocumentText document = documents.next();
             stopIfSignalled();
             const qint64 lastRow = counter ? counter->lastRow() : 0;
             if (!document.error.isEmpty()) {

@@ -140,43 +140,39 @@ int Counts::headwordId(const QByteArray &headword, bool isNull)
     return id;
 }
 
-void Counts::addText(int fileNo, const QString &name, Statement &forms)
+void Counts::addText(int fileNo, const QString &name, const QVector<ShardTables::Form> &forms)
 {
     if (m_names.size() <= fileNo)
         m_names.resize(fileNo + 1);
     m_names[fileNo] = TableExport::tsvField(name.toUtf8());
     QHash<int, qint64> typeFreq;
     QHash<int, qint64> headwordFreq;
-    while (forms.step()) {
-        const int t = typeId(QByteArray(forms.columnUtf8(1), forms.columnBytes(1)));
-        const bool headwordNull = forms.columnIsNull(2);
-        const int h = headwordId(
-            headwordNull ? QByteArray() : QByteArray(forms.columnUtf8(2), forms.columnBytes(2)),
-            headwordNull);
-        const bool hasLevel = !forms.columnIsNull(3);
-        const qint64 level = forms.columnInt64(3);
-        const qint64 freq = forms.columnInt64(5);
-        // The rows come in the order of their first tokens and the texts in
-        // the order given, so the first row met leads.
+    for (const ShardTables::Form &form : forms) {
+        const int t = typeId(form.type);
+        const int h = headwordId(form.headword.value_or(QByteArray()), !form.headword);
+        const bool hasLevel = form.level.has_value();
+        const qint64 level = form.level.value_or(0);
+        // The forms come in the order of their first tokens and the texts in
+        // the order given, so the first form met leads.
         for (Key *key : {&m_types[t], &m_headwords[h]}) {
             if (key->freq == 0) {
                 key->hasLevel = hasLevel;
                 key->level = int(level);
                 key->headword = h;
             }
-            key->freq += freq;
+            key->freq += form.freq;
             if (key->lastFile != fileNo) {
                 key->lastFile = fileNo;
                 ++key->range;
             }
         }
         LevelCounts &counts = m_levels[hasLevel ? level : noLevel];
-        counts.tokens += freq;
+        counts.tokens += form.freq;
         counts.types.insert(t);
-        if (!headwordNull)
+        if (form.headword)
             counts.headwords.insert(h);
-        typeFreq[t] += freq;
-        headwordFreq[h] += freq;
+        typeFreq[t] += form.freq;
+        headwordFreq[h] += form.freq;
     }
     // A text's tokens of one form fit in 32 bits: its rows could not be
     // stored otherwise.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "LongRows.h"
+#include "ShardTables.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <QVector>
 
 class SqliteConnection;
-class Statement;
 
 // The corpus tables of a run too large to profile in memory, made by the
 // same SQL that merges the tables of several runs: from the per-text tables
@@ -43,10 +43,9 @@ public:
     Counts(const Counts &) = delete;
     Counts &operator=(const Counts &) = delete;
 
-    // One text's counts by form, headword and level, its rows in the order
-    // of their first tokens (file_no, type, headword, level, first_pos,
-    // freq), the texts in the order given.
-    void addText(int fileNo, const QString &name, Statement &forms);
+    // One text's counts by form, headword and level, in the order of their
+    // first tokens, the texts in the order given.
+    void addText(int fileNo, const QString &name, const QVector<ShardTables::Form> &forms);
     // The first failure to keep the long files' rows, or an empty text.
     QString error() const;
     // The corpus tables the views of the merge SQL read for coverage, range

@@ -9,7 +9,10 @@
 #include "helper_WriteFile.h"
 
 #include <QDir>
+#include <QMap>
 #include <QSaveFile>
+#include <QSet>
+#include <limits>
 #include <sqlite3.h>
 
 namespace ShardTables {
@@ -37,25 +40,19 @@ void create(SqliteConnection &db)
 TextCounter::TextCounter(SqliteConnection &db, CorpusTables::Counts *counts)
     : m_last(std::make_unique<Statement>(
         db, QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM profile")))
-    // The same counts and rounding as the corpus builders make per text.
+    , m_rows(std::make_unique<Statement>(
+          db,
+          QStringLiteral("SELECT rowid, token_lc, pos, headword, level FROM profile "
+                         "WHERE rowid > ?1 AND file_offset > 0 ORDER BY rowid")))
+    // The same rounding as the corpus builders make per text.
     , m_text(std::make_unique<Statement>(
           db,
-          QStringLiteral("INSERT INTO texts SELECT ?1, ?2, ?3, ?4, COUNT(DISTINCT token_lc), "
-                         "COUNT(*), COUNT(DISTINCT pos), COUNT(DISTINCT headword), "
-                         "PRINTF('%.2f', CASE WHEN COUNT(*) > 1 THEN (COUNT(DISTINCT "
-                         "token_lc) - 1) * 1.0 / (COUNT(*) - 1) END) FROM profile "
-                         "WHERE rowid > ?5 AND file_offset > 0")))
+          QStringLiteral("INSERT INTO texts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                         "PRINTF('%.2f', CASE WHEN ?6 > 1 THEN (?5 - 1) * 1.0 / (?6 - 1) END))")))
     , m_levels(std::make_unique<Statement>(
-          db,
-          QStringLiteral("INSERT INTO text_levels SELECT ?1, level, COUNT(*) FROM profile "
-                         "WHERE rowid > ?2 AND file_offset > 0 GROUP BY level "
-                         "ORDER BY level")))
+          db, QStringLiteral("INSERT INTO text_levels VALUES (?1, ?2, ?3)")))
     , m_forms(std::make_unique<Statement>(
-          db,
-          QStringLiteral("%1SELECT ?1, token_lc, headword, level, MIN(rowid) - ?2, COUNT(*) "
-                         "FROM profile WHERE rowid > ?2 AND file_offset > 0 "
-                         "GROUP BY token_lc, headword, level ORDER BY MIN(rowid)")
-              .arg(counts ? QString() : QStringLiteral("INSERT INTO forms "))))
+          db, QStringLiteral("INSERT INTO forms VALUES (?1, ?2, ?3, ?4, ?5, ?6)")))
     , m_counts(counts)
 { }
 
@@ -69,21 +66,122 @@ qint64 TextCounter::lastRow()
     return row;
 }
 
+namespace {
+
+void bindOptional(Statement &st, int index, const std::optional<QByteArray> &text)
+{
+    if (text)
+        st.bindText(index, *text);
+    else
+        st.bindNull(index);
+}
+
+void bindOptional(Statement &st, int index, std::optional<qint64> value)
+{
+    if (value)
+        st.bindInt64(index, *value);
+    else
+        st.bindNull(index);
+}
+
+// A value borrowed from the row, or none for NULL: one call each, as every
+// call takes the connection's lock.
+std::optional<QByteArray> borrowedText(const Statement &st, int c)
+{
+    const char *text = st.columnUtf8(c);
+    if (!text)
+        return std::nullopt;
+    return QByteArray::fromRawData(text, st.columnBytes(c));
+}
+
+} // namespace
+
 void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString &name,
                       const QString &path)
 {
-    m_text->bindAll({fileNo, orderNo, name, path, afterRowid});
+    // One reading of the text's rows gives every count, as GROUP BY and
+    // COUNT(DISTINCT ...) would: texts compare as their bytes, and a missing
+    // value is a group of its own and no distinct value.
+    m_textForms.clear();
+    m_formsOfType.clear();
+    m_formsOfType.reserve(512);
+    QMap<qint64, qint64> tokensByLevel; // a missing level first, as SQL sorts it
+    constexpr qint64 noLevel = std::numeric_limits<qint64>::min();
+    QSet<QByteArray> posTags;
+    qint64 tokens = 0;
+    m_rows->bindInt64(1, afterRowid);
+    while (m_rows->step()) {
+        ++tokens;
+        const QByteArray type = *borrowedText(*m_rows, 1);
+        const std::optional<QByteArray> headword = borrowedText(*m_rows, 3);
+        const std::optional<qint64> level = m_rows->columnIsNull(4)
+            ? std::nullopt
+            : std::optional<qint64>(m_rows->columnInt64(4));
+        // A form's tokens share their headword and level but for a damaged
+        // list, so the forms of a type are a short chain.
+        int index = m_formsOfType.value(type, -1);
+        int last = -1;
+        while (index >= 0
+               && (m_textForms.at(index).headword != headword
+                   || m_textForms.at(index).level != level)) {
+            last = index;
+            index = m_textForms.at(index).nextOfType;
+        }
+        if (index < 0) {
+            Form form;
+            form.type = QByteArray(type.constData(), type.size());
+            if (headword)
+                form.headword = QByteArray(headword->constData(), headword->size());
+            form.level = level;
+            form.firstPos = m_rows->columnInt64(0) - afterRowid;
+            index = m_textForms.size();
+            if (last >= 0)
+                m_textForms[last].nextOfType = index;
+            else
+                m_formsOfType.insert(form.type, index);
+            m_textForms.append(form);
+        }
+        ++m_textForms[index].freq;
+        ++tokensByLevel[level.value_or(noLevel)];
+        if (const std::optional<QByteArray> pos = borrowedText(*m_rows, 2)) {
+            if (!posTags.contains(*pos))
+                posTags.insert(QByteArray(pos->constData(), pos->size()));
+        }
+    }
+    m_rows->reset();
+
+    QSet<QByteArray> headwords;
+    headwords.reserve(m_textForms.size());
+    for (const Form &form : qAsConst(m_textForms)) {
+        if (form.headword)
+            headwords.insert(*form.headword);
+    }
+    m_text->bindAll({fileNo, orderNo, name, path, m_formsOfType.size(), tokens, posTags.size(),
+                     headwords.size()});
     m_text->step();
     m_text->reset();
-    m_levels->bindAll({fileNo, afterRowid});
-    m_levels->step();
-    m_levels->reset();
-    m_forms->bindAll({fileNo, afterRowid});
-    if (m_counts)
-        m_counts->addText(fileNo, name, *m_forms);
-    else
+    for (auto it = tokensByLevel.cbegin(); it != tokensByLevel.cend(); ++it) {
+        m_levels->bindInt64(1, fileNo);
+        bindOptional(*m_levels, 2,
+                     it.key() == noLevel ? std::nullopt : std::optional<qint64>(it.key()));
+        m_levels->bindInt64(3, it.value());
+        m_levels->step();
+        m_levels->reset();
+    }
+    if (m_counts) {
+        m_counts->addText(fileNo, name, m_textForms);
+        return;
+    }
+    for (const Form &form : qAsConst(m_textForms)) {
+        m_forms->bindInt64(1, fileNo);
+        m_forms->bindText(2, form.type);
+        bindOptional(*m_forms, 3, form.headword);
+        bindOptional(*m_forms, 4, form.level);
+        m_forms->bindInt64(5, form.firstPos);
+        m_forms->bindInt64(6, form.freq);
         m_forms->step();
-    m_forms->reset();
+        m_forms->reset();
+    }
 }
 
 void addLevels(SqliteConnection &db)

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
+#include <optional>
 
 class SqliteConnection;
 class Statement;
@@ -34,6 +38,18 @@ QStringList names();
 // Drops and creates the tables.
 void create(SqliteConnection &db);
 
+// One text's tokens of one form, headword and level, and the place of the
+// first of them in the text (its row after the text's leading row).
+struct Form
+{
+    QByteArray type;
+    std::optional<QByteArray> headword;
+    std::optional<qint64> level;
+    qint64 firstPos = 0;
+    qint64 freq = 0;
+    int nextOfType = -1; // the text's next form of the same type
+};
+
 // Counts the texts one after another into the tables, with its statements
 // prepared once for all of them. Given `counts`, a text's counts by form go
 // there instead of into `forms`.
@@ -53,10 +69,15 @@ public:
 
 private:
     std::unique_ptr<Statement> m_last;
+    std::unique_ptr<Statement> m_rows;
     std::unique_ptr<Statement> m_text;
     std::unique_ptr<Statement> m_levels;
     std::unique_ptr<Statement> m_forms;
     CorpusTables::Counts *m_counts;
+    // One text's forms in the order of their first tokens, and the first
+    // form of each type; kept to spare allocations.
+    QVector<Form> m_textForms;
+    QHash<QByteArray, int> m_formsOfType;
 };
 
 // The levels of the lists loaded now.

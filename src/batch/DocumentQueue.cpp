@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DocumentQueue.h"
+
+#include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
+
+DocumentQueue::DocumentQueue(const QStringList &paths, int aheadTexts, qint64 aheadBytes)
+    : m_paths(paths)
+    , m_aheadTexts(std::max(1, aheadTexts))
+    , m_aheadBytes(aheadBytes)
+    , m_thread(QThread::create([this] { readAll(); }))
+{
+    m_thread->start();
+}
+
+DocumentQueue::~DocumentQueue()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+        m_changed.wakeAll();
+    }
+    m_thread->wait();
+}
+
+void DocumentQueue::readAll()
+{
+    for (const QString &path : m_paths) {
+        {
+            QMutexLocker lock(&m_mutex);
+            while (!m_stop && !m_ready.empty()
+                   && (int(m_ready.size()) >= m_aheadTexts || m_readyBytes >= m_aheadBytes))
+                m_changed.wait(&m_mutex);
+            if (m_stop)
+                return;
+        }
+        DocumentText document;
+        std::exception_ptr failure;
+        try {
+            document = get_content(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMutexLocker lock(&m_mutex);
+        if (failure) {
+            m_failure = failure;
+            m_changed.wakeAll();
+            return;
+        }
+        m_readyBytes += qint64(document.content.size()) * qint64(sizeof(QChar));
+        m_ready.push_back(std::move(document));
+        m_changed.wakeAll();
+    }
+}
+
+DocumentText DocumentQueue::next()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_taken == m_paths.size())
+        return {QString(), QStringLiteral("no text is left to read")};
+    ++m_taken;
+    while (m_ready.empty() && !m_failure)
+        m_changed.wait(&m_mutex);
+    // The texts read before a failure still come first.
+    if (m_ready.empty())
+        std::rethrow_exception(m_failure);
+    DocumentText document = std::move(m_ready.front());
+    m_ready.pop_front();
+    m_readyBytes -= qint64(document.content.size()) * qint64(sizeof(QChar));
+    m_changed.wakeAll();
+    return document;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "helper_get_content.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <QWaitCondition>
+#include <deque>
+#include <exception>
+#include <memory>
+
+class QThread;
+
+// The texts of a run, read on a thread of their own a few texts ahead of the
+// one being profiled, so that opening and decoding files overlaps profiling
+// instead of taking turns with it. The texts come in the order given; memory
+// holds a few of them at a time, and never more than `aheadBytes` of text
+// beyond the next one.
+class DocumentQueue
+{
+public:
+    explicit DocumentQueue(const QStringList &paths, int aheadTexts = 32,
+                           qint64 aheadBytes = qint64(64) << 20);
+    // Stops reading, after the text being read.
+    ~DocumentQueue();
+    DocumentQueue(const DocumentQueue &) = delete;
+    DocumentQueue &operator=(const DocumentQueue &) = delete;
+
+    // The next text, as get_content gives it; waits for it if need be. What
+    // reading it threw (no memory) is thrown here. Past the last text, an
+    // error.
+    DocumentText next();
+
+private:
+    void readAll();
+
+    const QStringList m_paths;
+    const int m_aheadTexts;
+    const qint64 m_aheadBytes;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::deque<DocumentText> m_ready;
+    qint64 m_readyBytes = 0;
+    int m_taken = 0;
+    std::exception_ptr m_failure;
+    bool m_stop = false;
+    std::unique_ptr<QThread> m_thread;
+};
