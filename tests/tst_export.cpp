@@ -246,6 +246,9 @@ private slots:
     void savedTextKeepsItsBytes();
     void tsvQuotesAwkwardCells_data();
     void tsvQuotesAwkwardCells();
+    void tsvRowByRowIsTheSame_data();
+    void tsvRowByRowIsTheSame();
+    void tsvRowByRowGivesTheReason();
     void fullDiskGivesTheReason();
     void safeFileNames_data();
     void safeFileNames();
@@ -822,6 +825,49 @@ void TestExport::tsvQuotesAwkwardCells()
     QFETCH(QString, written);
     QCOMPARE(TableExport::tsvText({{"1", cell, "x"}}), "1\t" + written + "\tx\n\n");
     QCOMPARE(TableExport::tsvField(cell.toUtf8()), written.toUtf8());
+}
+
+void TestExport::tsvRowByRowIsTheSame_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::newRow("awkward cells") << QList<QStringList> {
+        {"type", "note"}, {"caf\u00e9", "a\tb"}, {"\U0001F600", "say \"hi\""}, {"", "x\ny"}};
+    QList<QStringList> many {{"row_id", "file_name", "tokens"}};
+    for (int i = 0; i < 30000; ++i)
+        many.append({QString::number(i), QStringLiteral("text \u00e9 %1.txt").arg(i), "420"});
+    // Rows past the writer's buffer, several times over.
+    QTest::newRow("many rows") << many;
+    QTest::newRow("header only") << QList<QStringList> {{"a", "b"}};
+    QTest::newRow("nothing") << QList<QStringList> {};
+}
+
+void TestExport::tsvRowByRowIsTheSame()
+{
+    QFETCH(QList<QStringList>, rows);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.tsv");
+    const QString byRow = dir.filePath("rows.tsv");
+    QCOMPARE(TableExport::writeTsv(whole, rows), QString());
+    TableExport::TsvWriter writer(byRow);
+    for (const QStringList &row : qAsConst(rows))
+        writer.addRow(row);
+    QCOMPARE(writer.finish(), QString());
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    QCOMPARE(bytes(byRow), bytes(whole));
+}
+
+void TestExport::tsvRowByRowGivesTheReason()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/rows.tsv");
+    TableExport::TsvWriter writer(path);
+    writer.addRow({"a"});
+    const QString error = writer.finish();
+    QVERIFY2(error.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestExport::fullDiskGivesTheReason()

@@ -427,31 +427,42 @@ int runBatch(const BatchOptions &o)
         QList<TableExport::Sheet> sheets;
         const bool tsv = o.format != BatchOptions::Format::Xlsx;
         const bool xlsx = o.format != BatchOptions::Format::Tsv;
-        for (const StatsTables::Table &table : StatsTables::tables()) {
-            const bool skip = skipped.contains(table.name);
-            const QList<QStringList> rows
-                = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table.name);
-            if (xlsx)
-                sheets.append({table.tabText, rows, StatsTableText::textColumns(db, table.name)});
-            if (tsv && !skip) {
-                const QString name = table.tabText + QStringLiteral(".tsv");
-                step(QStringLiteral("Writing %1").arg(name));
-                const QString error = TableExport::writeTsv(output.path(name), rows);
-                if (!error.isEmpty())
-                    throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+        // A table only written to its TSV file goes there row by row, so that
+        // the tables with a row per text need not fit in memory.
+        const auto writeTsv
+            = [&](const QString &table, const QString &title, const QList<QStringList> *rows) {
+                  const QString name = title + QStringLiteral(".tsv");
+                  step(QStringLiteral("Writing %1").arg(name));
+                  TableExport::TsvWriter file(output.path(name));
+                  if (rows) {
+                      for (const QStringList &row : *rows)
+                          file.addRow(row);
+                  } else {
+                      StatsTableText::forEachRow(
+                          db, table, [&file](const QStringList &row) { file.addRow(row); });
+                  }
+                  const QString error = file.finish();
+                  if (!error.isEmpty())
+                      throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+              };
+        // Which text each per-text column and file_no stands for comes last.
+        QVector<QPair<QString, QString>> tables;
+        for (const StatsTables::Table &table : StatsTables::tables())
+            tables.append({table.name, table.tabText});
+        tables.append({StatsTexts::table(), StatsTexts::title()});
+        for (const auto &[table, title] : qAsConst(tables)) {
+            const bool skip = skipped.contains(table);
+            const bool toTsv = table == StatsTexts::table() ? tsv || writeLong : tsv && !skip;
+            if (!xlsx) {
+                if (toTsv)
+                    writeTsv(table, title, nullptr);
+                continue;
             }
-        }
-        // Which text each per-text column and file_no stands for.
-        const QList<QStringList> textRows = StatsTableText::rows(db, StatsTexts::table());
-        if (xlsx)
-            sheets.append({StatsTexts::title(), textRows,
-                           StatsTableText::textColumns(db, StatsTexts::table())});
-        if (tsv || writeLong) {
-            const QString name = StatsTexts::title() + QStringLiteral(".tsv");
-            step(QStringLiteral("Writing %1").arg(name));
-            const QString error = TableExport::writeTsv(output.path(name), textRows);
-            if (!error.isEmpty())
-                throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+            const QList<QStringList> rows
+                = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table);
+            sheets.append({title, rows, StatsTableText::textColumns(db, table)});
+            if (toTsv)
+                writeTsv(table, title, &rows);
         }
         if (xlsx) {
             const QString name = QStringLiteral("results.xlsx");

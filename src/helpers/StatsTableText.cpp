@@ -120,9 +120,16 @@ QVector<bool> textColumns(SqliteConnection &con, const QString &table)
 QList<QStringList> rows(SqliteConnection &con, const QString &table)
 {
     QList<QStringList> out;
+    forEachRow(con, table, [&out](const QStringList &row) { out << row; });
+    return out;
+}
+
+void forEachRow(SqliteConnection &con, const QString &table,
+                const std::function<void(const QStringList &row)> &take)
+{
     if (!con.tableExists(table)) {
-        out << QStringList();
-        return out;
+        take(QStringList());
+        return;
     }
     // The table's name is one of the program's own.
     Statement st(con, QStringLiteral("SELECT * FROM %1").arg(table));
@@ -138,9 +145,10 @@ QList<QStringList> rows(SqliteConnection &con, const QString &table)
     QStringList header;
     for (const Header &h : headers(table, fields, names))
         header << h.text;
-    out << header;
+    take(header);
+    QStringList row;
     while (st.step()) {
-        QStringList row;
+        row.clear();
         row.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             switch (st.columnType(c)) {
@@ -158,9 +166,8 @@ QList<QStringList> rows(SqliteConnection &con, const QString &table)
                 break;
             }
         }
-        out << row;
+        take(row);
     }
-    return out;
 }
 
 } // namespace StatsTableText

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class SqliteConnection;
 
@@ -48,5 +49,9 @@ QVector<bool> textColumns(SqliteConnection &con, const QString &table);
 // then every row in the table's order with its values as valueText writes
 // them. A missing table gives one empty header row, as an empty tab does.
 QList<QStringList> rows(SqliteConnection &con, const QString &table);
+
+// The same rows one at a time, for a table too long to hold in memory.
+void forEachRow(SqliteConnection &con, const QString &table,
+                const std::function<void(const QStringList &row)> &take);
 
 } // namespace StatsTableText

@@ -4,7 +4,9 @@
 #include "XmlPackage.h"
 #include "helper_WriteFile.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <functional>
@@ -362,17 +364,25 @@ QByteArray tsvField(const QByteArray &cell)
     return cell;
 }
 
+namespace {
+
+void appendTsvLine(QString &text, const QStringList &row)
+{
+    for (int i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\t');
+        text += tsvField(row.at(i));
+    }
+    text += QLatin1Char('\n');
+}
+
+} // namespace
+
 QString tsvText(const QList<QStringList> &rows)
 {
     QString text;
-    for (const QStringList &row : rows) {
-        for (int i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                text += QLatin1Char('\t');
-            text += tsvField(row.at(i));
-        }
-        text += QLatin1Char('\n');
-    }
+    for (const QStringList &row : rows)
+        appendTsvLine(text, row);
     text += QLatin1Char('\n');
     return text;
 }
@@ -380,6 +390,41 @@ QString tsvText(const QList<QStringList> &rows)
 QString writeTsv(const QString &path, const QList<QStringList> &rows)
 {
     return WriteFile::writeText(path, tsvText(rows));
+}
+
+TsvWriter::TsvWriter(const QString &path)
+    : m_file(std::make_unique<QSaveFile>(path))
+    , m_path(path)
+{
+    // Text mode, as WriteFile::writeText writes.
+    m_failed = !m_file->open(QIODevice::WriteOnly | QIODevice::Text);
+}
+
+TsvWriter::~TsvWriter() = default;
+
+void TsvWriter::addRow(const QStringList &row)
+{
+    appendTsvLine(m_pending, row);
+    // Whole rows at a time, so that no character is cut in two.
+    if (m_pending.size() > (1 << 19))
+        flush();
+}
+
+void TsvWriter::flush()
+{
+    m_failed = m_failed || !WriteFile::writeFully(*m_file, m_pending.toUtf8());
+    m_pending.clear();
+}
+
+QString TsvWriter::finish()
+{
+    m_pending += QLatin1Char('\n');
+    flush();
+    if (!m_failed && m_file->commit())
+        return QString();
+    const QString reason = m_file->errorString();
+    m_file->cancelWriting();
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), reason);
 }
 
 QString workbookCancelled()

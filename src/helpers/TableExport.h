@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 // Statistics tables as files: tab-separated text, and a workbook with one
 // worksheet per table.
@@ -43,6 +46,30 @@ QString tsvText(const QList<QStringList> &rows);
 // Writes tsvText(rows) to path as WriteFile::writeText does. Returns an empty
 // text on success, otherwise the path and the system's reason.
 QString writeTsv(const QString &path, const QList<QStringList> &rows);
+
+// writeTsv's file written a row at a time, for a table too long to hold in
+// memory: the same bytes, and the file takes its place only when finished.
+class TsvWriter
+{
+public:
+    explicit TsvWriter(const QString &path);
+    ~TsvWriter();
+    TsvWriter(const TsvWriter &) = delete;
+    TsvWriter &operator=(const TsvWriter &) = delete;
+
+    void addRow(const QStringList &row);
+    // Returns an empty text on success, otherwise the path and the system's
+    // reason.
+    QString finish();
+
+private:
+    void flush();
+
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_path;
+    QString m_pending;
+    bool m_failed = false;
+};
 
 // The longest text a workbook cell holds, in UTF-16 units; longer texts are cut.
 constexpr int maxCellChars = 32767;
