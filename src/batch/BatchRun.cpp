@@ -345,8 +345,12 @@ int runBatch(const BatchOptions &o)
                 counter->add(lastRow, slice.fileNo.at(slice.run.at(i)), slice.run.at(i) + 1,
                              names.at(i), path);
                 // Without --db nobody reads the profile rows again.
-                if (o.db.isEmpty())
+                if (o.db.isEmpty()) {
+                    // Forgotten as well: the connection would otherwise keep
+                    // one range a text, however many texts.
+                    db.profileRowsGone(ids.at(i));
                     db.exec(QStringLiteral("DELETE FROM profile"));
+                }
                 tx.commit();
             }
             if (counts && !counts->error().isEmpty())

@@ -142,9 +142,11 @@ int Counts::headwordId(const QByteArray &headword, bool isNull)
 
 void Counts::addText(int fileNo, const QString &name, const QVector<ShardTables::Form> &forms)
 {
-    if (m_names.size() <= fileNo)
-        m_names.resize(fileNo + 1);
-    m_names[fileNo] = TableExport::tsvField(name.toUtf8());
+    if (m_nameAt.size() <= fileNo)
+        m_nameAt.resize(fileNo + 1);
+    const QByteArray field = TableExport::tsvField(name.toUtf8());
+    m_nameAt[fileNo] = {m_names.size(), field.size()};
+    m_names += field;
     QHash<int, qint64> typeFreq;
     QHash<int, qint64> headwordFreq;
     for (const ShardTables::Form &form : forms) {
@@ -277,7 +279,8 @@ QString Counts::writeOne(const QString &path, bool byType)
             leadPlace = place;
             startKey(place);
         }
-        return file.addLine(row.fileNo, m_names.value(int(row.fileNo)), row.freq);
+        const QPair<int, int> name = m_nameAt.value(int(row.fileNo));
+        return file.addLine(row.fileNo, m_names.constData() + name.first, name.second, row.freq);
     });
     // An unfinished file never takes its place.
     if (!error.isEmpty())

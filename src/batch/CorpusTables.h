@@ -87,7 +87,10 @@ private:
     int m_nullHeadword = -1;
     // By level; a missing level is the smallest key.
     QMap<qint64, LevelCounts> m_levels;
-    QVector<QByteArray> m_names; // TSV fields, by file_no
+    // The texts' names as TSV fields, end to end, and where each is by
+    // file_no: one block, not one allocation a text among the run's others.
+    QByteArray m_names;
+    QVector<QPair<int, int>> m_nameAt; // start, length
     LongRows m_typeRows;
     LongRows m_headwordRows;
 };

@@ -80,12 +80,12 @@ void Writer::startKey(const QByteArray &type, const std::optional<QByteArray> &h
     m_lead += '\t';
 }
 
-bool Writer::addLine(qint64 fileNo, const QByteArray &fileName, qint64 freq)
+bool Writer::addLine(qint64 fileNo, const char *fileName, int fileNameBytes, qint64 freq)
 {
     m_buffer += m_lead;
     m_buffer += QByteArray::number(fileNo);
     m_buffer += '\t';
-    m_buffer += fileName;
+    m_buffer.append(fileName, fileNameBytes);
     m_buffer += '\t';
     m_buffer += QByteArray::number(freq);
     m_buffer += '\n';

@@ -32,7 +32,11 @@ public:
     void startKey(const QByteArray &type, const std::optional<QByteArray> &headword,
                   std::optional<qint64> level);
     // False once the system refused a write; finish() then says why.
-    bool addLine(qint64 fileNo, const QByteArray &fileName, qint64 freq);
+    bool addLine(qint64 fileNo, const char *fileName, int fileNameBytes, qint64 freq);
+    bool addLine(qint64 fileNo, const QByteArray &fileName, qint64 freq)
+    {
+        return addLine(fileNo, fileName.constData(), fileName.size(), freq);
+    }
     // Returns an empty text, or the path and the system's reason.
     QString finish();
 
