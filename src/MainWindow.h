@@ -30,6 +30,9 @@ public:
     void initialize_db();
     void set_connections();
     void center();
+    // Before the window closes (Quit, the window's close button): false
+    // when the user keeps the window, for the editor's text or an update.
+    bool may_close();
 
     // The commands by their kinds' texts ("Target", "Reference", "Ignore",
     // "Master"); each turns the text into its kind at once.

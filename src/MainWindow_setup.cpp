@@ -230,9 +230,16 @@ void MainWindow::center()
     move(frame.topLeft());
 }
 
+bool MainWindow::may_close()
+{
+    // An update running is stopped first and closes the window when it
+    // has; the editor's text is asked about then.
+    return stop_stats_update_to_close() && may_replace_editor_text();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!stop_stats_update_to_close()) {
+    if (!may_close()) {
         event->ignore();
         return;
     }

@@ -118,11 +118,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     connect(pushButtonIgnoreClear, &QPushButton::clicked, this,
             &FileProfiler::clear_ignore_list_extras);
     connect(pushButtonClearFormat, &QPushButton::clicked, this, &FileProfiler::clear_format);
-    connect(pushButtonStart, &QPushButton::clicked, this, [this] {
-        m_profileByStart = true;
-        create_file_profile();
-        m_profileByStart = false;
-    });
+    connect(pushButtonStart, &QPushButton::clicked, this, [this] { create_file_profile(); });
     connect(pushButtonIgnore, &QPushButton::clicked, this, [this] {
         if (!m_ignoreCandidate.isEmpty())
             add_to_ignore_list_extras(m_ignoreCandidate);
@@ -152,7 +148,7 @@ void FileProfiler::text_saved(const QString &path)
 
 void FileProfiler::forget_unsaved_text()
 {
-    textEditor->textEdit->document()->setModified(false);
+    textEditor->textState->discarded();
 }
 
 bool FileProfiler::isBusy() const
@@ -246,9 +242,6 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         return;
     QString text;
     QString target;
-    // Only Start makes the user's changes count as kept; new colours or an
-    // update profile the text again without asking.
-    m_keepUnsaved = !contents && !m_profileByStart && hasUnsavedText();
     if (!contents) {
         text = textEditor->textEdit->toPlainText();
         target = FileHashTableManager::viewerInlineData();
@@ -358,7 +351,7 @@ void FileProfiler::show_profile(const Rows &rendering)
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(position, edit->document()->characterCount() - 1));
     edit->setTextCursor(cursor);
-    textEditor->textState->profiled(std::exchange(m_keepUnsaved, false));
+    textEditor->textState->profiled();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
         show_word_stats(labelTextSelection->text());

@@ -62,7 +62,7 @@ public:
     void levels_changed();
     void show_warning(const QString &text);
 
-    // Whether the editor holds changes not yet opened, profiled or saved.
+    // Whether the editor holds changes that are not on disk (see EditorTextState).
     bool hasUnsavedText() const;
     // The editor's text was saved to the path.
     void text_saved(const QString &path);
@@ -103,9 +103,6 @@ private:
     void thread_finished();
     void rebuildIgnoreTables();
     QString m_ignoreCandidate;
-    bool m_profileByStart = false;
-    // The rendering being fetched is of text with changes still unsaved.
-    bool m_keepUnsaved = false;
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // The fetch running now was made against level lists since replaced.

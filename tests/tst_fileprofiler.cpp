@@ -799,28 +799,40 @@ void TestFileProfiler::headerNamesTheOpenedText()
     QCOMPARE(name->text(), QStringLiteral("story.txt"));
     QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
 
-    // Typing marks it, and so does profiling the typed text; colours and
-    // sizes set by the program do not.
+    // Typing marks it; profiling it again, by new colours or by Start,
+    // saves nothing, so the changes stay unsaved and the mark stays.
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral(" sat"));
     QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
     QVERIFY(profiler.hasUnsavedText());
-    // New colours profile it again: the changes are still unsaved. Start
-    // keeps them.
     profiler.create_file_profile();
     QVERIFY(waitForRendering(profiler));
     QVERIFY(profiler.hasUnsavedText());
     QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
-    QVERIFY(!profiler.hasUnsavedText());
+    QVERIFY(profiler.hasUnsavedText());
     profiler.clear_format();
     profiler.textEditor->change_text_edit_font_size(1);
+    QVERIFY(profiler.hasUnsavedText());
+
+    // Taking the change back out leaves the text as it is on disk.
+    cursor = QTextCursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 4);
+    cursor.removeSelectedText();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("the cat"));
     QVERIFY(!profiler.hasUnsavedText());
 
+    cursor.insertText(QStringLiteral(" ran"));
+    QVERIFY(profiler.hasUnsavedText());
     profiler.text_saved(ws.path("story2.txt"));
     QCOMPARE(name->text(), QStringLiteral("story2.txt"));
+    QVERIFY(!profiler.hasUnsavedText());
+    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QVERIFY(waitForRendering(profiler));
+    QVERIFY(!profiler.hasUnsavedText());
     profiler.clear_all();
     QCOMPARE(name->text(), QString());
 }

@@ -74,6 +74,8 @@ private slots:
     void updateStatisticsFromTheWindow();
     void unsavedEditsAreAskedAbout_data();
     void unsavedEditsAreAskedAbout();
+    void quittingAsksAboutUnsavedText_data();
+    void quittingAsksAboutUnsavedText();
     void updateKeepsTheShownFigures_data();
     void updateKeepsTheShownFigures();
     void cancelledUpdateKeepsThePreviousTables();
@@ -655,15 +657,71 @@ void TestMainWindow::unsavedEditsAreAskedAbout()
         QCOMPARE(QString::fromUtf8(file.readAll()), edited + QLatin1Char('\n'));
     }
 
-    // What was opened, profiled or saved is not asked about again.
+    // What was saved or discarded is not asked about again; text kept by
+    // Cancel is, even after Start profiled it, since Start saves nothing.
     const int asked = boxes->texts.size();
     if (!replaced) {
         QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+        QCOMPARE(edit->toPlainText(), edited);
+        boxes->pressEscape = false;
+        boxes->answer = QMessageBox::Discard;
     }
     win->actionClose_All_TarFiles->trigger();
-    QCOMPARE(boxes->texts.size(), asked);
+    QCOMPARE(boxes->texts.size(), replaced ? asked : asked + 1);
     QCOMPARE(win->listWidgetTarCorpus->count(), 0);
+}
+
+void TestMainWindow::quittingAsksAboutUnsavedText_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer"); // 0: the Escape key
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing typed") << false << int(QMessageBox::Cancel) << true;
+    QTest::newRow("Save") << true << int(QMessageBox::Save) << true;
+    QTest::newRow("Discard") << true << int(QMessageBox::Discard) << true;
+    QTest::newRow("Cancel") << true << int(QMessageBox::Cancel) << false;
+    QTest::newRow("Escape") << true << 0 << false;
+}
+
+void TestMainWindow::quittingAsksAboutUnsavedText()
+{
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    if (typed) {
+        QTextCursor cursor(edit->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral(" The end."));
+    }
+    const QString text = edit->toPlainText();
+    const QString saved = ws->path("kept.txt");
+    win->saveFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {saved}; };
+    boxes->answer = QMessageBox::StandardButton(answer);
+    boxes->pressEscape = answer == 0;
+
+    QCOMPARE(win->may_close(), closes);
+    QCOMPARE(boxes->texts.isEmpty(), !typed);
+    if (typed)
+        QVERIFY(boxes->texts.first().contains(QLatin1String("not been saved")));
+    QCOMPARE(QFileInfo::exists(saved), answer == QMessageBox::Save);
+    QCOMPARE(edit->toPlainText(), text);
+    if (closes)
+        return;
+    // Quit and the window's close button ask the same, and Cancel keeps
+    // the window open with the text in it.
+    win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    win->actionQuit->trigger();
+    QVERIFY(win->isVisible());
+    QVERIFY(!win->close());
+    QVERIFY(win->isVisible());
+    QCOMPARE(boxes->texts.size(), 3);
+    QCOMPARE(edit->toPlainText(), text);
 }
 
 void TestMainWindow::updateKeepsTheShownFigures_data()

@@ -23,33 +23,46 @@ void EditorTextState::opened(const QString &name)
 {
     m_name = name;
     m_edited = false;
+    m_unsaved = false;
     m_empty = false;
+    m_diskText.reset();
+    m_awaitingDiskText = true;
     markClean();
     showName();
 }
 
-void EditorTextState::profiled(bool unsaved)
+void EditorTextState::profiled()
 {
     m_empty = false;
-    watch(m_edit->document());
+    // The first rendering of a file opened holds its text as read from disk.
+    if (std::exchange(m_awaitingDiskText, false) && !m_unsaved)
+        m_diskText = m_edit->toPlainText();
     markClean();
-    if (unsaved)
-        m_edit->document()->setModified(true);
     showName();
 }
 
 void EditorTextState::saved(const QString &name)
 {
     opened(name);
+    m_awaitingDiskText = false;
+    m_diskText = m_edit->toPlainText();
 }
 
 void EditorTextState::cleared()
 {
     m_name.clear();
     m_edited = false;
+    m_unsaved = false;
     m_empty = true;
+    m_diskText.reset();
+    m_awaitingDiskText = false;
     markClean();
     showName();
+}
+
+void EditorTextState::discarded()
+{
+    m_unsaved = false;
 }
 
 void EditorTextState::keepingState(const std::function<void()> &change)
@@ -64,7 +77,12 @@ void EditorTextState::keepingState(const std::function<void()> &change)
 
 bool EditorTextState::hasUnsavedChanges() const
 {
-    return m_edit->document()->isModified();
+    if (!m_unsaved)
+        return false;
+    const QString text = m_edit->toPlainText();
+    // Undoing every change, or typing the same text again, leaves nothing
+    // to lose.
+    return m_diskText ? text != *m_diskText : !text.isEmpty();
 }
 
 QString EditorTextState::displayName() const
@@ -81,13 +99,14 @@ void EditorTextState::watch(QTextDocument *document)
     if (m_watched)
         disconnect(m_watched, nullptr, this, nullptr);
     m_watched = document;
-    // Undoing back to the state last opened, profiled or saved makes the
-    // document unmodified again; the text still differs from its file only
-    // when it was edited after the file was opened.
+    // The document's own modified flag is reset by every new rendering, so
+    // it only tells that the user changed something; whether the change is
+    // still unsaved is decided against the text on disk.
     connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
         if (!modified || m_quiet)
             return;
         m_edited = true;
+        m_unsaved = true;
         m_empty = false;
         showName();
     });
