@@ -186,6 +186,7 @@ void TestBatch::sameAsWindow()
     }
     target = QDir(windowDir).filePath("results.xlsx");
     win->save_stats_tables("xlsx", tabTexts, 0, views);
+    const QStringList listed = win->listWidgetTarCorpus->get_file_names();
     win.reset();
 
     // The batch, in the reverse order of lists: it orders them as the window does.
@@ -203,6 +204,14 @@ void TestBatch::sameAsWindow()
     const Run run = runBatch(arguments);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
+
+    // The K-th text of the window's list is file_K_freq's text.
+    QStringList numbered;
+    for (const QString &line :
+         QString::fromUtf8(readBytes(QDir(batchDir).filePath("Texts.tsv"))).split('\n').mid(1))
+        if (!line.isEmpty())
+            numbered << line.section('\t', 3);
+    QCOMPARE(numbered, listed);
 
     for (const QString &tab : tabFiles) {
         const QByteArray expected = readBytes(QDir(windowDir).filePath(tab + ".tsv"));
@@ -224,7 +233,8 @@ void TestBatch::longTablesMeltTheWideOnes()
                               ignore, "--out", out, "--long", "--quiet", folder});
     QCOMPARE(run.status, 0);
 
-    // Texts.tsv names the text of each file_no: by full path, as in Input File Stats.
+    // Texts.tsv names the text of each file_no: in the natural order of full
+    // paths, as in the window's list and Input File Stats.
     QStringList names;
     const QStringList texts
         = QString::fromUtf8(readBytes(QDir(out).filePath("Texts.tsv"))).split('\n');
@@ -235,7 +245,7 @@ void TestBatch::longTablesMeltTheWideOnes()
         QVERIFY(cells.at(3).endsWith(cells.at(2) + (cells.at(2) == "w" ? ".docx" : ".txt")));
         names << cells.at(2);
     }
-    QCOMPARE(names, (QStringList {"451", "a", "b10", "b2", "deep", "w"}));
+    QCOMPARE(names, (QStringList {"451", "a", "b2", "b10", "deep", "w"}));
     const struct
     {
         QString wide;
@@ -616,10 +626,10 @@ void TestBatch::moreTextsThanColumns()
     const QStringList types
         = QString::fromUtf8(readBytes(dir.filePath("types_long.tsv"))).split('\n');
     QCOMPARE(types.value(1), QStringLiteral("cat\tcat\t1\t1\t1\t2"));
-    // In the order of the paths, the 2000th text is 998.txt.
-    QCOMPARE(types.value(types.size() - 3), QStringLiteral("academic\tacademic\t2\t2000\t998\t1"));
+    // In the natural order of the paths, the 2000th text is 2000.txt.
+    QCOMPARE(types.value(types.size() - 3), QStringLiteral("academic\tacademic\t2\t2000\t2000\t1"));
     const QStringList texts = QString::fromUtf8(readBytes(dir.filePath("Texts.tsv"))).split('\n');
-    QCOMPARE(texts.value(2000), "2000\t2000\t998\t" + QDir(many).filePath("998.txt"));
+    QCOMPARE(texts.value(2000), "2000\t2000\t2000\t" + QDir(many).filePath("2000.txt"));
     QCOMPARE(types.size(), 1 + 1001 * 2 + 1000 + 2);
     const auto parts = zipParts(dir.filePath("results.xlsx"));
     QVERIFY(parts.contains("xl/worksheets/sheet7.xml"));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <unistd.h>
 
 using Kind = FileIOGUI::DialogKind;
@@ -162,13 +163,21 @@ void TestFileIO::naturalSort_data()
 
     QTest::newRow("numbers by value, case ignored") << QStringList {"b10.txt", "B1.txt", "b9.txt"}
                                                     << QStringList {"B1.txt", "b9.txt", "b10.txt"};
-    QTest::newRow("case-only ties keep their order")
+    QTest::newRow("case-only ties by code point")
         << QStringList {"a.txt", "A.txt", "b.txt", "B.txt"}
-        << QStringList {"a.txt", "A.txt", "b.txt", "B.txt"};
-    QTest::newRow("case-only ties keep their order, reversed")
-        << QStringList {"A.txt", "a.txt"} << QStringList {"A.txt", "a.txt"};
-    QTest::newRow("leading zeros do not count")
-        << QStringList {"f01", "f1", "f001", "f0"} << QStringList {"f0", "f01", "f1", "f001"};
+        << QStringList {"A.txt", "a.txt", "B.txt", "b.txt"};
+    QTest::newRow("case-only ties by code point, reversed")
+        << QStringList {"b.txt", "B.txt", "a.txt", "A.txt"}
+        << QStringList {"A.txt", "a.txt", "B.txt", "b.txt"};
+    QTest::newRow("leading zeros count only between equals")
+        << QStringList {"f01", "f1", "f001", "f0"} << QStringList {"f0", "f001", "f01", "f1"};
+    const QStringList mixed {"2", "10", "A", "b", "a-1", "a-01", QString::fromUtf8("Ã"), "e"};
+    const QStringList mixedSorted {"2",   "10", "A", "a-01",
+                                   "a-1", "b",  "e", QString::fromUtf8("Ã")};
+    QTest::newRow("numbers, cases, zeros and accents") << mixed << mixedSorted;
+    QStringList reversed = mixed;
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("numbers, cases, zeros and accents, reversed") << reversed << mixedSorted;
     QTest::newRow("numbers past 64 bits")
         << QStringList {"x100000000000000000000000", "x99999999999999999999", "x7"}
         << QStringList {"x7", "x99999999999999999999", "x100000000000000000000000"};

@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtCharts/QChart>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -76,6 +77,8 @@ private slots:
     void unsavedEditsAreAskedAbout();
     void quittingAsksAboutUnsavedText_data();
     void quittingAsksAboutUnsavedText();
+    void oneOrderOfTexts_data();
+    void oneOrderOfTexts();
     void updateKeepsTheShownFigures_data();
     void updateKeepsTheShownFigures();
     void cancelledUpdateKeepsThePreviousTables();
@@ -722,6 +725,54 @@ void TestMainWindow::quittingAsksAboutUnsavedText()
     QVERIFY(win->isVisible());
     QCOMPARE(boxes->texts.size(), 3);
     QCOMPARE(edit->toPlainText(), text);
+}
+
+void TestMainWindow::oneOrderOfTexts_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("opened in one order") << false;
+    QTest::newRow("opened in the other") << true;
+}
+
+void TestMainWindow::oneOrderOfTexts()
+{
+    QFETCH(bool, reversed);
+    const QString e = QString::fromUtf8("\xC3\x89");
+    QStringList names {"2", "10", "A", "b", "a-1", "a-01", e, "e"};
+    if (reversed)
+        std::reverse(names.begin(), names.end());
+    QStringList paths;
+    QDir().mkpath(ws->path("order"));
+    for (const QString &name : qAsConst(names)) {
+        paths << ws->writeText(QStringLiteral("order/%1.txt").arg(name), "the cat " + name);
+        // One text at a time, as a user opens them.
+        win->listWidgetTarCorpus->add_files({paths.constLast()});
+    }
+    // Whole paths compare, so "a-" (a hyphen) comes before "a." (a dot).
+    const QStringList expected {"2", "10", "a-01", "a-1", "A", "b", "e", e};
+    QStringList listed;
+    for (const QString &shown : win->listWidgetTarCorpus->getDisplayNames())
+        listed << QFileInfo(shown).completeBaseName();
+    QCOMPARE(listed, expected);
+
+    updateStatistics();
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    QStringList rows;
+    for (const QString &row : ws->db
+                                  ->scalar("SELECT GROUP_CONCAT(file_name, '|') FROM "
+                                           "(SELECT file_name FROM stats_input_files "
+                                           "ORDER BY row_id)")
+                                  .toString()
+                                  .split('|'))
+        rows << QFileInfo(row).completeBaseName();
+    QCOMPARE(rows, expected + QStringList {"TOTAL"});
+    QCOMPARE(ws->db
+                 ->scalar("SELECT GROUP_CONCAT(file_path, '|') FROM "
+                          "(SELECT file_path FROM stats_text_columns ORDER BY file_no)")
+                 .toString()
+                 .split('|'),
+             win->listWidgetTarCorpus->get_file_names());
+    QVERIFY(boxes->texts.isEmpty());
 }
 
 void TestMainWindow::updateKeepsTheShownFigures_data()

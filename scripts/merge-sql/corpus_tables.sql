@@ -103,7 +103,7 @@ SELECT (SELECT COUNT(*) FROM coverage_rows) + 1, 'TOTAL', '', tokens,
 FROM coverage_totals;
 
 -- A type's (or headword's) headword and level are those of its first token:
--- in the text given first (order_no), at its first place there.
+-- in the text profiled first (order_no), at its first place there.
 CREATE TABLE type_leads AS
 SELECT type, headword, level
 FROM (

@@ -16,6 +16,7 @@
 #include "HeadlessSettings.h"
 #include "LoadConfig.h"
 #include "LongTables.h"
+#include "NaturalOrder.h"
 #include "ProfileScan.h"
 #include "Settings.h"
 #include "ShardManifest.h"
@@ -27,7 +28,6 @@
 #include "TableExport.h"
 #include "Tokenizer.h"
 #include "WideTables.h"
-#include "helper_FileIO.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
@@ -139,8 +139,7 @@ void applySettings(const BatchOptions &o)
     // The lists take the order the window's list panel gives them.
     QStringList lists = Settings::LEVEL_LISTS;
     lists.removeDuplicates();
-    std::sort(lists.begin(), lists.end());
-    Settings::LEVEL_LISTS = FileIO().natural_sort(lists);
+    Settings::LEVEL_LISTS = NaturalOrder::sorted(lists);
 
     QStringList files = Settings::LEVEL_LISTS;
     if (!Settings::MASTER_LIST.isEmpty())
@@ -164,40 +163,29 @@ void applySettings(const BatchOptions &o)
     Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());
 }
 
-// The texts one run profiles, in the order given, and each text's place in
-// full path order, which numbers it in every table (file_no).
+// The texts one run profiles, each with its place in the one order of
+// texts, which numbers it in every table (file_no) and is also the order in
+// which they are profiled, so that the order given changes nothing.
 struct TextSlice
 {
-    QVector<int> run; // indexes into the texts given
+    QVector<int> run; // indexes into the texts given, in file_no order
     QVector<int> fileNo; // by index into the texts given, counted from 1
 };
 
-// Paths compare as their UTF-8 bytes, as the tables order them. Shard K of
-// N takes the K-th of N runs of that order, as even as they can be.
+// Shard K of N takes the K-th of N runs of that order, as even as they can
+// be.
 TextSlice sliceOf(const QStringList &texts, int shard, int shards)
 {
-    QVector<int> byPath(texts.size());
-    std::iota(byPath.begin(), byPath.end(), 0);
-    QVector<QByteArray> keys;
-    keys.reserve(texts.size());
-    for (const QString &path : texts)
-        keys << path.toUtf8();
-    std::stable_sort(byPath.begin(), byPath.end(),
-                     [&](int a, int b) { return keys.at(a) < keys.at(b); });
+    const QVector<int> inOrder = NaturalOrder::positions(texts);
     TextSlice slice;
     slice.fileNo.resize(texts.size());
-    QVector<bool> taken(texts.size(), shards == 0);
     const qint64 total = texts.size();
     const qint64 first = shards == 0 ? 0 : (shard - 1) * total / shards;
     const qint64 last = shards == 0 ? total : shard * total / shards;
-    for (int position = 0; position < byPath.size(); ++position) {
-        slice.fileNo[byPath.at(position)] = position + 1;
+    for (int position = 0; position < inOrder.size(); ++position) {
+        slice.fileNo[inOrder.at(position)] = position + 1;
         if (position >= first && position < last)
-            taken[byPath.at(position)] = true;
-    }
-    for (int i = 0; i < texts.size(); ++i) {
-        if (taken.at(i))
-            slice.run << i;
+            slice.run << inOrder.at(position);
     }
     return slice;
 }
@@ -268,7 +256,7 @@ int runBatch(const BatchOptions &o)
             QObject::connect(&colors, &CreateLevelColorsTable::signalWarning, collect);
             colors.start();
         }
-        // The texts are registered in the order given, as opening them does.
+        // The texts are registered and profiled in file_no order.
         step(QStringLiteral("Registering %1 texts").arg(slice.run.size()));
         QVariantList ids;
         QStringList names;
@@ -342,8 +330,8 @@ int runBatch(const BatchOptions &o)
             }
             if (counter) {
                 Transaction tx(db);
-                counter->add(lastRow, slice.fileNo.at(slice.run.at(i)), slice.run.at(i) + 1,
-                             names.at(i), path);
+                const int fileNo = slice.fileNo.at(slice.run.at(i));
+                counter->add(lastRow, fileNo, fileNo, names.at(i), path);
                 // Without --db nobody reads the profile rows again.
                 if (o.db.isEmpty()) {
                     // Forgotten as well: the connection would otherwise keep

@@ -22,8 +22,9 @@ class Counts;
 // and its profile rows may then go. The corpus tables are made from these
 // (CorpusTables), in this run or, from the files of several runs, by any SQL
 // engine (scripts/merge-sql).
-//   texts       one row per text: file_no (its place in full path order),
-//               order_no (its place in the order given), name, path, and its
+//   texts       one row per text: file_no (its place in the one order of
+//               texts, NaturalOrder), order_no (the order it was profiled
+//               in, which is file_no's), name, path, and its
 //               row of "Input File Stats"
 //   text_levels tokens per text and level
 //   forms       tokens per text, form, headword and level, with the place of

@@ -9,8 +9,7 @@
 class FileIO
 {
 public:
-    // A new list in natural order: digit runs compare by value, other pieces
-    // by their lower-case text; equal keys keep their input order.
+    // A new list in the one natural order of NaturalOrder.
     QStringList natural_sort(const QStringList &paths) const;
 
     // A folder that cannot be listed: its path and the system's reason.

@@ -590,9 +590,6 @@ void CoverageViewers::append_files(const QStringList &paths)
             notAdded << path;
     }
     file_paths.removeDuplicates();
-    // Code-point order first, so that paths equal in natural order (the
-    // sort is stable) come out in a fixed order.
-    std::sort(file_paths.begin(), file_paths.end());
     file_paths = ListWidgetDragDrop::naturalSort(file_paths);
     create_reflist_viewers(file_paths);
     emit signalFileListChanged();

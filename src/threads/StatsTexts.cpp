@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatsTexts.h"
 
+#include "NaturalOrder.h"
 #include "ProfileScan.h"
 #include "SqliteConnection.h"
 
@@ -8,13 +9,20 @@ namespace StatsTexts {
 
 QVector<Text> inColumnOrder(SqliteConnection &con)
 {
-    QVector<Text> texts;
-    // rowid breaks ties so that a path registered twice keeps one order.
+    QVector<Text> registered;
+    QStringList paths;
+    // rowid order, so that a path registered twice keeps one order.
     Statement st(con,
                  QStringLiteral("SELECT file_id, file_name, file_path FROM file_ids "
-                                "ORDER BY file_path, rowid"));
-    while (st.step())
-        texts.append({st.column(0), st.columnText(1), st.columnText(2)});
+                                "ORDER BY rowid"));
+    while (st.step()) {
+        registered.append({st.column(0), st.columnText(1), st.columnText(2)});
+        paths << registered.constLast().path;
+    }
+    QVector<Text> texts;
+    texts.reserve(registered.size());
+    for (const int i : NaturalOrder::positions(paths))
+        texts.append(registered.at(i));
     return texts;
 }
 

@@ -11,7 +11,8 @@ class ProfileScan;
 class SqliteConnection;
 
 // Which text each per-text column of the statistics stands for. The texts
-// take the order of their full paths, as the rows of "Input File Stats" do,
+// take the natural order of their full paths (NaturalOrder), as the target
+// list and the rows of "Input File Stats" do,
 // so that the same texts give the same tables whatever order they were
 // opened, clicked or given in; `file_K_freq` is the K-th of them.
 namespace StatsTexts {
@@ -37,8 +38,7 @@ inline QString title()
     return QStringLiteral("Texts");
 }
 
-// Every registered text in column order: by full path, compared as plain
-// text (UTF-8 bytes, as SQLite's BINARY collation compares).
+// Every registered text in column order: the natural order of full paths.
 QVector<Text> inColumnOrder(SqliteConnection &con);
 
 // For each text of the scan (by its number), the index in `texts` of the
