@@ -9,6 +9,12 @@
 #   bench/ab.sh REV SCENARIO [ARGS...]
 #   bench/ab.sh HEAD~1 profile --text /tmp/kjv.txt
 #   ROUNDS=9 bench/ab.sh main corpus --texts /tmp/c500/*.txt
+#
+# `bench/ab.sh REV headline` runs every headline scenario in turn: profile,
+# editor, window, read and export on the whole book, corpus on 500 and on
+# 1,500 texts, and lexoria-batch on 10,000 texts (`batch`, timed whole).
+# The inputs are made on first use from the King James Bible (the `bible`
+# command of Debian's bible-kjv) under BENCH_DATA (/tmp unless set).
 set -euo pipefail
 if [ $# -lt 2 ]; then
     echo "usage: $0 REV SCENARIO [ARGS...]" >&2
@@ -31,36 +37,76 @@ fi
 
 build() { # source folder, build folder
     cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$2" -j "$jobs" --target lexoria-bench >/dev/null
+    cmake --build "$2" -j "$jobs" --target lexoria-bench lexoria-batch >/dev/null
 }
 echo "building $rev ($commit) and the work tree..." >&2
 build "$src" "$ab/build-$commit"
 build "$root" "$ab/build-work"
 
-before="$ab/build-$commit/bench/lexoria-bench"
-after="$ab/build-work/bench/lexoria-bench"
+before="$ab/build-$commit"
+after="$ab/build-work"
 out_before=$(mktemp)
 out_after=$(mktemp)
 trap 'rm -f "$out_before" "$out_after"' EXIT
 
-# Alternating, so that a change in the machine's load falls on both sides.
-for ((i = 1; i <= rounds; i++)); do
-    echo "round $i of $rounds" >&2
-    "$before" "$@" --runs 1 | tail -n 1 >>"$out_before"
-    "$after" "$@" --runs 1 | tail -n 1 >>"$out_after"
-done
+# One run of a scenario with the build given, as one JSON line. `batch` is
+# lexoria-batch timed whole: wall time and peak memory.
+run_once() { # build folder, scenario, args...
+    local build=$1 scenario=$2
+    shift 2
+    if [ "$scenario" = batch ]; then
+        local out
+        out=$(mktemp -d)
+        /usr/bin/time -f '%e %M' -o "$out/time" \
+            "$build/lexoria-batch" --quiet --long --out "$out/tables" "$@"
+        read -r seconds kb <"$out/time"
+        echo "{\"scenario\": \"batch\", \"total_s\": $seconds, \"peak_rss_mb\": $((kb / 1024))}"
+        rm -rf "$out"
+    else
+        "$build/bench/lexoria-bench" "$scenario" "$@" --runs 1 | tail -n 1
+    fi
+}
 
-python3 - "$rev" "$out_before" "$out_after" <<'EOF'
+compare() { # scenario, args...
+    : >"$out_before"
+    : >"$out_after"
+    # Alternating, so that a change in the machine's load falls on both sides.
+    for ((i = 1; i <= rounds; i++)); do
+        echo "$1: round $i of $rounds" >&2
+        run_once "$before" "$@" >>"$out_before"
+        run_once "$after" "$@" >>"$out_after"
+    done
+    python3 - "$rev" "$out_before" "$out_after" "$1 ${2:-} ${3:-}" <<'EOF'
 import json, statistics, sys
-rev, before_path, after_path = sys.argv[1:4]
+rev, before_path, after_path, title = sys.argv[1:5]
 def medians(path):
     runs = [json.loads(line) for line in open(path) if line.strip()]
     keys = [k for k, v in runs[0].items() if isinstance(v, (int, float))]
     return {k: statistics.median(r[k] for r in runs) for k in keys}
 before, after = medians(before_path), medians(after_path)
+print(f"== {title}")
 print(f"{'figure':<22}{rev:>14}{'work tree':>14}{'ratio':>9}")
 for key in sorted(before):
     b, a = before[key], after.get(key)
     ratio = f"{a / b:.3f}" if a is not None and b else "-"
     print(f"{key:<22}{b:>14.4g}{a if a is not None else float('nan'):>14.4g}{ratio:>9}")
 EOF
+}
+
+if [ "$1" != headline ]; then
+    compare "$@"
+    exit 0
+fi
+
+data=${BENCH_DATA:-/tmp}
+book="$data/kjv.txt"
+[ -s "$book" ] || bible -f "gen1:1-rev22:21" >"$book"
+[ -d "$data/c500" ] || bench/cut_texts.sh "$book" 1600 500 "$data/c500"
+[ -d "$data/c1500" ] || bench/cut_texts.sh "$book" 530 1500 "$data/c1500"
+[ -d "$data/b10k" ] || bench/make_corpus.sh "$book" 420 10000 "$data/b10k"
+for scenario in profile editor window read export; do
+    compare "$scenario" --text "$book"
+done
+compare corpus --texts "$data"/c500/*.txt
+compare corpus --texts "$data"/c1500/*.txt
+compare batch "$data/b10k"
