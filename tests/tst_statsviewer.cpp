@@ -79,6 +79,7 @@ private slots:
     void perTextColumnsAreReadWhenAskedFor();
     void buttonAsksForAnUpdate();
     void textLevelTabNamesTheLists();
+    void surprisingCountsSayWhy();
     void chartsFollowTheUpdate();
     void chartsStayReadable_data();
     void stampNamesWhatChanged_data();
@@ -583,6 +584,37 @@ void TestStatsViewer::chartKeyStaysInSight()
     QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
     QVERIFY(!charts.textsChart()->legend()->isVisible());
     QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::surprisingCountsSayWhy()
+{
+    TestWorkspace ws;
+    // The list file holds one family; the master list has two families
+    // that share its forms.
+    Settings::MASTER_LIST = ws.writeText("master.txt", "data\ndatum\n");
+    buildTables(ws, {"data\tdatum\n", "cat\n"});
+    profile(ws, "a.txt", "data cat datum");
+    StatsViewer viewer(*ws.db);
+    QVERIFY(viewer.update_stats().isEmpty());
+    const auto tipOf = [&](int tab, const QString &header) {
+        const QAbstractItemModel *model = viewer.tableView(tab)->model();
+        const int c = headers(model).indexOf(header);
+        return c < 0 ? QString() : model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+    };
+    const QAbstractItemModel *files = viewer.tableView(0)->model();
+    QCOMPARE(column(files, headers(files).indexOf("pos_types")), (QStringList {"0", "0"}));
+    QVERIFY2(tipOf(0, "pos_types").contains("no list entry carries one, so this is 0"),
+             qPrintable(tipOf(0, "pos_types")));
+    const QAbstractItemModel *lists = viewer.tableView(1)->model();
+    QCOMPARE(column(lists, headers(lists).indexOf("pos_tags")), (QStringList {"0", "0", "0"}));
+    QVERIFY2(tipOf(1, "pos_tags").contains("0 in every row"), qPrintable(tipOf(1, "pos_tags")));
+    QCOMPARE(column(lists, headers(lists).indexOf("headwords")), (QStringList {"2", "1", "3"}));
+    QVERIFY2(tipOf(1, "headwords")
+                 .contains("every master-list family that shares a form with "
+                           "the list is counted in it"),
+             qPrintable(tipOf(1, "headwords")));
+    // Other tables' columns of those names keep their own tips.
+    QCOMPARE(tipOf(2, "headwords"), QString());
 }
 
 QTEST_MAIN(TestStatsViewer)
