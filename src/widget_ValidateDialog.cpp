@@ -29,7 +29,7 @@ ValidateDialog::ValidateDialog(QWidget *parent)
             table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // Rows one line of text high, so that two tables of fifteen rows fit
-        // on a laptop's screen.
+        // on a screen 1,080 pixels high.
         table->verticalHeader()->setMinimumSectionSize(table->fontMetrics().height() + 4);
         table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
         table->setSortingEnabled(true);
@@ -67,8 +67,7 @@ ValidateDialog::ValidateDialog(QWidget *parent)
 void ValidateDialog::fitRows(int rows)
 {
     int height = sizeHint().height();
-    for (const QTableWidget *table : {static_cast<QTableWidget *>(tableWidget),
-                                      static_cast<QTableWidget *>(masterTableWidget)}) {
+    for (const TableWidgetCopyContents *table : {tableWidget, masterTableWidget}) {
         if (table->isHidden())
             continue;
         const int shown = std::max(1, std::min(rows, table->rowCount()));
