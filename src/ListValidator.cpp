@@ -205,5 +205,6 @@ void ListValidator::validate_level_lists(const QStringList &file_paths)
     dialog.tableWidget->setVisible(!duplicates.isEmpty());
     dialog.masterLabel->setVisible(!throughMaster.isEmpty());
     dialog.masterTableWidget->setVisible(!throughMaster.isEmpty());
+    dialog.fitRows(15);
     dialog.exec();
 }

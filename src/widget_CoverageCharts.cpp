@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QToolTip>
@@ -28,6 +30,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalStackedBarSeries>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -200,6 +203,62 @@ QVector<const CoverageCharts::Text *> barOrder(const QVector<CoverageCharts::Tex
     return order;
 }
 
+// The colour key of the bars, one entry a line, as the chart's own legend
+// would draw it; each entry's full name is its tooltip.
+QWidget *keyOf(const QList<QBarSet *> &sets)
+{
+    auto *key = new QWidget;
+    key->setObjectName(QStringLiteral("widgetChartKey"));
+    auto *layout = new QVBoxLayout(key);
+    layout->setContentsMargins(6, 6, 6, 6);
+    for (QBarSet *set : sets) {
+        auto *swatch = new QLabel(key);
+        swatch->setFixedSize(14, 14);
+        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;")
+                                  .arg(set->color().name()));
+        auto *name = new QLabel(elided(key->font(), set->label()), key);
+        name->setObjectName(QStringLiteral("labelKeyEntry"));
+        name->setToolTip(set->label());
+        auto *row = new QHBoxLayout;
+        row->addWidget(swatch);
+        row->addWidget(name);
+        row->addStretch();
+        layout->addLayout(row);
+    }
+    layout->addStretch();
+    return key;
+}
+
+// Draws the view into an image file: SVG for a name ending in .svg, PNG
+// otherwise. Returns an error text, empty on success.
+QString renderChart(QChartView *view, const QSize &size, const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(view->chart()->title());
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return QStringLiteral("The chart could not be written to\n%1").arg(path);
+        view->render(&painter);
+        painter.end();
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+            return QStringLiteral("The chart could not be written to\n%1").arg(path);
+        return QString();
+    }
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(view->chart()->backgroundBrush().color());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    view->render(&painter);
+    painter.end();
+    if (!image.save(path, "PNG"))
+        return QStringLiteral("The chart could not be written to\n%1").arg(path);
+    return QString();
+}
+
 } // namespace
 
 CoverageCharts::CoverageCharts(QWidget *parent)
@@ -219,9 +278,21 @@ CoverageCharts::CoverageCharts(QWidget *parent)
     m_textsArea->setWidgetResizable(true);
     m_textsView = new QChartView(newChart(QString()));
     m_textsArea->setWidget(m_textsView);
+    // The key scrolls on its own, only when the lists are too many for it.
+    m_keyArea = new QScrollArea(this);
+    m_keyArea->setObjectName(QStringLiteral("scrollAreaChartKey"));
+    m_keyArea->setWidgetResizable(true);
+    m_keyArea->setFrameShape(QFrame::NoFrame);
+    m_keyArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keyArea->hide();
+    auto *textsPage = new QWidget(this);
+    auto *textsLayout = new QHBoxLayout(textsPage);
+    textsLayout->setContentsMargins(0, 0, 0, 0);
+    textsLayout->addWidget(m_textsArea, 1);
+    textsLayout->addWidget(m_keyArea);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(m_coverageView);
-    m_stack->addWidget(m_textsArea);
+    m_stack->addWidget(textsPage);
 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Chart:"), this));
@@ -385,10 +456,35 @@ void CoverageCharts::setData(const Data &data)
             : qobject_cast<QHorizontalStackedBarSeries *>(chart->series().first()))
         series->setBarWidth(std::min(0.8, 0.8 * bars / plot));
     chart->legend()->setAlignment(Qt::AlignRight);
+    // In a chart taller than the view the legend would stand halfway down,
+    // out of sight at both ends: on screen the key beside the chart takes
+    // its place, and a saved image, seen whole, shows the legend.
+    chart->legend()->setVisible(false);
+    QList<QBarSet *> sets;
+    if (auto *series = chart->series().isEmpty()
+            ? nullptr
+            : qobject_cast<QHorizontalStackedBarSeries *>(chart->series().first()))
+        sets = series->barSets();
+    QWidget *key = keyOf(sets);
+    m_keyArea->setWidget(key);
+    m_keyArea->setFixedWidth(key->sizeHint().width()
+                             + m_keyArea->verticalScrollBar()->sizeHint().width());
+    m_keyArea->setVisible(!sets.isEmpty());
     QChart *oldTexts = m_textsView->chart();
     m_textsView->setChart(chart);
     delete oldTexts;
     m_textsView->setFixedHeight(height);
+}
+
+QStringList CoverageCharts::keyTexts() const
+{
+    QStringList texts;
+    if (m_keyArea->widget()) {
+        for (const QLabel *label :
+             m_keyArea->widget()->findChildren<QLabel *>(QStringLiteral("labelKeyEntry")))
+            texts << label->toolTip();
+    }
+    return texts;
 }
 
 QChart *CoverageCharts::coverageChart() const
@@ -418,30 +514,20 @@ QString CoverageCharts::save_chart(const QString &path)
     if (!view->isVisible())
         view->resize(std::max(view->width(), 1000), std::max(view->minimumHeight(), 600));
     const QSize size = view->size();
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(view->chart()->title());
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return QStringLiteral("The chart could not be written to\n%1").arg(path);
-        view->render(&painter);
-        painter.end();
-        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-            return QStringLiteral("The chart could not be written to\n%1").arg(path);
-        return QString();
+    // The bars' legend, hidden on screen for the key beside them, belongs in
+    // the image; laid out now, as rendering does not wait for the layout.
+    QLegend *legend = view->chart()->legend();
+    const bool legendHidden = view == m_textsView && !legend->isVisible();
+    if (legendHidden) {
+        legend->setVisible(true);
+        view->chart()->layout()->activate();
     }
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(view->chart()->backgroundBrush().color());
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    view->render(&painter);
-    painter.end();
-    if (!image.save(path, "PNG"))
-        return QStringLiteral("The chart could not be written to\n%1").arg(path);
-    return QString();
+    const QString error = renderChart(view, size, path);
+    if (legendHidden) {
+        legend->setVisible(false);
+        view->chart()->layout()->activate();
+    }
+    return error;
 }
 
 void CoverageCharts::saveChartClicked()

@@ -22,7 +22,8 @@ class QChartView;
 // The "Coverage Charts" tab of the statistics: the corpus's cumulative
 // coverage by level against the 95 % and 98 % thresholds, and one stacked
 // bar of level shares per text. Drawn from the text level table, one chart
-// shown at a time, and saved as PNG or SVG.
+// shown at a time, and saved as PNG or SVG. The bars' colour key stands
+// beside their scrolled chart on screen and inside the chart in a saved image.
 class CoverageCharts : public QWidget
 {
     Q_OBJECT
@@ -63,6 +64,9 @@ public:
     QtCharts::QChart *shownChart() const;
     // The texts of the bars, top to bottom.
     QStringList barTexts() const { return m_barTexts; }
+    // The entries of the bars' colour key, which stands beside the scrolled
+    // chart rather than in it, so that it shows at every scroll position.
+    QStringList keyTexts() const;
 
     // Writes the shown chart to `path`, as SVG for a name ending in .svg and
     // as PNG otherwise; returns an error text, empty on success.
@@ -80,5 +84,6 @@ private:
     QtCharts::QChartView *m_coverageView;
     QScrollArea *m_textsArea;
     QtCharts::QChartView *m_textsView;
+    QScrollArea *m_keyArea;
     QStringList m_barTexts;
 };

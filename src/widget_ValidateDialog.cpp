@@ -6,13 +6,17 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ValidateDialog::ValidateDialog(QWidget *parent)
     : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(QStringLiteral("Validation Results (Duplicates found)"));
+    setSizeGripEnabled(true);
 
     const auto newTable = [this](const QString &name) {
         auto *table = new TableWidgetCopyContents(this);
@@ -24,8 +28,12 @@ ValidateDialog::ValidateDialog(QWidget *parent)
         for (int column = 0; column < 3; ++column)
             table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Rows one line of text high, so that two tables of fifteen rows fit
+        // on a screen 1,080 pixels high.
+        table->verticalHeader()->setMinimumSectionSize(table->fontMetrics().height() + 4);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
         table->setSortingEnabled(true);
-        table->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+        table->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
         table->resizeColumnsToContents();
         table->horizontalHeader()->setStretchLastSection(true);
         return table;
@@ -54,4 +62,24 @@ ValidateDialog::ValidateDialog(QWidget *parent)
     layout->addWidget(masterLabel);
     layout->addWidget(masterTableWidget);
     layout->addWidget(buttonBox);
+}
+
+void ValidateDialog::fitRows(int rows)
+{
+    int height = sizeHint().height();
+    for (const TableWidgetCopyContents *table : {tableWidget, masterTableWidget}) {
+        if (table->isHidden())
+            continue;
+        const int shown = std::max(1, std::min(rows, table->rowCount()));
+        const int wanted = table->horizontalHeader()->sizeHint().height()
+            + shown * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth()
+            + table->horizontalScrollBar()->sizeHint().height();
+        height += std::max(0, wanted - table->sizeHint().height());
+    }
+    // Room for the window's title bar and frame, which the screen's
+    // available height does not leave out.
+    const QScreen *on = parentWidget() ? parentWidget()->screen() : screen();
+    if (on)
+        height = std::min(height, on->availableGeometry().height() - 48);
+    resize(std::max(width(), sizeHint().width()), std::max(height, minimumHeight()));
 }

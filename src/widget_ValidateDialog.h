@@ -8,7 +8,7 @@ class QLabel;
 class TableWidgetCopyContents;
 
 // The validation results: one row per word form found in several level
-// lists, in a copyable table sorted by the form, descending; below it, in a
+// lists, in a copyable table sorted by the form, A to Z; below it, in a
 // table of the same shape, the forms that the master list's families put
 // into several lists (hidden when there are none).
 class ValidateDialog : public QDialog
@@ -16,6 +16,12 @@ class ValidateDialog : public QDialog
     Q_OBJECT
 public:
     explicit ValidateDialog(QWidget *parent = nullptr);
+
+    // Sizes the dialog, once its tables are filled and shown or hidden, so
+    // that each table shown has room for `rows` rows (fewer when it holds
+    // fewer), as far as the screen's height allows: a list of duplicates is
+    // read down, not a few rows at a time. The dialog stays resizable.
+    void fitRows(int rows);
 
     TableWidgetCopyContents *tableWidget = nullptr;
     // Says, when the list files as written share no form, that the first

@@ -388,6 +388,9 @@ void TestBatch::exitStatus_data()
     QTest::newRow("token definition matching the empty text")
         << QStringList {"--token-definition", "\\w*", "--out", "@out", "@texts"} << 2
         << "matches the empty text" << QString();
+    QTest::newRow("token definition matching empty text before a word")
+        << QStringList {"--token-definition", "(?=cat)", "--out", "@out", "@texts"} << 2
+        << "matches the empty text" << QString();
     QTest::newRow("a match that gives up")
         << QStringList {"--token-definition", "(a+)+b|[a-z]+", "--out", "@out", "@slow", "@texts"}
         << 1 << "warning: The token definition \"(a+)+b|[a-z]+\" gave up on @slow/slow.txt" << all;

@@ -2,6 +2,7 @@
 #include "IniFile.h"
 #include "LoadConfig.h"
 #include "TestSupport.h"
+#include "Tokenizer.h"
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
@@ -58,6 +59,9 @@ private slots:
     void badFileFallsBackToDefaultFile();
     void unreadableDefaultFileKeepsBuiltInValues();
     void shippedDefaultFileHoldsBuiltInValues();
+
+    void tokenDefinitionProblems_data();
+    void tokenDefinitionProblems();
 
 private:
     // The written form with four paths of the workspace filled in.
@@ -618,6 +622,54 @@ void TestSettingsFiles::shippedDefaultFileHoldsBuiltInValues()
     QVERIFY(Settings::IGNORE_LIST_EXTRAS.isEmpty());
     QCOMPARE(Settings::SHOW_LEVELS, false);
     QCOMPARE(Settings::DEFAULT_TAB, 0);
+}
+
+void TestSettingsFiles::tokenDefinitionProblems_data()
+{
+    // The one check the settings window and the batch program make of a
+    // token definition before it is used.
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("problem"); // a part of the message; empty when accepted
+    const QString empty = QStringLiteral("matches the empty text");
+    QTest::newRow("the default") << "[\\p{L}]+" << QString();
+    QTest::newRow("word characters") << "\\w+" << QString();
+    QTest::newRow("letters with inner apostrophes") << "\\p{L}+(?:'\\p{L}+)*" << QString();
+    QTest::newRow("digits only") << "\\d+" << QString();
+    QTest::newRow("one word only") << "cat" << QString();
+    QTest::newRow("no match in the probe at all") << "qqq" << QString();
+    QTest::newRow("own groups") << "(\\w)(\\w+)" << QString();
+    QTest::newRow("lookbehind before a word") << "(?<=\\s)\\w+" << QString();
+    QTest::newRow("empty") << ""
+                           << "The token definition is empty.";
+    QTest::newRow("invalid") << "[a-"
+                             << "is not a valid regular expression";
+    QTest::newRow("star") << "\\w*" << empty;
+    QTest::newRow("empty alternative") << "a|" << empty;
+    QTest::newRow("optional") << "x?" << empty;
+    QTest::newRow("word boundary") << "\\b" << empty;
+    QTest::newRow("end of text") << "$" << empty;
+    QTest::newRow("line starts") << "(?m)^" << empty;
+    // Lookarounds alone match empty text only beside what they look for:
+    // a letter, a word, an accented letter, a digit.
+    QTest::newRow("lookahead for a letter") << "(?=t)" << empty;
+    QTest::newRow("lookahead for a word") << "(?=cat)" << empty;
+    QTest::newRow("lookahead for an accented letter") << "(?=\u00ef)" << empty;
+    QTest::newRow("lookahead for a capital") << "(?=\\p{Lu})" << empty;
+    QTest::newRow("lookahead for a digit") << "(?=\\d)" << empty;
+    QTest::newRow("lookbehind") << "(?<=a)" << empty;
+    QTest::newRow("negative lookahead") << "(?!\\p{L})" << empty;
+    QTest::newRow("lookahead beside a real alternative") << "x+|(?=cat)" << empty;
+}
+
+void TestSettingsFiles::tokenDefinitionProblems()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, problem);
+    const QString found = Tokenizer::definitionProblem(definition);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.contains(problem), qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFiles)

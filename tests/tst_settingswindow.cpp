@@ -278,6 +278,9 @@ void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen_data()
                                             << "matches the empty text";
     QTest::newRow("matches between words") << "\\b"
                                            << "matches the empty text";
+    // Finds no word in a text, and said nothing before it was refused.
+    QTest::newRow("lookahead alone") << "(?=t)"
+                                     << "matches the empty text";
 }
 
 void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen()

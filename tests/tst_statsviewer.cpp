@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
@@ -29,6 +31,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QHorizontalStackedBarSeries>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 
 namespace {
@@ -76,11 +79,14 @@ private slots:
     void perTextColumnsAreReadWhenAskedFor();
     void buttonAsksForAnUpdate();
     void textLevelTabNamesTheLists();
+    void surprisingCountsSayWhy();
     void chartsFollowTheUpdate();
     void chartsStayReadable_data();
     void stampNamesWhatChanged_data();
     void stampNamesWhatChanged();
     void chartsStayReadable();
+    void chartKeyStaysInSight_data();
+    void chartKeyStaysInSight();
     void saveChart_data();
     void saveChart();
 };
@@ -521,6 +527,94 @@ void TestStatsViewer::saveChart()
         QVERIFY(bytes.contains("<svg"));
         QVERIFY(bytes.contains(charts->shownChart()->title().toUtf8()));
     }
+}
+
+void TestStatsViewer::chartKeyStaysInSight_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::newRow("66 texts") << 66;
+    QTest::newRow("500 texts") << 500;
+}
+
+void TestStatsViewer::chartKeyStaysInSight()
+{
+    QFETCH(int, texts);
+    CoverageCharts::Data data;
+    data.listNames = QStringList {"1k", "2k", "awl"};
+    const QVector<double> shares {70, 10, 5, 5, 10};
+    for (int t = 0; t < texts; ++t)
+        data.texts.append({QStringLiteral("text %1").arg(t + 1), shares, 2});
+    data.total = shares;
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
+    charts.show();
+    QApplication::processEvents();
+
+    QCOMPARE(charts.keyTexts(), (QStringList {"1k", "2k", "awl", "ignored", "not in lists"}));
+    // The chart's own legend would stand halfway down the scrolled chart.
+    QVERIFY(!charts.textsChart()->legend()->isVisible());
+    QWidget *view = charts.textsChart()->scene()->views().first();
+    QScrollArea *area = nullptr;
+    for (QWidget *w = view; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    QVERIFY(area);
+    auto *key = charts.findChild<QWidget *>("widgetChartKey");
+    QVERIFY(key);
+    QVERIFY(!area->isAncestorOf(key));
+    QScrollBar *bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    for (const int at : {bar->minimum(), bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(at);
+        QApplication::processEvents();
+        QVERIFY(key->isVisible());
+        const QRect shown(key->mapTo(&charts, QPoint(0, 0)), key->size());
+        QVERIFY2(charts.rect().contains(shown.topLeft()) && !key->visibleRegion().isEmpty(),
+                 qPrintable(QStringLiteral("at %1").arg(at)));
+    }
+
+    // A saved image is seen whole: it has the legend, and the screen keeps
+    // the key.
+    TestWorkspace ws;
+    QCOMPARE(charts.save_chart(ws.path("texts.svg")), QString());
+    QFile svg(ws.path("texts.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray bytes = svg.readAll();
+    QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
+    QVERIFY(!charts.textsChart()->legend()->isVisible());
+    QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::surprisingCountsSayWhy()
+{
+    TestWorkspace ws;
+    // The list file holds one family; the master list has two families
+    // that share its forms.
+    Settings::MASTER_LIST = ws.writeText("master.txt", "data\ndatum\n");
+    buildTables(ws, {"data\tdatum\n", "cat\n"});
+    profile(ws, "a.txt", "data cat datum");
+    StatsViewer viewer(*ws.db);
+    QVERIFY(viewer.update_stats().isEmpty());
+    const auto tipOf = [&](int tab, const QString &header) {
+        const QAbstractItemModel *model = viewer.tableView(tab)->model();
+        const int c = headers(model).indexOf(header);
+        return c < 0 ? QString() : model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString();
+    };
+    const QAbstractItemModel *files = viewer.tableView(0)->model();
+    QCOMPARE(column(files, headers(files).indexOf("pos_types")), (QStringList {"0", "0"}));
+    QVERIFY2(tipOf(0, "pos_types").contains("no list entry carries one, so this is 0"),
+             qPrintable(tipOf(0, "pos_types")));
+    const QAbstractItemModel *lists = viewer.tableView(1)->model();
+    QCOMPARE(column(lists, headers(lists).indexOf("pos_tags")), (QStringList {"0", "0", "0"}));
+    QVERIFY2(tipOf(1, "pos_tags").contains("0 in every row"), qPrintable(tipOf(1, "pos_tags")));
+    QCOMPARE(column(lists, headers(lists).indexOf("headwords")), (QStringList {"2", "1", "3"}));
+    QVERIFY2(tipOf(1, "headwords")
+                 .contains("every master-list family that shares a form with "
+                           "the list is counted in it"),
+             qPrintable(tipOf(1, "headwords")));
+    // Other tables' columns of those names keep their own tips.
+    QCOMPARE(tipOf(2, "headwords"), QString());
 }
 
 QTEST_MAIN(TestStatsViewer)

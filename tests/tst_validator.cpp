@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -75,6 +76,8 @@ private slots:
     void commandChecksThePanelsLists();
     void sharedOnlyThroughTheMasterList_data();
     void sharedOnlyThroughTheMasterList();
+    void dialogOpensTallAndResizes_data();
+    void dialogOpensTallAndResizes();
 
 private:
     QStringList writeLists(const QList<QByteArray> &contents);
@@ -203,21 +206,21 @@ void TestValidator::dialogShowsTheDuplicates()
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Validation Results (Duplicates found)"));
         QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
         QCOMPARE(dialog->minimumSize(), QSize(400, 200));
-        QCOMPARE(dialog->size(), QSize(576, 324));
+        QCOMPARE(dialog->width(), 576);
         TableWidgetCopyContents *table = dialog->tableWidget;
         QCOMPARE(table->columnCount(), 4);
         QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Headword(s)"));
         QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("Level Lists"));
         QVERIFY(table->isSortingEnabled());
         QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 1);
-        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(table->rowCount(), 11);
         for (int r = 0; r < table->rowCount(); ++r) {
             entries << table->item(r, 1)->text();
             QCOMPARE(table->item(r, 3)->text(), QStringLiteral("1, 2"));
         }
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("k1 [L1], k [L2]"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("a1 [L1], a [L2]"));
         // IDs are text: sorted by the ID column, "10" and "11" come before "2".
         table->sortItems(0, Qt::AscendingOrder);
         for (int r = 0; r < table->rowCount(); ++r)
@@ -226,7 +229,7 @@ void TestValidator::dialogShowsTheDuplicates()
     ListValidator validator(&window);
     validator.validate_level_lists(writeLists({first, second}));
     QCOMPARE(watcher.shown, 1);
-    QCOMPARE(entries, QStringList({"k", "j", "i", "h", "g", "f", "e", "d", "c", "b", "a"}));
+    QCOMPARE(entries, QStringList({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}));
     QCOMPARE(ids, QStringList({"1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
@@ -347,6 +350,64 @@ void TestValidator::sharedOnlyThroughTheMasterList()
     validator.validate_level_lists(lists);
     QCOMPARE(seen, QStringList(withMaster ? "0 3" : "All level lists are correct."));
     Settings::MASTER_LIST.clear();
+}
+
+void TestValidator::dialogOpensTallAndResizes_data()
+{
+    QTest::addColumn<bool>("withMaster");
+    QTest::newRow("duplicates as written") << false;
+    QTest::newRow("and through the master list") << true;
+}
+
+void TestValidator::dialogOpensTallAndResizes()
+{
+    QFETCH(bool, withMaster);
+    // Twenty forms in both lists as written; with the master list, its
+    // family of "go" and "went" puts 22 more into both.
+    QByteArray first = "go\n";
+    QByteArray second = "went\n";
+    QByteArray family = "go\twent";
+    for (int i = 10; i < 30; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        first += "w" + number + "\n";
+        second += "w" + number + "\n";
+        family += "\tx" + number;
+    }
+    const QStringList lists = writeLists({second, first});
+    Settings::MASTER_LIST = withMaster ? ws->writeText("master.txt", family + "\n") : QString();
+    QWidget window;
+    QStringList seen;
+    ModalWatcher watcher([&](QWidget *w) {
+        auto *dialog = qobject_cast<ValidateDialog *>(w);
+        QVERIFY(dialog);
+        const int available = dialog->screen()->availableGeometry().height();
+        for (TableWidgetCopyContents *table : {dialog->tableWidget, dialog->masterTableWidget}) {
+            if (!table->isVisible())
+                continue;
+            // Fifteen rows of each table, unless the screen is too low for
+            // them: then the dialog takes its height.
+            const int rows = table->viewport()->height() / table->rowHeight(0);
+            QVERIFY2(rows >= 15 || dialog->height() >= available - 60,
+                     qPrintable(QStringLiteral("%1 rows in %2 of %3 pixels")
+                                    .arg(rows)
+                                    .arg(dialog->height())
+                                    .arg(available)));
+            // From A to Z by form.
+            QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+            seen << table->item(0, 1)->text() + " " + QString::number(table->rowCount());
+        }
+        QVERIFY(dialog->height() <= available);
+        // The user can make it smaller and larger.
+        QVERIFY(dialog->isSizeGripEnabled());
+        QCOMPARE(dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        dialog->resize(450, 250);
+        QCOMPARE(dialog->size(), QSize(450, 250));
+    });
+    ListValidator validator(&window);
+    validator.validate_level_lists(lists);
+    Settings::MASTER_LIST.clear();
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(seen, withMaster ? QStringList({"w10 20", "go 22"}) : QStringList {"w10 20"});
 }
 
 QTEST_MAIN(TestValidator)

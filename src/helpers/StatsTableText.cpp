@@ -39,8 +39,30 @@ QVector<Header> headers(const QString &table, const QStringList &fields,
     for (const QString &field : fields)
         out.append({field, QString()});
     const StatsTables::Table *entry = StatsTables::find(table);
+    const auto explain = [&](const QString &field, const QString &tip) {
+        const int column = fields.indexOf(field);
+        if (column >= 0)
+            out[column].tip = tip;
+    };
     switch (entry ? entry->headers : StatsTables::HeaderRule::Plain) {
     case StatsTables::HeaderRule::Plain:
+        return out;
+    case StatsTables::HeaderRule::InputFileCounts:
+        explain(QStringLiteral("pos_types"),
+                QStringLiteral("Distinct part-of-speech tags among the text's tokens. The tags "
+                               "would come from the level lists, and no list entry carries one, "
+                               "so this is 0 in every row."));
+        return out;
+    case StatsTables::HeaderRule::LevelListCounts:
+        explain(QStringLiteral("pos_tags"),
+                QStringLiteral("Entries of the list that carry a part-of-speech tag. A list "
+                               "line holds word forms only, so no entry carries one and this is "
+                               "0 in every row."));
+        explain(QStringLiteral("headwords"),
+                QStringLiteral("Distinct headwords (word families) of the list. With a master "
+                               "list loaded, every master-list family that shares a form with "
+                               "the list is counted in it, under the master list's headword, so "
+                               "this can be more than the families the list file holds."));
         return out;
     case StatsTables::HeaderRule::PerTextColumns: {
         static const QRegularExpression textColumn(QStringLiteral("^file_(\\d+)_freq$"));

@@ -32,7 +32,8 @@ struct Header
 // column is named after its list (listNames: level -> list name), the other
 // shares end in "_%", and the shares and list counts explain themselves; a
 // per-text column's tip is its text's full path (textPaths: file_1_freq
-// first); the range table's headwords say what they count.
+// first); the range table's headwords say what they count, and so do the
+// level list table's; the part-of-speech counts say why they are 0.
 QVector<Header> headers(const QString &table, const QStringList &fields,
                         const QHash<int, QString> &listNames,
                         const QStringList &textPaths = QStringList());

@@ -27,10 +27,10 @@ const QVector<Table> &tables()
 {
     static const QVector<Table> all {
         {QStringLiteral("stats_input_files"), QStringLiteral("Input File Stats"),
-         QStringLiteral("Filter (file name):"), 1, HeaderRule::Plain, false,
+         QStringLiteral("Filter (file name):"), 1, HeaderRule::InputFileCounts, false,
          &make<CreateStatsInputFiles>},
         {QStringLiteral("stats_level_lists"), QStringLiteral("Level List Stats"),
-         QStringLiteral("Filter (level):"), 2, HeaderRule::Plain, false,
+         QStringLiteral("Filter (level):"), 2, HeaderRule::LevelListCounts, false,
          &make<CreateStatsLevelLists>},
         {QStringLiteral("stats_coverage"), QStringLiteral("Coverage Stats"),
          QStringLiteral("Filter (level):"), 2, HeaderRule::CoverageShares, false,

@@ -20,6 +20,8 @@ namespace StatsTables {
 // StatsTableText::headers).
 enum class HeaderRule {
     Plain,
+    InputFileCounts, // pos_types says why it is 0
+    LevelListCounts, // pos_tags says why it is 0; headwords say what a master list adds
     PerTextColumns, // file_N_freq columns, one per text, with the text's path as tip
     RangeHeadwords, // the headwords column explains what it counts
     CoverageShares, // "_per" reads "_%"

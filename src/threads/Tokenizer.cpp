@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tokenizer.h"
 
+#include <QStringList>
+
 namespace {
 
 // The compiled definition, kept for the next text: a corpus is profiled text
@@ -45,16 +47,28 @@ QString Tokenizer::definitionProblem(const QString &definition)
                               "position %2.")
             .arg(tokenizer.m_regex.errorString())
             .arg(tokenizer.m_regex.patternErrorOffset());
-    // Between letters, digits, marks and spaces, or in a text with none.
-    static const QString probe = QStringLiteral("a A 1 . - ' \" \n\t\u00e9 \u4e00");
-    for (const QString &text : {QString(), probe}) {
+    // A definition that matches empty text somewhere splits no word there and
+    // may find none at all, as a lookahead alone does: it is tried on a text
+    // with none, between single letters, digits, marks and blanks, and on a
+    // few sentences with common words, accents and numbers.
+    static const QStringList probes {
+        QString(),
+        QStringLiteral("a A 1 . - ' \" \n\t\u00e9 \u4e00"),
+        QStringLiteral("The cat sat on Ruth's mat at 3:45 p.m.; it wasn't there (really?). "
+                       "\"Yes!\" said Zo\u00eb, na\u00efve, at the caf\u00e9 \u00c0 "
+                       "\u00c9t\u00e9 \u2014 1,024 \u00d7 2 = 2048, 50% off\u2026\n"
+                       "\tQuick brown fox jumps over the lazy dog: x-y_z/w@v.u #t & "
+                       "Stra\u00dfe \u00fcber \u4e00\u4e8c [ok] {no} <hi> | ~ \u00a0end"),
+    };
+    for (const QString &text : probes) {
         QRegularExpressionMatchIterator it = tokenizer.m_regex.globalMatch(text);
         while (it.hasNext()) {
             if (it.next().capturedLength(0) == 0)
                 return QStringLiteral("The token definition \"%1\" matches the empty text, so it "
                                       "does not say where a word ends. Write it so that every "
                                       "match holds at least one character, for example with + "
-                                      "in place of *.")
+                                      "in place of *; a lookahead or a boundary such as \\b "
+                                      "alone holds none.")
                     .arg(definition);
         }
     }

@@ -26,8 +26,10 @@ public:
     QString errorText() const { return m_error; }
 
     // Why the definition cannot serve as one: empty, not a valid regular
-    // expression, or matching the empty text (which finds no word at all, or
-    // none where it matters). An empty text when it can.
+    // expression, or matching the empty text anywhere in a short probe of
+    // words, accents, digits, punctuation and blanks (which finds no word at
+    // all, or none where it matters). An empty text when it can. The settings
+    // window and the batch program both refuse a definition with this one test.
     static QString definitionProblem(const QString &definition);
 
     // The token spans of the text, in order, never empty, never overlapping.
