@@ -3,6 +3,7 @@
 
 #include "CreateIgnoreList.h"
 #include "EditorTextState.h"
+#include "ElideLabel.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "IgnoreListExtras.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +49,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , dbManager(connection)
     , objThread(new QThread(this))
     , textEditor(new TextEditor(this))
-    , labelTextSelection(new QLabel(this))
+    , labelTextSelection(new ElideLabel(this))
     , labelTextSelectionCount(new QLabel(this))
     , labelTextSelectionLevel(new QLabel(this))
     , pushButtonIgnore(new QPushButton(QStringLiteral("Add to list"), this))
@@ -148,6 +150,7 @@ bool FileProfiler::hasUnsavedText() const
 void FileProfiler::text_saved(const QString &path)
 {
     textEditor->textState->saved(QFileInfo(path).fileName());
+    textEditor->labelTargetFile->setFullToolTip(QDir::toNativeSeparators(path));
 }
 
 void FileProfiler::forget_unsaved_text()
@@ -535,8 +538,10 @@ void FileProfiler::set_file(const QString &path, const QString &contents)
     Q_UNUSED(contents)
     file_path = path;
     // The editor's own text keeps the name of the file it came from.
-    if (path != FileHashTableManager::viewerInlineData())
+    if (path != FileHashTableManager::viewerInlineData()) {
         textEditor->textState->opened(QFileInfo(path).fileName());
+        textEditor->labelTargetFile->setFullToolTip(QDir::toNativeSeparators(path));
+    }
     textEditor->textEdit->setEnabled(true);
     textEditor->textEdit->setFocus();
 }
@@ -568,6 +573,7 @@ void FileProfiler::clear_all()
     labelTextSelectionLevel->clear();
     textEditor->textEdit->clear();
     textEditor->textState->cleared();
+    textEditor->labelTargetFile->setFullToolTip(QString());
     textEditor->labelTargetFileTokens->clear();
     pushButtonIgnore->setEnabled(false);
 }

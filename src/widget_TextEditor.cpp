@@ -2,6 +2,7 @@
 #include "widget_TextEditor.h"
 
 #include "EditorTextState.h"
+#include "ElideLabel.h"
 #include "Settings.h"
 #include "widget_Toolbar.h"
 
@@ -53,13 +54,14 @@ private:
 TextEditor::TextEditor(QWidget *parent)
     : QWidget(parent)
     , toolbar(new Toolbar(this))
-    , labelTargetFile(new QLabel(this))
+    , labelTargetFile(new ElideLabel(this))
     , labelTargetFileTokens(new QLabel(this))
     , textEdit(new SizedTextEdit([this] { return point_size; }, this))
     , point_size(Settings::SYSTEM_FONT_SIZE)
     , textState(new EditorTextState(textEdit, labelTargetFile, this))
 {
     labelTargetFile->setObjectName(QStringLiteral("labelTargetFile"));
+    labelTargetFile->setElideMode(Qt::ElideMiddle);
     labelTargetFileTokens->setObjectName(QStringLiteral("labelTargetFileTokens"));
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EditorTextState;
+class ElideLabel;
 class QLabel;
 class QTextEdit;
 class Toolbar;
@@ -26,7 +27,9 @@ public:
     static constexpr int minimumPointSize = 6;
 
     Toolbar *toolbar;
-    QLabel *labelTargetFile;
+    // The name is shortened in the middle when it does not fit, so that
+    // a long one never widens the window; its tooltip is set by the owner.
+    ElideLabel *labelTargetFile;
     QLabel *labelTargetFileTokens;
     QTextEdit *textEdit;
     int point_size;
