@@ -8,6 +8,24 @@ QSize ElideLabel::minimumSizeHint() const
     return QSize(fontMetrics().averageCharWidth() * 3, QLabel::minimumSizeHint().height());
 }
 
+QSize ElideLabel::sizeHint() const
+{
+    QSize size = QLabel::sizeHint();
+    if (!m_widestText.isEmpty()) {
+        const QMargins margins = contentsMargins();
+        size.setWidth(
+            qMax(size.width(),
+                 fontMetrics().horizontalAdvance(m_widestText) + margins.left() + margins.right()));
+    }
+    return size;
+}
+
+void ElideLabel::setWidestText(const QString &text)
+{
+    m_widestText = text;
+    updateGeometry();
+}
+
 void ElideLabel::setElideMode(Qt::TextElideMode mode)
 {
     m_elideMode = mode;

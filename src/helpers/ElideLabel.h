@@ -13,6 +13,12 @@ public:
     using QLabel::QLabel;
 
     QSize minimumSizeHint() const override;
+    // At least the width of the widest text set by setWidestText.
+    QSize sizeHint() const override;
+
+    // The label asks for room for this text whatever it shows, so that the
+    // widgets beside it stay in place when its text changes.
+    void setWidestText(const QString &text);
 
     // Where the ellipsis goes: at the right end unless told otherwise.
     void setElideMode(Qt::TextElideMode mode);
@@ -30,5 +36,6 @@ protected:
 
 private:
     QString m_fullToolTip;
+    QString m_widestText;
     Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };
