@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
 #include "ElideLabel.h"
 #include "GetFileProfile.h"
 #include "StatsTables.h"
@@ -140,6 +141,9 @@ private slots:
     void batchKeepsTheShownText();
     void headerNamesTheOpenedText();
     void selectionPanelFollowsANewProfile();
+    void selectionPanelBelongsToTheShownText_data();
+    void selectionPanelBelongsToTheShownText();
+    void failedFetchLeavesTheProgressEmpty();
     void databaseFailuresAreReported();
     void brokenLevelColoursAreReported();
     void clearFormatAndClearAll();
@@ -901,6 +905,76 @@ void TestFileProfiler::selectionPanelFollowsANewProfile()
     QCOMPARE(profiler.labelTextSelection->text(), QStringLiteral("zebra"));
     QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Ignored"));
     QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+}
+
+void TestFileProfiler::selectionPanelBelongsToTheShownText_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Start") << "Start" << true;
+    QTest::newRow("new colours") << "new colours" << true;
+    QTest::newRow("the same file opened again") << "same file" << true;
+    QTest::newRow("another file opened") << "another file" << false;
+    QTest::newRow("Close All") << "Close All" << false;
+    QTest::newRow("editor emptied") << "emptied" << false;
+}
+
+void TestFileProfiler::selectionPanelBelongsToTheShownText()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    const QString first = ws.writeText("first.txt", QStringLiteral("zorblax cat"));
+    QVERIFY(showFile(profiler, first));
+    select(profiler.textEditor->textEdit, 0, 7);
+    QVERIFY(profiler.pushButtonIgnore->isEnabled());
+
+    if (change == QLatin1String("Start")) {
+        QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+        QVERIFY(waitForRendering(profiler));
+    } else if (change == QLatin1String("new colours")) {
+        profiler.create_file_profile();
+        QVERIFY(waitForRendering(profiler));
+    } else if (change == QLatin1String("same file")) {
+        QVERIFY(showFile(profiler, first));
+    } else if (change == QLatin1String("another file")) {
+        QVERIFY(showFile(profiler, ws.writeText("second.txt", QStringLiteral("cat dog"))));
+    } else if (change == QLatin1String("Close All")) {
+        profiler.clear_all();
+    } else {
+        QTextCursor all(profiler.textEditor->textEdit->document());
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+    }
+
+    const QStringList panel {profiler.labelTextSelection->text(),
+                             profiler.labelTextSelectionCount->text(),
+                             profiler.labelTextSelectionLevel->text()};
+    const QStringList expected = kept
+        ? QStringList {QStringLiteral("zorblax"), QStringLiteral("1 (50.00%)"),
+                       QStringLiteral("Out of lists")}
+        : QStringList {QString(), QString(), QString()};
+    QCOMPARE(panel, expected);
+    QCOMPARE(profiler.pushButtonIgnore->isEnabled(), kept);
+}
+
+void TestFileProfiler::failedFetchLeavesTheProgressEmpty()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("cat dog"))));
+    // The rendering reads the level colours.
+    ws.db->exec(QStringLiteral("ALTER TABLE level_colors RENAME TO gone"));
+    BoxCloser boxes;
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    profiler.get_profile();
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
+    QCOMPARE(progress.first().first().toInt(), -1);
+    QCOMPARE(progress.last().first().toInt(), 0);
+    QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
 }
 
 // Runs the action and returns the first line of the warning box it showed.

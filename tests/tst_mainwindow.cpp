@@ -85,6 +85,8 @@ private slots:
     void chartsOfANewDatabaseKnowTheLists();
     void aboutBoxNamesTheRelease();
     void longNamesStayInsideTheWindow();
+    void progressTellsHowTheUpdateEnded_data();
+    void progressTellsHowTheUpdateEnded();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
     void endProcessChild();
@@ -894,6 +896,53 @@ void TestMainWindow::longNamesStayInsideTheWindow()
         QVERIFY2(win->minimumSizeHint().width() <= 1600, qPrintable(tabs->tabText(tab)));
         QCOMPARE(win->width(), 1600);
     }
+}
+
+void TestMainWindow::progressTellsHowTheUpdateEnded_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("cancel");
+    for (const char *shown : {"nothing", "a target file", "the editor's own text"}) {
+        QTest::addRow("%s, completed", shown) << shown << false;
+        QTest::addRow("%s, cancelled", shown) << shown << true;
+    }
+}
+
+void TestMainWindow::progressTellsHowTheUpdateEnded()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, cancel);
+    win->listWidgetTarCorpus->add_files(targets);
+    if (shown != QLatin1String("nothing"))
+        QVERIFY(profileRow(0));
+    if (shown == QLatin1String("the editor's own text")) {
+        win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("cat saw cat"));
+        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    }
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [this] {
+        auto *dialog = win->findChild<QProgressDialog *>();
+        if (dialog && dialog->labelText().contains("Level List Stats"))
+            dialog->findChild<QPushButton *>()->click();
+    });
+    if (cancel)
+        canceller.start(0);
+    win->tabWidget->setCurrentIndex(1);
+    QTest::mouseClick(
+        win->statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate")),
+        Qt::LeftButton);
+    canceller.stop();
+    // The editor's own text is profiled again after the update: the bar
+    // stays busy until that has ended too.
+    if (win->fileProfiler->isBusy())
+        QCOMPARE(win->progressBar->maximum(), 0);
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    QTRY_COMPARE(win->labelStatus->text(),
+                 cancel ? QStringLiteral("Update of the statistics stopped")
+                        : QStringLiteral("Updated stats"));
+    QTRY_COMPARE(win->progressBar->maximum(), 100);
+    QCOMPARE(win->progressBar->value(), cancel ? 0 : 100);
 }
 
 void TestMainWindow::closingEndsTheProcess_data()
