@@ -142,9 +142,12 @@ void MainWindow::update_stats()
     if (quit)
         close();
 
-    fileProfiler->refresh_shown();
+    fileProfiler->refresh_shown(completed);
     refresh_stats_state();
-    set_progress_value(completed ? 100 : 0);
+    // The editor's own text may be profiled again still: its fetch keeps the
+    // bar busy and then ends it as the update ended.
+    if (!fileProfiler->isBusy())
+        set_progress_value(completed ? 100 : 0);
     QTimer::singleShot(0, this, [this, completed] {
         labelStatus->setText(completed ? QStringLiteral("Updated stats")
                                        : QStringLiteral("Update of the statistics stopped"));

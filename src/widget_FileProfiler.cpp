@@ -3,6 +3,7 @@
 
 #include "CreateIgnoreList.h"
 #include "EditorTextState.h"
+#include "ElideLabel.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
 #include "IgnoreListExtras.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +49,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , dbManager(connection)
     , objThread(new QThread(this))
     , textEditor(new TextEditor(this))
-    , labelTextSelection(new QLabel(this))
+    , labelTextSelection(new ElideLabel(this))
     , labelTextSelectionCount(new QLabel(this))
     , labelTextSelectionLevel(new QLabel(this))
     , pushButtonIgnore(new QPushButton(QStringLiteral("Add to list"), this))
@@ -124,6 +126,11 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
     connect(&dbManager, &DBManager::signalWarning, this, &FileProfiler::show_warning);
+    // An emptied editor shows no text whose word the panel could describe.
+    connect(textEditor->textEdit, &QTextEdit::textChanged, this, [this] {
+        if (textEditor->textEdit->document()->isEmpty())
+            clearSelectionStats();
+    });
 }
 
 FileProfiler::~FileProfiler()
@@ -144,6 +151,7 @@ bool FileProfiler::hasUnsavedText() const
 void FileProfiler::text_saved(const QString &path)
 {
     textEditor->textState->saved(QFileInfo(path).fileName());
+    textEditor->labelTargetFile->setFullToolTip(QDir::toNativeSeparators(path));
 }
 
 void FileProfiler::forget_unsaved_text()
@@ -184,6 +192,10 @@ void FileProfiler::add_file_to_profile(int row, const QString &path)
                          path + QLatin1Char('\n') + document.error);
         return;
     }
+    // Re-reading the shown file keeps the word in the panel, refreshed
+    // with the new figures; another text has nothing to do with it.
+    if (file_path != path)
+        clearSelectionStats();
     emit signalUpdateCoverage(QString());
     set_file(path, document.content);
     create_file_profile(path, document.content, true);
@@ -225,14 +237,17 @@ int FileProfiler::add_files_to_profile(const QStringList &paths,
     return profiled;
 }
 
-void FileProfiler::refresh_shown()
+void FileProfiler::refresh_shown(bool completed)
 {
     if (!file_path)
         return;
-    if (std::exchange(m_shownRowsRemoved, false))
+    if (std::exchange(m_shownRowsRemoved, false)) {
         create_file_profile();
-    else
+        if (isBusy())
+            m_fetchUnfinished = !completed;
+    } else {
         emit signalUpdateCoverage(*file_path);
+    }
 }
 
 void FileProfiler::create_file_profile(const std::optional<QString> &path,
@@ -276,6 +291,7 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
     if (refuseWhileBusy())
         return;
     emit signalProgress(-1);
+    m_fetchUnfinished = false;
     // The previous thread has finished (the guard above); its worker went with it.
     objThread->deleteLater();
     objThread = new QThread(this);
@@ -308,7 +324,10 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
         Qt::QueuedConnection);
     connect(
         obj, &GetFileProfile::signalWarning, this,
-        [this](const QVariant &warning) { show_warning(warning.toString()); },
+        [this](const QVariant &warning) {
+            m_fetchUnfinished = true;
+            show_warning(warning.toString());
+        },
         Qt::QueuedConnection);
     obj->moveToThread(objThread);
     GetFileProfile *worker = obj;
@@ -319,7 +338,10 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
 
 void FileProfiler::thread_finished()
 {
-    emit signalProgress(std::exchange(m_fetchOutdated, false) ? 0 : 100);
+    // Full only for a fetch whose text is on screen with its figures.
+    const bool outdated = std::exchange(m_fetchOutdated, false);
+    const bool unfinished = std::exchange(m_fetchUnfinished, false);
+    emit signalProgress(outdated || unfinished ? 0 : 100);
 }
 
 void FileProfiler::show_profile(const Rows &rendering)
@@ -528,8 +550,10 @@ void FileProfiler::set_file(const QString &path, const QString &contents)
     Q_UNUSED(contents)
     file_path = path;
     // The editor's own text keeps the name of the file it came from.
-    if (path != FileHashTableManager::viewerInlineData())
+    if (path != FileHashTableManager::viewerInlineData()) {
         textEditor->textState->opened(QFileInfo(path).fileName());
+        textEditor->labelTargetFile->setFullToolTip(QDir::toNativeSeparators(path));
+    }
     textEditor->textEdit->setEnabled(true);
     textEditor->textEdit->setFocus();
 }
@@ -556,12 +580,19 @@ void FileProfiler::levels_changed()
 void FileProfiler::clear_all()
 {
     file_path.reset();
+    clearSelectionStats();
+    textEditor->textEdit->clear();
+    textEditor->textState->cleared();
+    textEditor->labelTargetFile->setFullToolTip(QString());
+    textEditor->labelTargetFileTokens->clear();
+}
+
+void FileProfiler::clearSelectionStats()
+{
     labelTextSelection->clear();
     labelTextSelectionCount->clear();
     labelTextSelectionLevel->clear();
-    textEditor->textEdit->clear();
-    textEditor->textState->cleared();
-    textEditor->labelTargetFileTokens->clear();
+    m_ignoreCandidate.clear();
     pushButtonIgnore->setEnabled(false);
 }
 

@@ -41,7 +41,9 @@ public:
                              bool show = true);
     // After a batch: the shown text's header, panel and colours describe it
     // again, profiling the editor's own text anew when the batch removed it.
-    void refresh_shown();
+    // `completed`: whether the batch's work finished; the progress of a
+    // fetch started here ends full only then.
+    void refresh_shown(bool completed = true);
     void get_profile();
     void show_profile(const Rows &rendering);
     void show_text_file_stats(const Rows &rows, qint64 token_total);
@@ -102,11 +104,16 @@ private:
     void startFetch(std::shared_ptr<DocumentBuild> build);
     void thread_finished();
     void rebuildIgnoreTables();
+    // Empties the selection panel: its word belonged to a text no longer shown.
+    void clearSelectionStats();
     QString m_ignoreCandidate;
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // The fetch running now was made against level lists since replaced.
     bool m_fetchOutdated = false;
+    // The fetch running now failed, or ends work that was stopped: the
+    // progress it reports at its end is 0, not 100.
+    bool m_fetchUnfinished = false;
     // The editor's next document, laid out by the rendering's worker.
     QTextDocument *m_prebuilt = nullptr;
     // The coverage of the text being shown, counted while its rows were

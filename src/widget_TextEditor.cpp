@@ -2,6 +2,7 @@
 #include "widget_TextEditor.h"
 
 #include "EditorTextState.h"
+#include "ElideLabel.h"
 #include "Settings.h"
 #include "widget_Toolbar.h"
 
@@ -53,13 +54,14 @@ private:
 TextEditor::TextEditor(QWidget *parent)
     : QWidget(parent)
     , toolbar(new Toolbar(this))
-    , labelTargetFile(new QLabel(this))
+    , labelTargetFile(new ElideLabel(this))
     , labelTargetFileTokens(new QLabel(this))
     , textEdit(new SizedTextEdit([this] { return point_size; }, this))
     , point_size(Settings::SYSTEM_FONT_SIZE)
     , textState(new EditorTextState(textEdit, labelTargetFile, this))
 {
     labelTargetFile->setObjectName(QStringLiteral("labelTargetFile"));
+    labelTargetFile->setElideMode(Qt::ElideMiddle);
     labelTargetFileTokens->setObjectName(QStringLiteral("labelTargetFileTokens"));
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -97,6 +99,9 @@ TextEditor::TextEditor(QWidget *parent)
     // Return and Shift+Return in the search box search without leaving it,
     // so that pressing them again never types into the text.
     toolbar->lineEditSearch->installEventFilter(this);
+    toolbar->labelSearchStatus->setWidestText(wrappedToBottomText());
+    connect(toolbar->lineEditSearch, &QLineEdit::textChanged, toolbar->labelSearchStatus,
+            &QLabel::clear);
     auto *find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
     find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, forward);
@@ -111,21 +116,44 @@ TextEditor::TextEditor(QWidget *parent)
 
 void TextEditor::search_text_edit(const QString &direction)
 {
+    const bool backward = direction == QLatin1String("backward");
     QTextDocument::FindFlags flags = QTextDocument::FindWholeWords;
-    if (direction == QLatin1String("backward"))
+    if (backward)
         flags |= QTextDocument::FindBackward;
     // From the search box the focus stays there: a further Return must
     // find the next match, not replace the selected one with a line break.
     if (!toolbar->lineEditSearch->hasFocus())
         textEdit->setFocus();
     const QString typed = toolbar->lineEditSearch->text();
-    if (typed.isEmpty())
-        textEdit->find(QRegularExpression(Settings::TOKEN_DEFINITION,
-                                          QRegularExpression::UseUnicodePropertiesOption
-                                              | QRegularExpression::CaseInsensitiveOption),
-                       flags);
-    else
-        textEdit->find(typed, flags);
+    const QRegularExpression token(Settings::TOKEN_DEFINITION,
+                                   QRegularExpression::UseUnicodePropertiesOption
+                                       | QRegularExpression::CaseInsensitiveOption);
+    QTextDocument *document = textEdit->document();
+    const auto findFrom = [&](const QTextCursor &from) {
+        return typed.isEmpty() ? document->find(token, from, flags)
+                               : document->find(typed, from, flags);
+    };
+    QTextCursor match = findFrom(textEdit->textCursor());
+    bool wrapped = false;
+    if (match.isNull()) {
+        QTextCursor edge(document);
+        edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+        match = findFrom(edge);
+        wrapped = !match.isNull();
+    }
+    if (match.isNull()) {
+        // A selection left in place would read as a match.
+        QTextCursor cursor = textEdit->textCursor();
+        cursor.clearSelection();
+        textEdit->setTextCursor(cursor);
+        toolbar->labelSearchStatus->setText(notFoundText());
+        return;
+    }
+    toolbar->labelSearchStatus->setText(!wrapped       ? QString()
+                                            : backward ? wrappedToBottomText()
+                                                       : wrappedToTopText());
+    textEdit->setTextCursor(match);
+    textEdit->ensureCursorVisible();
 }
 
 bool TextEditor::eventFilter(QObject *watched, QEvent *event)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class EditorTextState;
+class ElideLabel;
 class QLabel;
 class QTextEdit;
 class Toolbar;
@@ -16,6 +17,9 @@ class TextEditor : public QWidget
 public:
     explicit TextEditor(QWidget *parent = nullptr);
 
+    // Past the last match (for "backward": the first) the search goes on
+    // from the other end; the line beside the search box says so, or says
+    // that nothing was found, which also clears the selection.
     void search_text_edit(const QString &direction = QStringLiteral("forward"));
     // A step down stops at minimumPointSize.
     void change_text_edit_font_size(int step);
@@ -26,12 +30,19 @@ public:
     static constexpr int minimumPointSize = 6;
 
     Toolbar *toolbar;
-    QLabel *labelTargetFile;
+    // The name is shortened in the middle when it does not fit, so that
+    // a long one never widens the window; its tooltip is set by the owner.
+    ElideLabel *labelTargetFile;
     QLabel *labelTargetFileTokens;
     QTextEdit *textEdit;
     int point_size;
     // The name in the header, and whether the text was edited or is unsaved.
     EditorTextState *textState;
+
+    // The line beside the search box after a search.
+    static QString wrappedToTopText() { return QStringLiteral("Search wrapped to the top"); }
+    static QString wrappedToBottomText() { return QStringLiteral("Search wrapped to the bottom"); }
+    static QString notFoundText() { return QStringLiteral("not found"); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

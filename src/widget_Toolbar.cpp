@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widget_Toolbar.h"
 
+#include "ElideLabel.h"
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
@@ -57,4 +58,8 @@ Toolbar::Toolbar(QWidget *parent)
                               QStringLiteral("Find Previous (Ctrl+Shift+F)"));
     toolButtonFindDown = button("toolButtonFindDown", "bullet_arrow_down.png",
                                 QStringLiteral("Find Next (Ctrl+F)"));
+    labelSearchStatus = new ElideLabel(this);
+    labelSearchStatus->setObjectName(QStringLiteral("labelSearchStatus"));
+    labelSearchStatus->setContentsMargins(6, 0, 0, 0);
+    layout->addWidget(labelSearchStatus);
 }

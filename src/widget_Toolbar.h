@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class ElideLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -27,6 +28,8 @@ public:
     QLineEdit *lineEditSearch;
     QToolButton *toolButtonFindUp;
     QToolButton *toolButtonFindDown;
+    // Beside the search box: whether the last search wrapped or found nothing.
+    ElideLabel *labelSearchStatus;
 
     // Registers the "icons" search prefix for the resource folder's toolbar icons.
     static void registerIconPath();

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
+#include "ElideLabel.h"
 #include "GetFileProfile.h"
 #include "StatsTables.h"
 #include "TestTables.h"
@@ -118,6 +120,7 @@ private slots:
 
     void editorSearch_data();
     void editorSearch();
+    void searchStatusLine();
     void returnInTheSearchBoxNeverEditsTheText();
     void editorUndoAndFontSize();
     void editorFontSizeOutlivesFontChanges();
@@ -138,6 +141,9 @@ private slots:
     void batchKeepsTheShownText();
     void headerNamesTheOpenedText();
     void selectionPanelFollowsANewProfile();
+    void selectionPanelBelongsToTheShownText_data();
+    void selectionPanelBelongsToTheShownText();
+    void failedFetchLeavesTheProgressEmpty();
     void databaseFailuresAreReported();
     void brokenLevelColoursAreReported();
     void clearFormatAndClearAll();
@@ -201,21 +207,35 @@ void TestFileProfiler::editorSearch_data()
     QTest::addColumn<int>("start");
     QTest::addColumn<QString>("direction");
     QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("at"); // where the selection starts
+    QTest::addColumn<QString>("status");
     QTest::newRow("whole words only") << "other theme The the"
                                       << "the" << 0 << "forward"
-                                      << "The";
+                                      << "The" << 12 << "";
     QTest::newRow("backward") << "the cat the dog"
                               << "the" << 15 << "backward"
-                              << "the";
+                              << "the" << 8 << "";
     QTest::newRow("empty box: next token") << "  12, abc def"
                                            << "" << 0 << "forward"
-                                           << "abc";
+                                           << "abc" << 6 << "";
     QTest::newRow("empty box: previous token") << "abc 12 def!"
                                                << "" << 11 << "backward"
-                                               << "def";
-    QTest::newRow("no wrap at the end") << "the end"
-                                        << "the" << 3 << "forward"
-                                        << "";
+                                               << "def" << 7 << "";
+    QTest::newRow("wraps to the top") << "the end of the end"
+                                      << "the" << 12 << "forward"
+                                      << "the" << 0 << "Search wrapped to the top";
+    QTest::newRow("wraps to the bottom") << "the cat the dog"
+                                         << "the" << 0 << "backward"
+                                         << "the" << 8 << "Search wrapped to the bottom";
+    QTest::newRow("empty box wraps") << "abc 12."
+                                     << "" << 4 << "forward"
+                                     << "abc" << 0 << "Search wrapped to the top";
+    QTest::newRow("no match") << "the cat"
+                              << "zebra" << 4 << "forward"
+                              << "" << 4 << "not found";
+    QTest::newRow("no token") << "12, 34"
+                              << "" << 0 << "backward"
+                              << "" << 0 << "not found";
 }
 
 void TestFileProfiler::editorSearch()
@@ -225,6 +245,8 @@ void TestFileProfiler::editorSearch()
     QFETCH(int, start);
     QFETCH(QString, direction);
     QFETCH(QString, selected);
+    QFETCH(int, at);
+    QFETCH(QString, status);
     TextEditor editor;
     editor.textEdit->setPlainText(text);
     QTextCursor cursor = editor.textEdit->textCursor();
@@ -235,6 +257,47 @@ void TestFileProfiler::editorSearch()
                                                  : editor.toolbar->toolButtonFindUp;
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(editor.textEdit->textCursor().selectedText(), selected);
+    QCOMPARE(editor.textEdit->textCursor().selectionStart(), at);
+    QCOMPARE(editor.toolbar->labelSearchStatus->text(), status);
+}
+
+void TestFileProfiler::searchStatusLine()
+{
+    TextEditor editor;
+    editor.textEdit->setPlainText(QStringLiteral("a cat, the cat"));
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QLineEdit *search = editor.toolbar->lineEditSearch;
+    QLabel *status = editor.toolbar->labelSearchStatus;
+    const auto selectionStart = [&] { return editor.textEdit->textCursor().selectionStart(); };
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("cat"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(selectionStart(), 11);
+    QCOMPARE(status->text(), QString());
+
+    // Return after the last match goes back to the first, and says so
+    // until a search finds a match without wrapping.
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(selectionStart(), 2);
+    QCOMPARE(status->text(), QStringLiteral("Search wrapped to the top"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(selectionStart(), 11);
+    QCOMPARE(status->text(), QString());
+
+    // A word without a match leaves no selection that would read as one;
+    // changing the search text takes the message away.
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClicks(search, QStringLiteral("zebra"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(status->text(), QStringLiteral("not found"));
+    QVERIFY(!editor.textEdit->textCursor().hasSelection());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(editor.textEdit->toPlainText(), QStringLiteral("a cat, the cat"));
 }
 
 void TestFileProfiler::returnInTheSearchBoxNeverEditsTheText()
@@ -854,6 +917,76 @@ void TestFileProfiler::selectionPanelFollowsANewProfile()
     QCOMPARE(profiler.labelTextSelection->text(), QStringLiteral("zebra"));
     QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Ignored"));
     QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+}
+
+void TestFileProfiler::selectionPanelBelongsToTheShownText_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Start") << "Start" << true;
+    QTest::newRow("new colours") << "new colours" << true;
+    QTest::newRow("the same file opened again") << "same file" << true;
+    QTest::newRow("another file opened") << "another file" << false;
+    QTest::newRow("Close All") << "Close All" << false;
+    QTest::newRow("editor emptied") << "emptied" << false;
+}
+
+void TestFileProfiler::selectionPanelBelongsToTheShownText()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    const QString first = ws.writeText("first.txt", QStringLiteral("zorblax cat"));
+    QVERIFY(showFile(profiler, first));
+    select(profiler.textEditor->textEdit, 0, 7);
+    QVERIFY(profiler.pushButtonIgnore->isEnabled());
+
+    if (change == QLatin1String("Start")) {
+        QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+        QVERIFY(waitForRendering(profiler));
+    } else if (change == QLatin1String("new colours")) {
+        profiler.create_file_profile();
+        QVERIFY(waitForRendering(profiler));
+    } else if (change == QLatin1String("same file")) {
+        QVERIFY(showFile(profiler, first));
+    } else if (change == QLatin1String("another file")) {
+        QVERIFY(showFile(profiler, ws.writeText("second.txt", QStringLiteral("cat dog"))));
+    } else if (change == QLatin1String("Close All")) {
+        profiler.clear_all();
+    } else {
+        QTextCursor all(profiler.textEditor->textEdit->document());
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+    }
+
+    const QStringList panel {profiler.labelTextSelection->text(),
+                             profiler.labelTextSelectionCount->text(),
+                             profiler.labelTextSelectionLevel->text()};
+    const QStringList expected = kept
+        ? QStringList {QStringLiteral("zorblax"), QStringLiteral("1 (50.00%)"),
+                       QStringLiteral("Out of lists")}
+        : QStringList {QString(), QString(), QString()};
+    QCOMPARE(panel, expected);
+    QCOMPARE(profiler.pushButtonIgnore->isEnabled(), kept);
+}
+
+void TestFileProfiler::failedFetchLeavesTheProgressEmpty()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("cat dog"))));
+    // The rendering reads the level colours.
+    ws.db->exec(QStringLiteral("ALTER TABLE level_colors RENAME TO gone"));
+    BoxCloser boxes;
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    profiler.get_profile();
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
+    QCOMPARE(progress.first().first().toInt(), -1);
+    QCOMPARE(progress.last().first().toInt(), 0);
+    QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
 }
 
 // Runs the action and returns the first line of the warning box it showed.

@@ -11,10 +11,12 @@
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
 #include "widget_TextEditor.h"
+#include "widget_Toolbar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -31,6 +33,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtCharts/QChart>
 #include <algorithm>
 #include <cstdlib>
@@ -86,6 +89,9 @@ private slots:
     void chosenColourShowsAtOnce();
     void chartsOfANewDatabaseKnowTheLists();
     void aboutBoxNamesTheRelease();
+    void longNamesStayInsideTheWindow();
+    void progressTellsHowTheUpdateEnded_data();
+    void progressTellsHowTheUpdateEnded();
     void closingEndsTheProcess_data();
     void closingEndsTheProcess();
     void endProcessChild();
@@ -933,6 +939,119 @@ void TestMainWindow::aboutBoxNamesTheRelease()
     QVERIFY(text.contains(QLatin1String("2024")));
     // The description is shown as text, not read as markup.
     QVERIFY(text.contains(QLatin1String("Profiles &lt;texts&gt;.")));
+}
+
+void TestMainWindow::longNamesStayInsideTheWindow()
+{
+    // A 214-byte file name, a level list named as long, and a 300-letter word.
+    QString name = QStringLiteral("Évaluation_des_élèves_");
+    for (int i = 0; i < 7; ++i)
+        name += QStringLiteral("très_long_nom_de_fichier_");
+    name += QStringLiteral("fin.txt");
+    QCOMPARE(name.toUtf8().size(), 214);
+    const QString word(300, QLatin1Char('z'));
+    const QString path = ws->writeText(name, QStringLiteral("The cat saw %1.").arg(word));
+    win->widgetCoverageViewers->append_files({ws->writeText(
+        QString(name).replace(QLatin1String(".txt"), QLatin1String("_list.txt")), "bird\n")});
+    win->listWidgetTarCorpus->add_files({path});
+    win->show();
+    win->resize(1600, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    QVERIFY(profileRow(0));
+    win->tabWidget->setCurrentIndex(0);
+
+    FileProfiler *profiler = win->fileProfiler;
+    QTextEdit *edit = profiler->textEditor->textEdit;
+    const int start = edit->toPlainText().indexOf(word);
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(start);
+    cursor.setPosition(start + word.size(), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    QCOMPARE(profiler->labelTextSelection->text(), word);
+    profiler->pushButtonIgnore->click();
+    QCOMPARE(profiler->listWidgetIgnoreWords->count(), 1);
+    QCoreApplication::processEvents();
+
+    QVERIFY(win->minimumSizeHint().width() <= 1600);
+    QCOMPARE(win->width(), 1600);
+    // No panel is squeezed below what its texts need, which would clip them.
+    for (QWidget *panel : {static_cast<QWidget *>(profiler->textEditor),
+                           profiler->labelTextSelection->parentWidget(),
+                           static_cast<QWidget *>(win->widgetCoverageViewers)})
+        QVERIFY2(panel->minimumSizeHint().width() <= panel->width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(panel->metaObject()->className())
+                                .arg(panel->minimumSizeHint().width())
+                                .arg(panel->width())));
+    // What the long texts sit beside is still inside the window.
+    const QList<QWidget *> visible {
+        profiler->textEditor->labelTargetFileTokens,
+        profiler->textEditor->toolbar->toolButtonFindDown, profiler->labelTextSelectionCount,
+        profiler->listWidgetIgnoreWords, win->widgetCoverageViewers->outlist_viewer->valueLabel()};
+    for (QWidget *widget : visible) {
+        const QRect inWindow(widget->mapTo(win.get(), QPoint(0, 0)), widget->size());
+        QVERIFY2(win->rect().contains(inWindow), qPrintable(widget->objectName()));
+    }
+    // The header shortens the name; its tooltip holds the whole path.
+    QCOMPARE(profiler->textEditor->labelTargetFile->toolTip(), QDir::toNativeSeparators(path));
+
+    // The statistics name the file in their tables and charts.
+    updateStatistics();
+    QTRY_COMPARE(win->labelStatus->text(), QStringLiteral("Updated stats"));
+    auto *tabs = win->statsViewer->findChild<QTabWidget *>();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QVERIFY2(win->minimumSizeHint().width() <= 1600, qPrintable(tabs->tabText(tab)));
+        QCOMPARE(win->width(), 1600);
+    }
+}
+
+void TestMainWindow::progressTellsHowTheUpdateEnded_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("cancel");
+    for (const char *shown : {"nothing", "a target file", "the editor's own text"}) {
+        QTest::addRow("%s, completed", shown) << shown << false;
+        QTest::addRow("%s, cancelled", shown) << shown << true;
+    }
+}
+
+void TestMainWindow::progressTellsHowTheUpdateEnded()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, cancel);
+    win->listWidgetTarCorpus->add_files(targets);
+    if (shown != QLatin1String("nothing"))
+        QVERIFY(profileRow(0));
+    if (shown == QLatin1String("the editor's own text")) {
+        win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("cat saw cat"));
+        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    }
+    QTimer canceller;
+    connect(&canceller, &QTimer::timeout, this, [this] {
+        auto *dialog = win->findChild<QProgressDialog *>();
+        if (dialog && dialog->labelText().contains("Level List Stats"))
+            dialog->findChild<QPushButton *>()->click();
+    });
+    if (cancel)
+        canceller.start(0);
+    win->tabWidget->setCurrentIndex(1);
+    QTest::mouseClick(
+        win->statsViewer->findChild<QPushButton *>(QStringLiteral("pushbuttonUpdate")),
+        Qt::LeftButton);
+    canceller.stop();
+    // The editor's own text is profiled again after the update: the bar
+    // stays busy until that has ended too.
+    if (win->fileProfiler->isBusy())
+        QCOMPARE(win->progressBar->maximum(), 0);
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
+    QTRY_COMPARE(win->labelStatus->text(),
+                 cancel ? QStringLiteral("Update of the statistics stopped")
+                        : QStringLiteral("Updated stats"));
+    QTRY_COMPARE(win->progressBar->maximum(), 100);
+    QCOMPARE(win->progressBar->value(), cancel ? 0 : 100);
 }
 
 void TestMainWindow::closingEndsTheProcess_data()

@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -56,30 +55,6 @@ QString colorText(double r, double g, double b)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- ElideLabel
-
-QSize ElideLabel::minimumSizeHint() const
-{
-    return QSize(fontMetrics().averageCharWidth() * 3, QLabel::minimumSizeHint().height());
-}
-
-void ElideLabel::setFullToolTip(const QString &tip)
-{
-    m_fullToolTip = tip;
-    setToolTip(tip);
-}
-
-void ElideLabel::paintEvent(QPaintEvent *)
-{
-    const QRect area = contentsRect();
-    const QString full = text();
-    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, area.width());
-    if (m_fullToolTip.isEmpty())
-        setToolTip(shown != full ? full : QString());
-    QPainter painter(this);
-    painter.drawText(area, static_cast<int>(alignment()), shown);
-}
 
 // ---------------------------------------------------------------- MyColorLabel
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ElideLabel.h"
 #include "Levels.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
@@ -21,28 +22,6 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-// A name label that shortens its text with an ellipsis at the right end when
-// it does not fit, and then offers the full name as its tooltip.
-class ElideLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-    // Small, so that a long name cannot widen the row; it is elided instead.
-    QSize minimumSizeHint() const override;
-
-    // A tooltip shown whether or not the text is shortened (a list's full
-    // path); when empty, the full text is the tooltip of a shortened text.
-    void setFullToolTip(const QString &tip);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_fullToolTip;
-};
 
 // The colour swatch of a row; a click opens the colour dialog when allowed.
 class MyColorLabel : public QLabel
