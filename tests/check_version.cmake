@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The version is set once, in the project; everything that states it must say
 # the same: both programs' --version, the metainfo's newest release, the
-# newest entry of the version history and the licence document.
+# newest entry of the version history, the user's guide and the licence
+# document.
 function(expect what actual expected)
     if(NOT actual STREQUAL expected)
         message(SEND_ERROR "${what} says '${actual}', the project '${expected}'")
@@ -35,3 +36,6 @@ expect("${HISTORY}" "${newest}" "## Version ${VERSION} — ${month_name} ${day},
 
 file(STRINGS "${LICENSE_DOC}" stated ENCODING UTF-8 REGEX "^Lexoria [0-9.]+, a lexical profiler")
 expect("${LICENSE_DOC}" "${stated}" "Lexoria ${VERSION}, a lexical profiler.")
+
+file(STRINGS "${HELP_DOC}" stated ENCODING UTF-8 REGEX "^Lexoria [0-9.]+, released on ")
+expect("${HELP_DOC}" "${stated}" "Lexoria ${VERSION}, released on ${month_name} ${day}, ${year}.")
