@@ -21,7 +21,8 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "$build is not a configured build folder."
 deb="$build/lexoria_${version}_$(dpkg --print-architecture).deb"
 
-scratch="$(mktemp -d)"
+# Under /tmp whatever TMPDIR says: "nobody" must be able to reach it.
+scratch="$(mktemp -d /tmp/lexoria-package.XXXXXX)"
 cleanup() {
     chmod -R u+w "$scratch" 2>/dev/null || true
     rm -rf "$scratch"
