@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Set up, check the formatting, build with warnings as errors and run every
-# test: once in Release, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The tests include a replay of each fuzz
-# target's seed corpus.
+# test: once in Release, then the Debian package made from that build, then
+# every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests include a replay of each fuzz target's seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -15,6 +15,10 @@ jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORIA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The Debian package, from the Release build: lintian, a simulated install,
+# and both programs started from the unpacked package.
+./scripts/check-package.sh build
 
 # Qt keeps some allocations alive until exit on purpose; leak reports on
 # them would drown real faults, so only memory errors and UB fail here.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs every Debian package Lexoria needs to build, test and run, and
-# DuckDB for Node (tools/duckdb), with which a test runs the shard merge SQL.
+# Installs every Debian package Lexoria needs to build, package, test and
+# run, and DuckDB for Node (tools/duckdb), with which a test runs the shard
+# merge SQL.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ PACKAGES=(
     xdg-utils
     fonts-dejavu-core
     fonts-crosextra-carlito
+    dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
 )
 
 missing=()

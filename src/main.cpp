@@ -6,15 +6,19 @@
 #include "helper_GetBaseNames.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QMessageBox>
 #include <QOperatingSystemVersion>
 #include <QStyle>
 #include <QStyleFactory>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -111,14 +115,42 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
     return {std::move(app), std::move(window)};
 }
 
+// Answers --version and --help before the application object exists, so
+// that neither needs a display; every other argument goes to the toolkit.
+bool answeredFromCommandLine(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("lexoria %s\n", LEXORIA_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: lexoria [QT_OPTION]...\n"
+                        "Opens Lexoria's window, a lexical profiler for texts and graded word "
+                        "lists.\n\n"
+                        "  --version  shows the version and exits\n"
+                        "  --help     shows this help and exits\n\n"
+                        "Other options are Qt's own (for example -platform offscreen).\n"
+                        "See lexoria(1) and lexoria-batch(1).\n");
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (answeredFromCommandLine(argc, argv))
+        return 0;
+    // The release date is set with the version, in the build.
+    const QDate released = QDate::fromString(QStringLiteral(LEXORIA_RELEASE_DATE), Qt::ISODate);
     auto [app, window] = setupMain<App::MainWindow>(
         argc, argv, QStringLiteral("Quillmark"), QStringLiteral("quillmark.org"),
-        QStringLiteral("Lexoria"), QStringLiteral("icons/Lexoria.png"), QStringLiteral("2.2.1"),
-        QStringLiteral("June 2"), QStringLiteral("2024"),
+        QStringLiteral("Lexoria"), QStringLiteral("icons/Lexoria.png"),
+        QStringLiteral(LEXORIA_VERSION), QLocale::c().toString(released, QStringLiteral("MMMM d")),
+        QString::number(released.year()),
         QStringLiteral("This application generates a lexical profile of target texts."));
     if (!window)
         return 2;

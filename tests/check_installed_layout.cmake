@@ -15,7 +15,17 @@ foreach(f bin/lexoria bin/lexoria-batch share/lexoria/app_resources/lists/master
           share/lexoria/app_resources/license.pdf
           share/lexoria/app_resources/version_history.pdf
           share/lexoria/app_resources/config_default.ini
-          share/applications/lexoria.desktop)
+          share/applications/lexoria.desktop
+          share/metainfo/org.quillmark.Lexoria.metainfo.xml
+          share/icons/hicolor/16x16/apps/lexoria.png
+          share/icons/hicolor/48x48/apps/lexoria.png
+          share/icons/hicolor/128x128/apps/lexoria.png
+          share/man/man1/lexoria.1.gz
+          share/man/man1/lexoria-batch.1.gz
+          share/bash-completion/completions/lexoria-batch
+          share/doc/lexoria/copyright
+          share/lexoria/merge-shards.sh
+          share/lexoria/merge-sql/corpus_tables.sql)
     if(NOT EXISTS "${STAGE}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
     endif()

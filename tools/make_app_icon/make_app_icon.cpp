@@ -55,12 +55,15 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: make_app_icon TARGET.png\n");
+    // The desktop's icon theme wants the icon at several sizes beside the
+    // window's 256 pixels.
+    const int size = args.size() == 3 ? args[2].toInt() : 256;
+    if (args.size() < 2 || args.size() > 3 || size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: make_app_icon TARGET.png [SIZE]\n");
         return 2;
     }
     QDir().mkpath(QFileInfo(args[1]).absolutePath());
-    if (!drawIcon(256).save(args[1], "PNG")) {
+    if (!drawIcon(size).save(args[1], "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args[1]));
         return 1;
     }
