@@ -141,7 +141,7 @@ private:
     // built from, after a rebuild failed.
     void restore_lists_in_force();
     // The warnings of a statistics update, in the user's words.
-    void show_update_warnings(QStringList warnings);
+    void show_update_warnings(const QStringList &warnings);
     // Why the statistics tab cannot be saved as a table, or an empty text.
     QString unsaved_stats_reason(const QString &tabText, WidgetViewCopyContents *view);
 

@@ -4,7 +4,6 @@
 #include "ListWidgetDragDrop.h"
 #include "StatsStamp.h"
 #include "StatsTables.h"
-#include "WideTables.h"
 #include "WorkingDatabase.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
@@ -16,34 +15,13 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
-#include <algorithm>
 
 namespace App {
 
-void MainWindow::show_update_warnings(QStringList warnings)
+void MainWindow::show_update_warnings(const QStringList &warnings)
 {
-    // Too many texts for the tables with a column per text is no fault of
-    // the database: say so in the user's words, once.
-    SqliteConnection &con = m_database->connection();
-    const int texts = WideTables::registeredTexts(con);
-    const int most = WideTables::maxTexts(con);
-    if (texts > most) {
-        const QStringList tables = WideTables::tableNames();
-        warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
-                                      [&tables](const QString &w) {
-                                          return w.contains(tables.at(0))
-                                              || w.contains(tables.at(1));
-                                      }),
-                       warnings.end());
-        warnings.prepend(WideTables::tooManyTextsText(texts, most));
-        if (warnings.size() == 1) {
-            show_warning(warnings.first());
-            return;
-        }
-    }
     if (!warnings.isEmpty())
-        show_warning(QStringLiteral("Some statistics tables could not be built completely:\n\n")
-                     + warnings.join(QLatin1Char('\n')));
+        show_warning(warnings.join(QStringLiteral("\n\n")));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "StatsTables.h"
 #include "TestSupport.h"
 #include "TestTables.h"
+#include "WideTables.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -72,9 +73,9 @@ private slots:
     void equalsThePlainSql_data();
     void equalsThePlainSql();
     void rowsOfATextApartCountOnce();
-    void genericErrorBecomesAWarning();
     void tooManyTextsForColumns();
-    void fullDatabaseIsThrownAndKeepsTables();
+    void failedUpdateKeepsEveryTable_data();
+    void failedUpdateKeepsEveryTable();
     void builderShape();
     void textLevelsThresholds_data();
     void textLevelsThresholds();
@@ -442,24 +443,6 @@ void TestStats::rowsOfATextApartCountOnce()
     QCOMPARE(cells(ws, "stats_input_files").first(), QStringLiteral("a 3 6 0 2 0.4"));
 }
 
-void TestStats::genericErrorBecomesAWarning()
-{
-    TestWorkspace ws;
-    buildTables(ws, {"cat\n"});
-    profile(ws, "t.txt", "cat dog");
-    ws.db->exec("DROP TABLE level_lists");
-    const QStringList warnings = build(ws);
-    QCOMPARE(warnings.size(), 2);
-    for (const QString &w : warnings)
-        QVERIFY2(w.startsWith("Warning (db error): no such table: level_lists"), qPrintable(w));
-    // The other tables are built, and the failing ones exist, empty.
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_coverage").toInt(), 0);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_level_lists").toInt(), 0);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_types").toInt(), 2);
-    QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_input_files WHERE file_name = 't'").toInt(),
-             2);
-}
-
 void TestStats::tooManyTextsForColumns()
 {
     TestWorkspace ws;
@@ -469,17 +452,15 @@ void TestStats::tooManyTextsForColumns()
     FileHashTableManager files(*ws.db);
     for (int i = 0; i < limit; ++i)
         files.add_value_to_db(ws.path(QStringLiteral("more/%1.txt").arg(i)));
+    // A table of an earlier update would show figures of other texts.
+    ws.db->exec("CREATE TABLE stats_types (row_id INTEGER PRIMARY KEY, type TEXT)");
     const QStringList warnings = build(ws);
-    QCOMPARE(warnings.size(), 2);
-    QVERIFY2(warnings[0].startsWith("Warning (db error): too many columns on stats_types"),
-             qPrintable(warnings[0]));
-    QVERIFY(warnings[0].contains(QString::number(limit + 1) + " texts"));
-    QVERIFY(warnings[1].startsWith("Warning (db error): too many columns on stats_headwords"));
+    QCOMPARE(warnings,
+             QStringList {WideTables::tooManyTextsText(limit + 1, WideTables::maxTexts(*ws.db))});
     QVERIFY(!ws.db->tableExists("stats_types"));
     QVERIFY(!ws.db->tableExists("stats_headwords"));
     QCOMPARE(ws.db->scalar("SELECT tokens FROM stats_coverage WHERE list_name = 'TOTAL'").toInt(),
              2);
-    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), 2);
     // One column per list, not per text: still built, with a row for every
     // registered text (those never profiled are empty).
     const QStringList levels = cells(ws, "stats_text_levels");
@@ -489,8 +470,18 @@ void TestStats::tooManyTextsForColumns()
              (QStringList {"t 2 50 0 50 null null", "TOTAL 2 50 0 50 null null"}));
 }
 
-void TestStats::fullDatabaseIsThrownAndKeepsTables()
+void TestStats::failedUpdateKeepsEveryTable_data()
 {
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<int>("code");
+    QTest::newRow("a generic SQL error (a table gone)") << false << SQLITE_ERROR;
+    QTest::newRow("a full database") << true << SQLITE_FULL;
+}
+
+void TestStats::failedUpdateKeepsEveryTable()
+{
+    QFETCH(bool, full);
+    QFETCH(int, code);
     TestWorkspace ws;
     buildTables(ws, {"cat\n"});
     profile(ws, "t.txt", QStringLiteral("cat dog bird fish ").repeated(2000) + "yak");
@@ -509,8 +500,13 @@ void TestStats::fullDatabaseIsThrownAndKeepsTables()
     };
     const QMap<QString, QStringList> before = allCells();
     const int pages = ws.db->scalar("PRAGMA page_count").toInt();
-    ws.db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
-    bool thrown = false;
+    // The coverage table reads the lists after the first two tables are
+    // built: those must be taken back too.
+    if (full)
+        ws.db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    else
+        ws.db->exec("ALTER TABLE level_lists RENAME TO lists_away");
+    int thrown = 0;
     try {
         // In one transaction, as the window updates: the builders' own
         // transactions nest in it.
@@ -518,10 +514,13 @@ void TestStats::fullDatabaseIsThrownAndKeepsTables()
         build(ws);
         tx.commit();
     } catch (const SqliteError &e) {
-        thrown = e.primaryCode() == SQLITE_FULL;
+        thrown = e.primaryCode();
     }
-    ws.db->exec("PRAGMA max_page_count = 1073741823");
-    QVERIFY(thrown);
+    if (full)
+        ws.db->exec("PRAGMA max_page_count = 1073741823");
+    else
+        ws.db->exec("ALTER TABLE lists_away RENAME TO level_lists");
+    QCOMPARE(thrown, code);
     QCOMPARE(allCells(), before);
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_input_files").toInt(), 3);

@@ -132,7 +132,7 @@ void FrequencyStatsBuilder::populateTable()
 
     const auto scan = ProfileScan::of(con);
     QVector<KeyCounts> keys;
-    const bool counted = inTransaction([&] {
+    inTransaction([&] {
         keys = count(*scan, m_shape.byType);
 
         Statement insert(
@@ -160,13 +160,6 @@ void FrequencyStatsBuilder::populateTable()
             }
         }
     });
-    if (!counted)
-        keys.clear();
-
-    // A table that could not be created has been reported by the create
-    // operation already.
-    if (!con.tableExists(m_shape.table))
-        return;
 
     // Columns of the texts registered now, as far as the table has them.
     const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);

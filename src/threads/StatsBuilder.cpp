@@ -4,7 +4,6 @@
 #include "SqliteConnection.h"
 
 #include <QElapsedTimer>
-#include <sqlite3.h>
 
 void StatsBuilder::start()
 {
@@ -16,19 +15,9 @@ void StatsBuilder::start()
     emit signalTime(QStringLiteral("Time taken: "), timer.nsecsElapsed() / 1e9);
 }
 
-bool StatsBuilder::inTransaction(const std::function<void()> &steps)
+void StatsBuilder::inTransaction(const std::function<void()> &steps)
 {
     Transaction tx(con);
-    try {
-        steps();
-    } catch (const SqliteError &e) {
-        if (e.primaryCode() != SQLITE_ERROR)
-            throw;
-        if (tx.isActive())
-            tx.commit();
-        emit signalWarning(dbErrorWarning(e.text()));
-        return false;
-    }
+    steps();
     tx.commit();
-    return true;
 }

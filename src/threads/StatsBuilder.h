@@ -9,9 +9,9 @@ class SqliteConnection;
 
 // Shared shape of the statistics builders: made on the main connection for
 // one update, `start` drops and creates the builder's table and then fills
-// it. A generic SQL error ends the transaction it happens in with a warning
-// and commits the steps done before it; any other database error (full
-// disk, I/O, busy) rolls that transaction back and is thrown to the caller.
+// it. Any database error rolls back the step it happens in and is thrown to
+// the caller, which runs the whole update in one transaction: a failed
+// update leaves every table as it was, never half of them new.
 class StatsBuilder : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,7 @@ signals:
     // Declared for the common shape; the builders never emit it.
     void signalFinished();
     void signalProgress(int value);
+    // Declared for the common shape; database errors are thrown instead.
     void signalWarning(const QVariant &warning);
     void signalTime(const QString &text, double seconds);
     // Declared for the common shape; the builders never emit it.
@@ -38,12 +39,6 @@ signals:
 protected:
     virtual void createTable() = 0;
     virtual void populateTable() = 0;
-    // Runs the steps in one transaction as told above; false after a warning.
-    bool inTransaction(const std::function<void()> &steps);
+    // Runs the steps in one transaction (a savepoint of the update's).
+    void inTransaction(const std::function<void()> &steps);
 };
-
-// The text the warning of a generic SQL error begins with.
-inline QString dbErrorWarning(const QString &message)
-{
-    return QStringLiteral("Warning (db error): ") + message;
-}

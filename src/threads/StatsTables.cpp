@@ -9,6 +9,8 @@
 #include "CreateStatsTextLevels.h"
 #include "CreateStatsTypes.h"
 #include "ProfileScan.h"
+#include "SqliteConnection.h"
+#include "WideTables.h"
 
 #include <memory>
 
@@ -63,18 +65,30 @@ const Table *find(const QString &name)
 QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
                       const QSet<QString> &skip)
 {
+    QStringList warnings;
+    // More texts than a table has columns: the tables with a column per text
+    // cannot be made, and none of an earlier update may stay to mislead.
+    const int texts = WideTables::registeredTexts(con);
+    const int most = WideTables::maxTexts(con);
+    const bool tooWide = texts > most;
+    bool dropped = false;
     std::vector<std::pair<QString, std::unique_ptr<StatsBuilder>>> builders;
     for (const Table &table : tables()) {
-        if (!skip.contains(table.name))
-            builders.emplace_back(table.tabText, table.builder(con));
+        if (skip.contains(table.name))
+            continue;
+        if (table.wide && tooWide) {
+            con.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table.name));
+            dropped = true;
+            continue;
+        }
+        builders.emplace_back(table.tabText, table.builder(con));
     }
+    if (dropped)
+        warnings << WideTables::tooManyTextsText(texts, most);
 
-    QStringList warnings;
     // The builders only read `profile`: one reading serves them all.
     const ProfileScan::Shared scan(con);
     for (auto &[text, builder] : builders) {
-        QObject::connect(builder.get(), &StatsBuilder::signalWarning,
-                         [&warnings](const QVariant &w) { warnings << w.toString(); });
         if (step)
             step(text);
         builder->start();

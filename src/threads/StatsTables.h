@@ -46,9 +46,11 @@ const QVector<Table> &tables();
 // The registry's entry of a table; nullptr for a name that is none of them.
 const Table *find(const QString &name);
 
-// Runs every builder in the order of `tables()` and returns their warnings. `step` is told each
-// table's tab text before its builder runs. The tables named in `skip` are neither built nor
-// dropped. Database errors other than a generic SQL error are thrown.
+// Runs every builder in the order of `tables()`. `step` is told each table's tab text before its
+// builder runs. The tables named in `skip` are neither built nor dropped. When more texts are
+// registered than the tables with a column per text can hold, those are dropped instead of built
+// and the one warning returned says so. Every database error is thrown; run the call in one
+// transaction so that a failure leaves every table as it was.
 QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
                       const QSet<QString> &skip = {});
 
