@@ -396,23 +396,20 @@ int runBatch(const BatchOptions &o)
 
         // One reading of the profile serves the builders and the long files.
         std::optional<ProfileScan::Shared> scan;
-        QStringList warnings;
         if (streamed) {
             step(QStringLiteral("Building the statistics tables"));
             ShardTables::addLevels(db);
             CorpusTables::build(db, *counts);
         } else {
             scan.emplace(db);
-            warnings = StatsTables::build_all(
+            // Past the wide tables' limit the run is streamed, so every
+            // table is built here and none warns.
+            StatsTables::build_all(
                 db,
                 [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
                 skipped);
         }
         stopIfSignalled();
-        for (const QString &warning : warnings)
-            printError(QStringLiteral("warning: %1").arg(warning));
-        if (!warnings.isEmpty())
-            status = 1;
 
         // The files are written beside the output folder's own and moved in
         // together at the end.

@@ -5,9 +5,8 @@
 
 // One run of the batch program: settings, lists, texts, statistics and files.
 // Returns the exit status: 0 when everything was written, 1 when some texts
-// or folders could not be read or a table could not be built completely (the
-// rest is written), 2 when nothing could be done (bad inputs, settings, lists,
-// token definition, output folder or working database); the output folder
-// is then left as it was. After SIGINT or SIGTERM it returns once its
-// temporary files are gone, and the caller ends as the signal would have.
+// or folders could not be read (the rest is written), 2 when nothing could be done (bad inputs,
+// settings, lists, token definition, output folder or working database); the output folder is then
+// left as it was. After SIGINT or SIGTERM it returns once its temporary files are gone, and the
+// caller ends as the signal would have.
 int runBatch(const BatchOptions &options);
