@@ -349,8 +349,10 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     BatchSignals::removeOnSignal(dbPath);
     SqliteConnection db(dbPath);
     const InterruptWatch watch(db);
-    // A scratch database need not outlive a crash.
+    // A scratch database need not outlive a crash; mapped, its pages would
+    // count as the merge's memory, for no gain in speed.
     db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
     ShardTables::create(db);
 
     const bool duckdb = o.engine == BatchOptions::Engine::DuckDb;
