@@ -439,6 +439,8 @@ void TestShards::refused_data()
                                             << "differ in \"token_definition\"";
     QTest::newRow("not a folder") << "not a folder"
                                   << "is not a folder";
+    QTest::newRow("into a shard") << "into a shard"
+                                  << "is one of the shards";
 }
 
 void TestShards::refused()
@@ -470,11 +472,14 @@ void TestShards::refused()
         parts[1] = QDir(parts.at(1)).filePath("texts.tsv");
     }
     for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
-        const QString out = m_dir.filePath("refused-" + fault);
+        const QString out
+            = fault == "into a shard" ? parts.at(1) : m_dir.filePath("refused-" + fault);
+        const QStringList before = QDir(out).entryList(QDir::Files);
         const Run run = merge(out, parts, engine);
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY(!QFile::exists(out));
+        QCOMPARE(QDir(out).entryList(QDir::Files), before);
+        QCOMPARE(QFile::exists(out), !before.isEmpty());
     }
 }
 

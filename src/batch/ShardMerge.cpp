@@ -336,6 +336,13 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     };
     step(QStringLiteral("Checking the shards"));
     const QStringList shards = checkShards(o.inputs);
+    // Publishing would replace the shard's own files.
+    const QString out = QFileInfo(o.outDir).canonicalFilePath();
+    for (const QString &shard : shards) {
+        if (!out.isEmpty() && QFileInfo(shard).canonicalFilePath() == out)
+            throw Fatal {QStringLiteral("%1 is one of the shards; merge them into another folder.")
+                             .arg(native(o.outDir))};
+    }
 
     BatchOutput output(o.outDir);
     const QString outputProblem = output.prepare();
