@@ -70,6 +70,7 @@ for f in bin/lexoria bin/lexoria-batch \
     share/bash-completion/completions/lexoria-batch \
     share/doc/lexoria/copyright share/doc/lexoria/changelog.gz \
     share/lexoria/merge-shards.sh share/lexoria/merge-sql/corpus_tables.sql \
+    share/lexoria/duckdb/merge-shards.mjs share/lexoria/duckdb/package-lock.json \
     share/lexoria/app_resources/config_default.ini \
     share/lexoria/app_resources/help.pdf \
     share/lexoria/app_resources/lists/master_list.txt; do
@@ -158,11 +159,10 @@ diff -r "$scratch/built" "$home/packaged" || fail "the packaged lexoria-batch wr
 for k in 1 2; do
     run "$usr/bin/lexoria-batch" --quiet --shard "$k/2" --out "$home/shard$k" "$home/texts"
 done
-run "$usr/share/lexoria/merge-shards.sh" "$home/merged" "$home/shard1" "$home/shard2" >/dev/null
-# The same cells; the program's own files end in an empty line, the merge's not.
-for table in "Input File Stats" "Level List Stats" "Coverage Stats" "Range Stats" \
-    "Text Level Profile" Texts types_long headwords_long; do
-    diff <(grep -v '^$' "$home/packaged/$table.tsv") <(grep -v '^$' "$home/merged/$table.tsv") ||
-        fail "the packaged merge-shards.sh gave another $table.tsv."
-done
+run "$usr/bin/lexoria-batch" --quiet --merge "$home/merged" "$home/shard2" "$home/shard1"
+run "$usr/share/lexoria/merge-shards.sh" "$home/wrapped" "$home/shard1" "$home/shard2" >/dev/null
+# The same bytes as one run, but for the two tables with a column per text.
+diff -r -x "Input File Type Stats.tsv" -x "Input File Headword Stats.tsv" \
+    "$home/packaged" "$home/merged" || fail "the packaged merge gave other tables than one run."
+diff -r "$home/merged" "$home/wrapped" || fail "the packaged merge-shards.sh gave other tables."
 echo "check-package: $(basename "$deb") is fine."

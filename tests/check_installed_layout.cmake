@@ -25,7 +25,8 @@ foreach(f bin/lexoria bin/lexoria-batch share/lexoria/app_resources/lists/master
           share/bash-completion/completions/lexoria-batch
           share/doc/lexoria/copyright
           share/lexoria/merge-shards.sh
-          share/lexoria/merge-sql/corpus_tables.sql)
+          share/lexoria/merge-sql/corpus_tables.sql
+          share/lexoria/duckdb/merge-shards.mjs)
     if(NOT EXISTS "${STAGE}/${f}")
         message(FATAL_ERROR "not installed: ${f}")
     endif()

@@ -1,7 +1,6 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Shards of lexoria-batch merged by scripts/merge-shards.sh give the tables
-// of one run over the whole corpus, and unlike or incomplete shards are
-// refused.
+// Shards of lexoria-batch merged by lexoria-batch --merge, with SQLite or
+// DuckDB, give the files of one run over the whole corpus byte for byte, and
+// unlike or incomplete shards are refused.
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +15,23 @@ struct Run
 {
     int status = -1;
     QString err;
+    QString out;
 };
 
-Run runProgram(const QString &program, const QStringList &arguments)
+Run runProgram(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
     process.start();
     Run run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.status = process.exitCode();
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     return run;
 }
 
@@ -37,26 +40,42 @@ Run runBatch(const QStringList &arguments)
     return runProgram(QStringLiteral(LEXORIA_BATCH), QStringList {"--quiet"} + arguments);
 }
 
-Run merge(const QString &out, const QStringList &shards)
+enum class Engine { Sqlite, DuckDb };
+
+Run merge(const QString &out, const QStringList &shards, Engine engine = Engine::Sqlite)
 {
-    return runProgram(QStringLiteral("bash"),
-                      QStringList {QStringLiteral(LEXORIA_MERGE_SCRIPT), out} + shards);
+    QStringList arguments {"--merge", out};
+    if (engine == Engine::DuckDb)
+        arguments << "--engine"
+                  << "duckdb"
+                  << "--duckdb" << LEXORIA_DUCKDB_DIR;
+    return runBatch(arguments + QStringList {"--"} + shards);
 }
 
-// The lines of a TSV file without the empty line that ends the program's
-// own, each cut to its first `columns` cells when that is given.
-QStringList lines(const QString &path, int columns = 0)
+QByteArray bytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(no file %1)").arg(path)};
-    QStringList out;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.isEmpty())
-            continue;
-        out << (columns > 0 ? line.section(QLatin1Char('\t'), 0, columns - 1) : line);
+        return QByteArray("(no file ") + path.toUtf8() + ')';
+    return file.readAll();
+}
+
+// Every file of `merged` holds the bytes of the file of that name in
+// `single`, and `single` holds no other file but the two tables with a
+// column per text, which a merge does not write.
+void compareFolders(const QString &merged, const QString &single)
+{
+    QStringList expected = QDir(single).entryList(QDir::Files, QDir::Name);
+    expected.removeAll("Input File Type Stats.tsv");
+    expected.removeAll("Input File Headword Stats.tsv");
+    QCOMPARE(
+        QDir(merged).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+    for (const QString &file : qAsConst(expected)) {
+        const QByteArray one = bytes(QDir(single).filePath(file));
+        QVERIFY2(one.count('\n') > 3, qPrintable(file));
+        QVERIFY2(bytes(QDir(merged).filePath(file)) == one, qPrintable(file));
     }
-    return out;
 }
 
 void write(const QString &path, const QByteArray &text)
@@ -69,6 +88,8 @@ void write(const QString &path, const QByteArray &text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Engine)
+
 class TestShards : public QObject
 {
     Q_OBJECT
@@ -77,44 +98,50 @@ private slots:
     void initTestCase();
     void mergedEqualsOneRun_data();
     void mergedEqualsOneRun();
-    void duckdbGivesTheSameTables_data();
-    void duckdbGivesTheSameTables();
+    void wrapperScript();
     void manyTextsInOneRun();
     void countedInMemoryAsMerged_data();
     void countedInMemoryAsMerged();
     void badShardOption_data();
     void badShardOption();
+    void badMergeOptions_data();
+    void badMergeOptions();
     void refused_data();
     void refused();
 
 private:
     // Lists and texts; every run of the test uses them.
-    QStringList settings(bool caseSensitive) const;
+    QStringList settings(bool caseSensitive, const QString &tokens = QString()) const;
     QString shardsOf(int n, bool caseSensitive, const QStringList &extra = {});
-    QString singleRun(bool caseSensitive);
-    void compareWithSingleRun(const QString &merged, bool caseSensitive);
+    QStringList shardFolders(int n, bool caseSensitive, const QStringList &extra = {});
+    QString singleRun(bool caseSensitive, const QString &tokens);
 
     QTemporaryDir m_dir;
+    QString m_base; // a folder whose path holds an apostrophe
     QStringList m_texts;
 };
 
 void TestShards::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    m_base = m_dir.filePath("O'Brien's \"corpus\"");
     // Forms that differ only in case stand in different lists, so that the
     // case setting changes levels and headwords within one type; "Rome" is
     // in a list only with a capital.
-    write(m_dir.filePath("lists/1_first.txt"), "go\tgoes\twent\tgone\ncat\tcats\nthe\nand\n");
-    write(m_dir.filePath("lists/2_second.txt"), "Rome\nanalysis\tanalyses\nhome\n");
-    write(m_dir.filePath("lists/3_empty.txt"), "");
-    write(m_dir.filePath("ignore.txt"), "um\nuh\n");
+    write(m_base + "/lists/1_first.txt", "go\tgoes\twent\tgone\ncat\tcats\nthe\nand\n");
+    write(m_base + "/lists/2_second.txt", "Rome\nanalysis\tanalyses\nhome\n");
+    write(m_base + "/lists/3_empty.txt", "");
+    write(m_base + "/ignore.txt", "um\nuh\n");
 
     // A few hundred texts in two folders, given in an order other than that
-    // of their paths, one of them empty and one a single word.
-    const QStringList words {"the",      "The",  "cat",      "Cats",  "went",  "GONE",
-                             "go",       "home", "Home",     "rome",  "Rome",  "analysis",
-                             "analyses", "um",   "uh",       "zebra", "Zebra", "quark",
-                             "and",      "élan", "Ökonomie", "naïve"};
+    // of their paths, one of them empty and one a single word; some names
+    // hold a tab, a line break, a double quote or an apostrophe, which the
+    // files must quote.
+    const QStringList words {"the",      "The",  "cat",      "Cats",  "went",    "GONE",
+                             "go",       "home", "Home",     "rome",  "Rome",    "analysis",
+                             "analyses", "um",   "uh",       "zebra", "Zebra",   "quark",
+                             "and",      "élan", "Ökonomie", "naïve", "\"cat\"", "don't"};
+    const QStringList awkward {"tab\there", "say \"hi\"", "it's", "two\nlines"};
     QRandomGenerator random(24);
     for (int i = 0; i < 260; ++i) {
         QByteArray text;
@@ -123,24 +150,28 @@ void TestShards::initTestCase()
             text += words.at(int(random.bounded(words.size()))).toUtf8()
                 + (w % 9 == 8 ? ".\n" : " ");
         const QString folder = i % 3 == 0 ? QStringLiteral("b") : QStringLiteral("a");
-        const QString path = m_dir.filePath(QStringLiteral("texts/%1/t%2.txt").arg(folder).arg(i));
+        const QString name = i % 50 < awkward.size() ? awkward.at(i % 50) + QString::number(i)
+                                                     : QStringLiteral("t%1").arg(i);
+        const QString path = QStringLiteral("%1/texts/%2/%3.txt").arg(m_base, folder, name);
         write(path, text);
         m_texts.prepend(path);
     }
 }
 
-QStringList TestShards::settings(bool caseSensitive) const
+QStringList TestShards::settings(bool caseSensitive, const QString &tokens) const
 {
     QStringList arguments {"--lists",
-                           m_dir.filePath("lists/1_first.txt"),
-                           m_dir.filePath("lists/2_second.txt"),
-                           m_dir.filePath("lists/3_empty.txt"),
+                           m_base + "/lists/1_first.txt",
+                           m_base + "/lists/2_second.txt",
+                           m_base + "/lists/3_empty.txt",
                            "--master",
                            "",
                            "--ignore",
-                           m_dir.filePath("ignore.txt")};
+                           m_base + "/ignore.txt"};
     if (caseSensitive)
         arguments << "--case-sensitive";
+    if (!tokens.isEmpty())
+        arguments << "--token-definition" << tokens;
     return arguments;
 }
 
@@ -148,8 +179,10 @@ QStringList TestShards::settings(bool caseSensitive) const
 // folder, holding 1 ... N.
 QString TestShards::shardsOf(int n, bool caseSensitive, const QStringList &extra)
 {
-    const QString folder = m_dir.filePath(
-        QStringLiteral("shards-%1-%2%3").arg(n).arg(caseSensitive).arg(extra.join(QString())));
+    const QString folder = m_dir.filePath(QStringLiteral("shards-%1-%2-%3")
+                                              .arg(n)
+                                              .arg(caseSensitive)
+                                              .arg(qHash(extra.join(QString()))));
     for (int k = n; k >= 1; --k) {
         const QString out = QDir(folder).filePath(QString::number(k));
         if (QFile::exists(QDir(out).filePath("manifest.tsv")))
@@ -164,23 +197,28 @@ QString TestShards::shardsOf(int n, bool caseSensitive, const QStringList &extra
     return folder;
 }
 
-void TestShards::mergedEqualsOneRun_data()
+// The N shards' folders, given in an order other than 1 ... N.
+QStringList TestShards::shardFolders(int n, bool caseSensitive, const QStringList &extra)
 {
-    QTest::addColumn<int>("shards");
-    QTest::addColumn<bool>("caseSensitive");
-    for (const bool caseSensitive : {false, true}) {
-        for (const int n : {1, 3, 7})
-            QTest::addRow("%d shards, %s", n, caseSensitive ? "case-sensitive" : "ignoring case")
-                << n << caseSensitive;
+    const QString folder = shardsOf(n, caseSensitive, extra);
+    QStringList parts;
+    for (int k = 1; k <= n; ++k)
+        parts << QDir(folder).filePath(QString::number((k * 2) % n + 1));
+    parts.removeDuplicates();
+    for (int k = 1; k <= n; ++k) {
+        if (!parts.contains(QDir(folder).filePath(QString::number(k))))
+            parts << QDir(folder).filePath(QString::number(k));
     }
+    return parts;
 }
 
-// The tables of one run over every text, made once per case setting.
-QString TestShards::singleRun(bool caseSensitive)
+// The files of one run over every text, made once per setting.
+QString TestShards::singleRun(bool caseSensitive, const QString &tokens)
 {
-    const QString single = m_dir.filePath(QStringLiteral("single-%1").arg(caseSensitive));
+    const QString single
+        = m_dir.filePath(QStringLiteral("single-%1-%2").arg(caseSensitive).arg(qHash(tokens)));
     if (!QFile::exists(QDir(single).filePath("Texts.tsv"))) {
-        const Run run = runBatch(settings(caseSensitive)
+        const Run run = runBatch(settings(caseSensitive, tokens)
                                  + QStringList {"--long", "--out", single, "--"} + m_texts);
         if (run.status != 0)
             qWarning() << run.err;
@@ -188,67 +226,65 @@ QString TestShards::singleRun(bool caseSensitive)
     return single;
 }
 
-// The files a merge writes that a single run writes too.
-static const QStringList &mergedFiles()
+void TestShards::mergedEqualsOneRun_data()
 {
-    static const QStringList files {"Input File Stats.tsv",   "Level List Stats.tsv",
-                                    "Coverage Stats.tsv",     "Range Stats.tsv",
-                                    "Text Level Profile.tsv", "Texts.tsv",
-                                    "types_long.tsv",         "headwords_long.tsv"};
-    return files;
-}
-
-void TestShards::compareWithSingleRun(const QString &merged, bool caseSensitive)
-{
-    const QDir one(singleRun(caseSensitive));
-    const QDir all(merged);
-    for (const QString &file : mergedFiles()) {
-        const QStringList expected = lines(one.filePath(file));
-        QVERIFY2(expected.size() > 2, qPrintable(file));
-        QCOMPARE(lines(all.filePath(file)), expected);
+    QTest::addColumn<int>("shards");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("tokens");
+    QTest::addColumn<Engine>("engine");
+    for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
+        const char *name = engine == Engine::Sqlite ? "SQLite" : "DuckDB";
+        for (const bool caseSensitive : {false, true}) {
+            for (const int n : {1, 3, 7})
+                QTest::addRow("%s, %d shards, %s", name, n,
+                              caseSensitive ? "case-sensitive" : "ignoring case")
+                    << n << caseSensitive << QString() << engine;
+        }
+        // Types with quotes and apostrophes, which the files must quote.
+        QTest::addRow("%s, tokens with quotes", name) << 3 << false << "[^\\s.]+" << engine;
     }
-    // The type and headword lists are the wide tables without a column per text.
-    QCOMPARE(lines(all.filePath("types.tsv")), lines(one.filePath("Input File Type Stats.tsv"), 6));
-    QCOMPARE(lines(all.filePath("headwords.tsv")),
-             lines(one.filePath("Input File Headword Stats.tsv"), 5));
 }
 
 void TestShards::mergedEqualsOneRun()
 {
     QFETCH(int, shards);
     QFETCH(bool, caseSensitive);
-    const QString folder = shardsOf(shards, caseSensitive);
-    QStringList parts;
-    for (int k = 1; k <= shards; ++k)
-        parts << QDir(folder).filePath(QString::number(k));
-    const QString merged
-        = m_dir.filePath(QStringLiteral("merged-%1-%2").arg(shards).arg(caseSensitive));
-    const Run run = merge(merged, parts);
+    QFETCH(QString, tokens);
+    QFETCH(Engine, engine);
+    QStringList extra;
+    if (!tokens.isEmpty())
+        extra << "--token-definition" << tokens;
+    const QString merged = m_dir.filePath(QStringLiteral("merged-%1-%2-%3-%4")
+                                              .arg(shards)
+                                              .arg(caseSensitive)
+                                              .arg(qHash(tokens))
+                                              .arg(int(engine)));
+    const Run run = merge(merged, shardFolders(shards, caseSensitive, extra), engine);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    compareWithSingleRun(merged, caseSensitive);
+    compareFolders(merged, singleRun(caseSensitive, tokens));
 }
 
-void TestShards::duckdbGivesTheSameTables_data()
+// The installed script is a thin wrapper: the same files, its usage line,
+// and the program's refusals.
+void TestShards::wrapperScript()
 {
-    QTest::addColumn<bool>("caseSensitive");
-    QTest::newRow("ignoring case") << false;
-    QTest::newRow("case-sensitive") << true;
-}
-
-// The same SQL in another engine, which reads the shards' files itself.
-void TestShards::duckdbGivesTheSameTables()
-{
-    QFETCH(bool, caseSensitive);
-    if (!QFile::exists(QStringLiteral(LEXORIA_DUCKDB_DIR "/node_modules/@duckdb/node-api")))
-        QFAIL("DuckDB for Node is not installed: run scripts/install-deps.sh");
-    const QString folder = shardsOf(3, caseSensitive);
-    const QString merged = m_dir.filePath(QStringLiteral("duckdb-%1").arg(caseSensitive));
-    const Run run = runProgram(QStringLiteral("node"),
-                               {QStringLiteral(LEXORIA_DUCKDB_DIR "/merge-shards.mjs"), merged,
-                                QDir(folder).filePath("3"), QDir(folder).filePath("1"),
-                                QDir(folder).filePath("2")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LEXORIA_BATCH", LEXORIA_BATCH);
+    const auto script = [&](const QStringList &arguments) {
+        return runProgram("bash", QStringList {LEXORIA_MERGE_SCRIPT} + arguments, environment);
+    };
+    const QString merged = m_dir.filePath("wrapped");
+    Run run = script(QStringList {merged} + shardFolders(3, false));
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    compareWithSingleRun(merged, caseSensitive);
+    QVERIFY2(run.out.contains("3 shards merged"), qPrintable(run.out));
+    compareFolders(merged, singleRun(false, QString()));
+
+    run = script({merged});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("usage: merge-shards.sh OUT SHARD_DIR..."), qPrintable(run.err));
+    run = script(QStringList {m_dir.filePath("wrapped-missing")} + shardFolders(3, false).mid(1));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("is missing"), qPrintable(run.err));
 }
 
 // Past the column limit a single run counts each text as it goes and makes
@@ -273,11 +309,7 @@ void TestShards::manyTextsInOneRun()
     const QString merged = m_dir.filePath("many-merged");
     run = merge(merged, {shard});
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    for (const QString &file : mergedFiles()) {
-        const QStringList expected = lines(QDir(merged).filePath(file));
-        QVERIFY2(expected.size() > 2, qPrintable(file));
-        QCOMPARE(lines(QDir(single).filePath(file)), expected);
-    }
+    compareFolders(merged, single);
 }
 
 void TestShards::countedInMemoryAsMerged_data()
@@ -291,8 +323,8 @@ void TestShards::countedInMemoryAsMerged_data()
 // memory: each text has every form once (so that most types tie in
 // frequency and fall in the order of their bytes, accented forms among
 // them) and every seventh text some forms again; the texts are given in an
-// order other than that of their paths. The tables must be those the merge
-// SQL makes of the shards, on both case settings.
+// order other than that of their paths. The files must be those the merge
+// makes of the shards, on both case settings.
 void TestShards::countedInMemoryAsMerged()
 {
     QFETCH(bool, caseSensitive);
@@ -331,11 +363,7 @@ void TestShards::countedInMemoryAsMerged()
     const QString merged = m_dir.filePath(QStringLiteral("counted-merged-%1").arg(caseSensitive));
     run = merge(merged, parts);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    for (const QString &file : mergedFiles()) {
-        const QStringList expected = lines(QDir(merged).filePath(file));
-        QVERIFY2(expected.size() > 2, qPrintable(file));
-        QCOMPARE(lines(QDir(single).filePath(file)), expected);
-    }
+    compareFolders(merged, single);
 }
 
 void TestShards::badShardOption_data()
@@ -358,6 +386,41 @@ void TestShards::badShardOption()
     QVERIFY(!QFile::exists(out));
 }
 
+void TestShards::badMergeOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a run's option")
+        << QStringList {"--merge", "OUT", "--long", "S1"} << "--long does not go with --merge";
+    QTest::newRow("no shard") << QStringList {"--merge", "OUT"} << "no shard folder";
+    QTest::newRow("unknown engine")
+        << QStringList {"--merge", "OUT", "--engine", "spark", "S1"} << "--engine is sqlite or";
+    QTest::newRow("engine without merge")
+        << QStringList {"--engine", "duckdb", "--out", "OUT", "S1"} << "go with --merge only";
+    QTest::newRow("no DuckDB in the folder")
+        << QStringList {"--merge", "OUT", "--engine", "duckdb", "--duckdb", "EMPTY", "S1"}
+        << "DuckDB for Node is not installed";
+}
+
+// Refused before anything is written, the output folder not even made.
+void TestShards::badMergeOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath("bad-merge");
+    // The script as installed, without the DuckDB package beside it.
+    const QString empty = m_dir.filePath("no-duckdb");
+    QDir().mkpath(empty);
+    QFile::copy(LEXORIA_DUCKDB_DIR "/merge-shards.mjs", empty + "/merge-shards.mjs");
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), out);
+    arguments.replaceInStrings(QRegularExpression("^EMPTY$"), empty);
+    arguments.replaceInStrings(QRegularExpression("^S1$"), shardFolders(1, false).first());
+    const Run run = runBatch(arguments);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFile::exists(out));
+}
+
 void TestShards::refused_data()
 {
     QTest::addColumn<QString>("fault");
@@ -374,6 +437,10 @@ void TestShards::refused_data()
                                         << "differ in \"case_sensitive\"";
     QTest::newRow("other token definition") << "other token"
                                             << "differ in \"token_definition\"";
+    QTest::newRow("not a folder") << "not a folder"
+                                  << "is not a folder";
+    QTest::newRow("into a shard") << "into a shard"
+                                  << "is one of the shards";
 }
 
 void TestShards::refused()
@@ -401,12 +468,19 @@ void TestShards::refused()
         parts[1] = QDir(shardsOf(3, true)).filePath("2");
     } else if (fault == "other token") {
         parts[1] = QDir(shardsOf(3, false, {"--token-definition", "[a-z]+"})).filePath("2");
+    } else if (fault == "not a folder") {
+        parts[1] = QDir(parts.at(1)).filePath("texts.tsv");
     }
-    const QString out = m_dir.filePath("refused-" + fault);
-    const Run run = merge(out, parts);
-    QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(!QFile::exists(out));
+    for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
+        const QString out
+            = fault == "into a shard" ? parts.at(1) : m_dir.filePath("refused-" + fault);
+        const QStringList before = QDir(out).entryList(QDir::Files);
+        const Run run = merge(out, parts, engine);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(QDir(out).entryList(QDir::Files), before);
+        QCOMPARE(QFile::exists(out), !before.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShards)

@@ -110,12 +110,28 @@ BatchParse parseBatchOptions(const QStringList &arguments)
         QStringLiteral("shard"),
         QStringLiteral("Profiles only the K-th of N slices of the texts (taken in the order of "
                        "their full paths) and writes the per-text tables of that slice and "
-                       "manifest.tsv in place of the statistics tables, for "
-                       "scripts/merge-shards.sh to merge."),
+                       "manifest.tsv in place of the statistics tables, for --merge."),
         QStringLiteral("K/N"));
+    const QCommandLineOption merge(
+        QStringLiteral("merge"),
+        QStringLiteral("Merges the folders of --shard 1/N ... N/N, given in place of the texts, "
+                       "into OUT: the files one run over the whole corpus writes with --long, "
+                       "but for the two tables with a column per text. Takes no other option "
+                       "but --engine, --duckdb and --quiet."),
+        QStringLiteral("OUT"));
+    const QCommandLineOption engine(
+        QStringLiteral("engine"),
+        QStringLiteral("What runs the merge: sqlite, or duckdb through Node.js, out of memory. "
+                       "Default: sqlite."),
+        QStringLiteral("sqlite|duckdb"));
+    const QCommandLineOption duckdb(
+        QStringLiteral("duckdb"),
+        QStringLiteral("The folder of merge-shards.mjs with DuckDB for Node installed in it "
+                       "(npm ci). Default: the one installed with the program."),
+        QStringLiteral("DIR"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Reports no progress."));
     parser.addOptions({help, version, settings, lists, master, ignore, caseSensitive, token, out,
-                       format, longTables, db, replaceDb, shard, quiet});
+                       format, longTables, db, replaceDb, shard, merge, engine, duckdb, quiet});
     parser.addPositionalArgument(
         QStringLiteral("TEXT_OR_FOLDER"),
         QStringLiteral(".txt, .docx and .pdf files, and folders walked as \"Open Input "
@@ -138,6 +154,39 @@ BatchParse parseBatchOptions(const QStringList &arguments)
     }
 
     BatchOptions o;
+    if (parser.isSet(engine)) {
+        const QString e = parser.value(engine);
+        if (e == QLatin1String("sqlite"))
+            o.engine = BatchOptions::Engine::Sqlite;
+        else if (e == QLatin1String("duckdb"))
+            o.engine = BatchOptions::Engine::DuckDb;
+        else
+            return usageError(QStringLiteral("--engine is sqlite or duckdb, not \"%1\".").arg(e));
+    }
+    o.duckdbFolder = parser.value(duckdb);
+    o.quiet = parser.isSet(quiet);
+    if (parser.isSet(merge)) {
+        // A merge takes its settings from the shards.
+        for (const QCommandLineOption &other :
+             {settings, lists, master, ignore, caseSensitive, token, out, format, longTables, db,
+              replaceDb, shard}) {
+            if (parser.isSet(other))
+                return usageError(QStringLiteral("--%1 does not go with --merge.")
+                                      .arg(other.names().constLast()));
+        }
+        o.merge = true;
+        o.outDir = parser.value(merge);
+        o.inputs = parser.positionalArguments();
+        if (o.outDir.isEmpty())
+            return usageError(QStringLiteral("--merge needs the output folder OUT."));
+        if (o.inputs.isEmpty())
+            return usageError(QStringLiteral("no shard folder was given."));
+        BatchParse p;
+        p.options = o;
+        return p;
+    }
+    if (parser.isSet(engine) || parser.isSet(duckdb))
+        return usageError(QStringLiteral("--engine and --duckdb go with --merge only."));
     if (parser.isSet(settings))
         o.settingsFile = parser.value(settings);
     if (parser.isSet(lists)) {
@@ -180,7 +229,6 @@ BatchParse parseBatchOptions(const QStringList &arguments)
             return usageError(QStringLiteral("--shard is K/N with 1 <= K <= N, not \"%1\".")
                                   .arg(parser.value(shard)));
     }
-    o.quiet = parser.isSet(quiet);
     o.inputs = parser.positionalArguments();
     if (o.inputs.isEmpty())
         return usageError(QStringLiteral("no text or folder was given."));

@@ -10,6 +10,7 @@
 struct BatchOptions
 {
     enum class Format { Tsv, Xlsx, Both };
+    enum class Engine { Sqlite, DuckDb };
 
     std::optional<QString> settingsFile;
     std::optional<QStringList> lists; // given but empty: no level list
@@ -26,7 +27,11 @@ struct BatchOptions
     // --shard K/N: the K-th of N slices of the texts in full path order.
     int shard = 0; // 0: the whole corpus
     int shards = 0;
-    QStringList inputs; // texts and folders, in the order given
+    QStringList inputs; // texts and folders, in the order given; shards' folders to merge
+    // --merge OUT: the shards' folders in `inputs` merged into outDir.
+    bool merge = false;
+    Engine engine = Engine::Sqlite;
+    QString duckdbFolder; // empty: the one beside the program's resources
 };
 
 // The outcome of reading the command line: options, or the exit status and

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace CorpusTables {
 
@@ -44,36 +45,115 @@ QString textLevelsSelect(const QVector<Level> &levels)
         .arg(shares);
 }
 
+QString sql()
+{
+    QFile file(QStringLiteral(":/corpus_tables.sql"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+QVector<Level> levels(SqliteConnection &db)
+{
+    // Every shard holds the same levels; DISTINCT as the SQL's `lists`.
+    QVector<Level> out;
+    Statement st(db,
+                 QStringLiteral("SELECT DISTINCT level, kind, list_name FROM levels "
+                                "ORDER BY level"));
+    while (st.step())
+        out.append({st.columnText(1), st.columnText(2)});
+    return out;
+}
+
+QVector<Query> tableQueries(const QVector<Level> &levels)
+{
+    const auto ordered = [](const QString &view) {
+        return QStringLiteral("SELECT * FROM %1 ORDER BY row_id").arg(view);
+    };
+    return {{QStringLiteral("stats_input_files"), ordered(QStringLiteral("input_file_stats"))},
+            {StatsTexts::table(), ordered(QStringLiteral("text_columns"))},
+            {QStringLiteral("stats_level_lists"), ordered(QStringLiteral("level_list_stats"))},
+            {QStringLiteral("stats_coverage"), ordered(QStringLiteral("coverage_stats"))},
+            {QStringLiteral("stats_range"), ordered(QStringLiteral("range_stats"))},
+            {QStringLiteral("stats_text_levels"), textLevelsSelect(levels)}};
+}
+
+QStringList longQueries()
+{
+    return {QStringLiteral("SELECT type, headword, level, file_no, file_name, freq, row_no "
+                           "FROM types_long ORDER BY row_no, file_no"),
+            QStringLiteral("SELECT headword, level, file_no, file_name, freq, row_no "
+                           "FROM headwords_long ORDER BY row_no, file_no")};
+}
+
+void createTables(SqliteConnection &db)
+{
+    CreateStatsInputFiles(db).create_input_file_stats_table();
+    StatsTexts::store(db, {});
+    CreateStatsLevelLists(db).create_level_list_stats_table();
+    CreateStatsCoverage(db).create_coverage_stats_table();
+    CreateStatsRange(db).create_range_stats_table();
+    CreateStatsTextLevels(db).create_text_levels_stats_table();
+}
+
+namespace {
+
+void buildFrom(SqliteConnection &db, const Counts *counts)
+{
+    db.exec(sql());
+    Transaction tx(db);
+    if (counts)
+        counts->fill(db);
+    createTables(db);
+    for (const Query &query : tableQueries(levels(db)))
+        db.exec(QStringLiteral("INSERT INTO %1 %2").arg(query.table, query.select));
+    tx.commit();
+}
+
+} // namespace
+
 void build(SqliteConnection &db, const Counts &counts)
 {
-    QFile sql(QStringLiteral(":/corpus_tables.sql"));
-    sql.open(QIODevice::ReadOnly);
-    db.exec(QString::fromUtf8(sql.readAll()));
+    buildFrom(db, &counts);
+}
 
-    QVector<Level> levels;
-    {
-        Statement st(db, QStringLiteral("SELECT kind, list_name FROM lists ORDER BY level"));
-        while (st.step())
-            levels.append({st.columnText(0), st.columnText(1)});
+void build(SqliteConnection &db)
+{
+    buildFrom(db, nullptr);
+}
+
+QString writeLong(SqliteConnection &db, const QString &folder)
+{
+    const QStringList files = LongTables::fileNames();
+    const QStringList queries = longQueries();
+    for (int t = 0; t < files.size(); ++t) {
+        const bool byType = t == 0;
+        const int first = byType ? 1 : 0; // the headword's column
+        LongTables::Writer file(QDir(folder).filePath(files.at(t)), byType);
+        Statement st(db, queries.at(t));
+        std::optional<qint64> row;
+        const auto text = [&st](int c) {
+            return st.columnIsNull(c)
+                ? std::nullopt
+                : std::optional(QByteArray(st.columnUtf8(c), st.columnBytes(c)));
+        };
+        while (st.step()) {
+            const qint64 rowNo = st.columnInt64(first + 5);
+            if (rowNo != row) {
+                row = rowNo;
+                file.startKey(byType ? *text(0) : QByteArray(), text(first),
+                              st.columnIsNull(first + 1)
+                                  ? std::nullopt
+                                  : std::optional(st.columnInt64(first + 1)));
+            }
+            if (!file.addLine(st.columnInt64(first + 2), TableExport::tsvField(*text(first + 3)),
+                              st.columnInt64(first + 4)))
+                break;
+        }
+        const QString error = file.finish();
+        if (!error.isEmpty())
+            return error;
     }
-
-    Transaction tx(db);
-    counts.fill(db);
-    CreateStatsInputFiles(db).create_input_file_stats_table();
-    db.exec(QStringLiteral("INSERT INTO stats_input_files SELECT * FROM input_file_stats "
-                           "ORDER BY row_id"));
-    StatsTexts::store(db, StatsTexts::inColumnOrder(db));
-    CreateStatsLevelLists(db).create_level_list_stats_table();
-    db.exec(QStringLiteral("INSERT INTO stats_level_lists SELECT * FROM level_list_stats "
-                           "ORDER BY row_id"));
-    CreateStatsCoverage(db).create_coverage_stats_table();
-    db.exec(QStringLiteral("INSERT INTO stats_coverage SELECT * FROM coverage_stats "
-                           "ORDER BY row_id"));
-    CreateStatsRange(db).create_range_stats_table();
-    db.exec(QStringLiteral("INSERT INTO stats_range SELECT * FROM range_stats ORDER BY row_id"));
-    CreateStatsTextLevels(db).create_text_levels_stats_table();
-    db.exec(QStringLiteral("INSERT INTO stats_text_levels ") + textLevelsSelect(levels));
-    tx.commit();
+    return QString();
 }
 
 namespace {

@@ -30,6 +30,38 @@ struct Level
 // share column per level list, which is why it is made for the lists at hand.
 QString textLevelsSelect(const QVector<Level> &levels);
 
+// The text of the merge SQL, which makes the views the queries below read.
+QString sql();
+
+// Every level of the `levels` table, in order.
+QVector<Level> levels(SqliteConnection &db);
+
+// A statistics table and the SELECT over the merge SQL's views that gives
+// its rows, in order. The same text runs in SQLite and in DuckDB.
+struct Query
+{
+    QString table;
+    QString select;
+};
+
+// The statistics tables other than the two with a column per text, and
+// "Texts".
+QVector<Query> tableQueries(const QVector<Level> &levels);
+
+// The rows of the long files: `types_long` (type, headword, level, file_no,
+// file_name, freq, row_no) and `headwords_long` (the same without type),
+// each ordered by row_no and file_no.
+QStringList longQueries();
+
+// Drops and creates the tables that tableQueries() fill, empty; the levels
+// come from `level_colors`.
+void createTables(SqliteConnection &db);
+
+// types_long.tsv and headwords_long.tsv into `folder` from the rows of
+// longQueries() over `db`, as LongTables writes them. Returns an empty text
+// or the path and the system's reason.
+QString writeLong(SqliteConnection &db, const QString &folder);
+
 // The corpus-wide counts of one run, kept by type and by headword while the
 // texts are counted, so that the type, headword, coverage and range figures
 // need no sorting of every text's rows. Only the rows of the long files (one
@@ -98,5 +130,8 @@ private:
 // The statistics tables other than the two with a column per text, and
 // "Texts", from the per-text tables and `counts`.
 void build(SqliteConnection &db, const Counts &counts);
+// The same from the per-text tables alone, `forms` included: the merge of
+// several runs' tables.
+void build(SqliteConnection &db);
 
 } // namespace CorpusTables

@@ -3,6 +3,7 @@
 #include "BatchOptions.h"
 #include "BatchRun.h"
 #include "BatchSignals.h"
+#include "ShardMerge.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
         std::fputs(parsed.output.toLocal8Bit().constData(), parsed.toStdout ? stdout : stderr);
         return parsed.status;
     }
-    const int status = runBatch(*parsed.options);
+    const int status
+        = parsed.options->merge ? runMerge(*parsed.options) : runBatch(*parsed.options);
     if (BatchSignals::caught() != 0)
         BatchSignals::endAsSignalled();
     return status;

@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ShardMerge.h"
+
+#include "BatchOutput.h"
+#include "BatchProgress.h"
+#include "BatchSignals.h"
+#include "CorpusTables.h"
+#include "CreateLevelColorsTable.h"
+#include "HeadlessSettings.h"
+#include "LongTables.h"
+#include "ShardManifest.h"
+#include "ShardTables.h"
+#include "SqliteConnection.h"
+#include "StatsTableText.h"
+#include "StatsTables.h"
+#include "StatsTexts.h"
+#include "TableExport.h"
+#include "TsvReader.h"
+#include "helper_GetBaseNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// A failure that ends the merge with status 2.
+struct Fatal
+{
+    QString text;
+};
+
+// A signal asked the merge to stop.
+struct Interrupted
+{
+};
+
+void stopIfSignalled()
+{
+    if (BatchSignals::caught() != 0)
+        throw Interrupted {};
+}
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "lexoria-batch: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Every row of a small file, such as a manifest.
+QVector<QVector<QByteArray>> readRows(const QString &path)
+{
+    TsvReader reader(path);
+    QVector<QVector<QByteArray>> rows;
+    QVector<QByteArray> cells;
+    while (reader.next(cells))
+        rows.append(cells);
+    if (!reader.error().isEmpty())
+        throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+    return rows;
+}
+
+struct Shard
+{
+    QString folder;
+    int k = 0;
+    int n = 0;
+    // The manifest's rows but those of the shard's own number and size,
+    // which every shard of one corpus shares.
+    QVector<QVector<QByteArray>> shared;
+};
+
+Shard readShard(const QString &folder)
+{
+    const QDir dir(folder);
+    if (!QFileInfo(folder).isDir())
+        throw Fatal {QStringLiteral("%1 is not a folder.").arg(native(folder))};
+    const QString manifest = dir.filePath(ShardManifest::fileName());
+    if (!QFileInfo(manifest).isFile())
+        throw Fatal {QStringLiteral("%1 holds no %2: the shard is unfinished or not a shard.")
+                         .arg(native(folder), ShardManifest::fileName())};
+    Shard shard;
+    shard.folder = folder;
+    QMap<QByteArray, QByteArray> values;
+    for (const QVector<QByteArray> &row : readRows(manifest)) {
+        if (row.size() != 2)
+            throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
+        values.insert(row.at(0), row.at(1));
+        if (row.at(0) != "shard" && row.at(0) != "slice_texts")
+            shard.shared.append(row);
+    }
+    bool kRead = false;
+    bool nRead = false;
+    shard.k = values.value("shard").toInt(&kRead);
+    shard.n = values.value("shards").toInt(&nRead);
+    if (values.value("format") != "lexoria-shard 1" || !kRead || !nRead || shard.k < 1
+        || shard.k > shard.n)
+        throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
+    for (const QString &table : ShardTables::names()) {
+        if (!QFileInfo(dir.filePath(table + QStringLiteral(".tsv"))).isFile())
+            throw Fatal {QStringLiteral("%1 lacks %2.tsv.").arg(native(folder), table)};
+    }
+    return shard;
+}
+
+// The shards' folders in the order of K, once each shard of one corpus is
+// there once and is finished.
+QStringList checkShards(const QStringList &folders)
+{
+    QVector<Shard> shards;
+    QMap<int, QString> seen;
+    for (const QString &folder : folders) {
+        const Shard shard = readShard(folder);
+        const Shard &first = shards.isEmpty() ? shard : shards.constFirst();
+        if (shard.shared != first.shared) {
+            // Name the first setting that differs.
+            QByteArray key;
+            for (int i = 0; key.isEmpty(); ++i) {
+                const QVector<QByteArray> a = first.shared.value(i);
+                const QVector<QByteArray> b = shard.shared.value(i);
+                if (a != b)
+                    key = a.isEmpty() ? b.value(0) : a.value(0);
+            }
+            throw Fatal {QStringLiteral("%1 and %2 do not belong together: their manifests "
+                                        "differ in \"%3\" (shards of one corpus need the same "
+                                        "texts, lists and settings).")
+                             .arg(native(folder), native(first.folder), QString::fromUtf8(key))};
+        }
+        if (seen.contains(shard.k))
+            throw Fatal {QStringLiteral("shard %1/%2 is given twice: %3 and %4.")
+                             .arg(shard.k)
+                             .arg(shard.n)
+                             .arg(native(seen.value(shard.k)), native(folder))};
+        seen.insert(shard.k, folder);
+        shards.append(shard);
+    }
+    const int n = shards.constFirst().n;
+    for (int k = 1; k <= n; ++k) {
+        if (!seen.contains(k))
+            throw Fatal {QStringLiteral("shard %1/%2 is missing.").arg(k).arg(n)};
+    }
+    return seen.values();
+}
+
+// One shard's table into the table of that name, an empty cell as no value.
+void loadTable(SqliteConnection &db, const QString &table, const QString &path)
+{
+    QStringList columns;
+    {
+        // The tables' names are the program's own.
+        Statement st(db, QStringLiteral("SELECT * FROM %1").arg(table));
+        columns = *st.columnNames();
+    }
+    TsvReader reader(path);
+    QVector<QByteArray> cells;
+    const bool hasHeader = reader.next(cells);
+    QStringList header;
+    for (const QByteArray &cell : qAsConst(cells))
+        header << QString::fromUtf8(cell);
+    if (reader.error().isEmpty() && (!hasHeader || header != columns))
+        throw Fatal {QStringLiteral("%1 is not a shard's table: its columns are not %2.")
+                         .arg(native(path), columns.join(QStringLiteral(", ")))};
+    QString marks = QStringLiteral("?");
+    for (int c = 1; c < columns.size(); ++c)
+        marks += QStringLiteral(", ?");
+    Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks));
+    while (reader.next(cells)) {
+        if (cells.size() != columns.size())
+            throw Fatal {QStringLiteral("%1: line %2 has %3 cells, not %4.")
+                             .arg(native(path))
+                             .arg(reader.line())
+                             .arg(cells.size())
+                             .arg(columns.size())};
+        // As the shard's own table held them: the columns' types make
+        // numbers of the digits.
+        for (int c = 0; c < cells.size(); ++c) {
+            if (cells.at(c).isEmpty())
+                insert.bindNull(c + 1);
+            else
+                insert.bindText(c + 1, cells.at(c));
+        }
+        insert.step();
+        insert.reset();
+    }
+    if (!reader.error().isEmpty())
+        throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+}
+
+// The levels of the shards' lists, as a run with those lists keeps them.
+void addLevelColors(SqliteConnection &db)
+{
+    int lists = 0;
+    for (const CorpusTables::Level &level : CorpusTables::levels(db))
+        lists += level.kind == QLatin1String("list") ? 1 : 0;
+    CreateLevelColorsTable colors(db);
+    colors.create_table();
+    colors.add_values_to_db(HeadlessSettings::colorPairs(lists));
+}
+
+// The folder of merge-shards.mjs: the one given, or the one beside the
+// program's resources (tools/duckdb in the development tree).
+QString duckdbFolder(const BatchOptions &o)
+{
+    if (!o.duckdbFolder.isEmpty())
+        return o.duckdbFolder;
+    const GetBaseNames base;
+    return QDir::cleanPath(
+        base.sourceFolder()
+        + (base.isPackaged() ? QStringLiteral("/duckdb") : QStringLiteral("/../tools/duckdb")));
+}
+
+// The rows of the file `path` (one JSON array a line) into `table`.
+void insertJsonRows(SqliteConnection &db, const QString &table, const QString &path)
+{
+    int columns = 0;
+    {
+        Statement st(db, QStringLiteral("SELECT * FROM %1").arg(table));
+        columns = st.columnCount();
+    }
+    QString marks = QStringLiteral("?");
+    for (int c = 1; c < columns; ++c)
+        marks += QStringLiteral(", ?");
+    Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Fatal {QStringLiteral("DuckDB's rows could not be read: %1: %2")
+                         .arg(native(path), file.errorString())};
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        QJsonParseError error;
+        const QJsonArray row = QJsonDocument::fromJson(line, &error).array();
+        if (error.error != QJsonParseError::NoError || row.size() != columns)
+            throw Fatal {QStringLiteral("DuckDB gave a row lexoria-batch cannot read in %1.")
+                             .arg(native(path))};
+        for (int c = 0; c < columns; ++c) {
+            const QJsonValue value = row.at(c);
+            if (value.isNull())
+                insert.bindNull(c + 1);
+            else if (value.isString())
+                insert.bindText(c + 1, value.toString());
+            else
+                insert.bind(c + 1, value.toDouble());
+        }
+        insert.step();
+        insert.reset();
+    }
+}
+
+// Runs the merge SQL and `queries` in DuckDB over the shards' files; query
+// K's rows go into tables.at(K).
+void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &shards,
+               const QStringList &queries, const QStringList &tables, const QString &scratch)
+{
+    const QString folder = duckdbFolder(o);
+    const QString script = QDir(folder).filePath(QStringLiteral("merge-shards.mjs"));
+    if (!QFileInfo(script).isFile())
+        throw Fatal {QStringLiteral("the DuckDB merge script %1 is missing.").arg(native(script))};
+    if (!QFileInfo(QDir(folder).filePath(QStringLiteral("node_modules/@duckdb/node-api"))).isDir())
+        throw Fatal {QStringLiteral("DuckDB for Node is not installed in %1: run \"npm ci\" "
+                                    "there, or give --duckdb a folder where it is.")
+                         .arg(native(folder))};
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        throw Fatal {QStringLiteral("--engine duckdb needs Node.js (the program \"node\"), which "
+                                    "is not installed.")};
+
+    QJsonArray shardFolders;
+    for (const QString &shard : shards)
+        shardFolders.append(QFileInfo(shard).absoluteFilePath());
+    QJsonObject job;
+    job.insert(QStringLiteral("sql"), CorpusTables::sql());
+    job.insert(QStringLiteral("shards"), shardFolders);
+    job.insert(QStringLiteral("queries"), QJsonArray::fromStringList(queries));
+    job.insert(QStringLiteral("out"), scratch);
+
+    QProcess process;
+    process.setProgram(node);
+    process.setArguments({script});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted())
+        throw Fatal {QStringLiteral("Node.js could not be started: %1").arg(process.errorString())};
+    process.write(QJsonDocument(job).toJson(QJsonDocument::Compact));
+    process.closeWriteChannel();
+    while (!process.waitForFinished(200)) {
+        if (BatchSignals::caught() != 0) {
+            process.kill();
+            process.waitForFinished();
+            throw Interrupted {};
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    stopIfSignalled();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        throw Fatal {QStringLiteral("DuckDB could not merge the shards: %1")
+                         .arg(said.isEmpty() ? process.errorString() : said)};
+    }
+    Transaction tx(db);
+    for (int k = 0; k < tables.size(); ++k) {
+        stopIfSignalled();
+        insertJsonRows(db, tables.at(k), QDir(scratch).filePath(QStringLiteral("%1.jsonl").arg(k)));
+    }
+    tx.commit();
+}
+
+// A signal interrupts the connection's statement while it is open.
+class InterruptWatch
+{
+public:
+    explicit InterruptWatch(SqliteConnection &db) { BatchSignals::interruptOnSignal(db.handle()); }
+    ~InterruptWatch() { BatchSignals::interruptOnSignal(nullptr); }
+    InterruptWatch(const InterruptWatch &) = delete;
+    InterruptWatch &operator=(const InterruptWatch &) = delete;
+};
+
+void merge(const BatchOptions &o, BatchProgress &progress)
+{
+    const auto step = [&progress](const QString &text) {
+        stopIfSignalled();
+        progress.step(text);
+    };
+    step(QStringLiteral("Checking the shards"));
+    const QStringList shards = checkShards(o.inputs);
+    // Publishing would replace the shard's own files.
+    const QString out = QFileInfo(o.outDir).canonicalFilePath();
+    for (const QString &shard : shards) {
+        if (!out.isEmpty() && QFileInfo(shard).canonicalFilePath() == out)
+            throw Fatal {QStringLiteral("%1 is one of the shards; merge them into another folder.")
+                             .arg(native(o.outDir))};
+    }
+
+    BatchOutput output(o.outDir);
+    const QString outputProblem = output.prepare();
+    if (!outputProblem.isEmpty())
+        throw Fatal {outputProblem};
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
+                         .arg(scratch.errorString())};
+    const QString dbPath = scratch.filePath(QStringLiteral("merge.db"));
+    BatchSignals::removeOnSignal(dbPath);
+    SqliteConnection db(dbPath);
+    const InterruptWatch watch(db);
+    // A scratch database need not outlive a crash; mapped, its pages would
+    // count as the merge's memory, for no gain in speed.
+    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+    ShardTables::create(db);
+
+    const bool duckdb = o.engine == BatchOptions::Engine::DuckDb;
+    {
+        Transaction tx(db);
+        for (int k = 0; k < shards.size(); ++k) {
+            step(QStringLiteral("Reading shard %1/%2").arg(k + 1).arg(shards.size()));
+            // DuckDB reads the shards' tables itself; the levels name the
+            // tables' columns.
+            for (const QString &table : ShardTables::names()) {
+                if (!duckdb || table == QLatin1String("levels"))
+                    loadTable(db, table,
+                              QDir(shards.at(k)).filePath(table + QStringLiteral(".tsv")));
+            }
+        }
+        tx.commit();
+    }
+    addLevelColors(db);
+
+    step(QStringLiteral("Building the statistics tables"));
+    if (duckdb) {
+        QStringList queries;
+        QStringList tables;
+        CorpusTables::createTables(db);
+        for (const CorpusTables::Query &query :
+             CorpusTables::tableQueries(CorpusTables::levels(db))) {
+            tables << query.table;
+            queries << query.select;
+        }
+        db.exec(QStringLiteral("CREATE TABLE types_long (type TEXT, headword TEXT, level INT, "
+                               "file_no INT, file_name TEXT, freq INT, row_no INT)"));
+        db.exec(QStringLiteral("CREATE TABLE headwords_long (headword TEXT, level INT, "
+                               "file_no INT, file_name TEXT, freq INT, row_no INT)"));
+        tables << QStringLiteral("types_long") << QStringLiteral("headwords_long");
+        queries << CorpusTables::longQueries();
+        runDuckDb(db, o, shards, queries, tables, scratch.path());
+    } else {
+        CorpusTables::build(db);
+    }
+
+    // The files of a run over the whole corpus, in its order.
+    QVector<QPair<QString, QString>> written;
+    for (const StatsTables::Table &table : StatsTables::tables()) {
+        if (!table.wide)
+            written.append({table.name, table.tabText});
+    }
+    written.append({StatsTexts::table(), StatsTexts::title()});
+    for (const auto &[table, title] : qAsConst(written)) {
+        const QString name = title + QStringLiteral(".tsv");
+        step(QStringLiteral("Writing %1").arg(name));
+        TableExport::TsvWriter file(output.path(name));
+        StatsTableText::forEachRow(db, table,
+                                   [&file](const QStringList &row) { file.addRow(row); });
+        const QString error = file.finish();
+        if (!error.isEmpty())
+            throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+    }
+    step(QStringLiteral("Writing %1").arg(LongTables::fileNames().join(QStringLiteral(" and "))));
+    const QString error = CorpusTables::writeLong(db, output.stagingFolder());
+    if (!error.isEmpty())
+        throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
+    stopIfSignalled();
+    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+    const QString published = output.publish();
+    if (!published.isEmpty())
+        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+}
+
+} // namespace
+
+int runMerge(const BatchOptions &o)
+{
+    BatchSignals::install();
+    BatchProgress progress(BatchProgress::modeFor(o.quiet));
+    const bool outExisted = QFileInfo::exists(o.outDir);
+    QString failure;
+    try {
+        merge(o, progress);
+        progress.step(QStringLiteral("Done: %1 shards merged").arg(o.inputs.size()));
+        return 0;
+    } catch (const Fatal &f) {
+        failure = f.text;
+    } catch (const SqliteError &e) {
+        failure = QStringLiteral("the working database failed: %1").arg(e.text());
+    } catch (const Interrupted &) {
+    } catch (const std::bad_alloc &) {
+        failure = QStringLiteral("there is not enough memory for this merge.");
+    }
+    // A failure that follows a signal is the signal's doing.
+    if (BatchSignals::caught() == 0 && !failure.isEmpty())
+        printError(failure);
+    // An output folder the merge made goes again, empty as it is.
+    if (!outExisted)
+        QDir().rmdir(o.outDir);
+    return 2;
+}
