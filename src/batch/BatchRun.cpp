@@ -2,6 +2,7 @@
 #include "BatchRun.h"
 
 #include "BatchDatabase.h"
+#include "BatchFailure.h"
 #include "BatchInputs.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
@@ -36,7 +37,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -44,43 +44,7 @@
 
 namespace {
 
-// A failure that ends the run with status 2.
-struct Fatal
-{
-    QString text;
-};
-
-// A signal asked the run to stop.
-struct Interrupted
-{
-};
-
-void stopIfSignalled()
-{
-    if (BatchSignals::caught() != 0)
-        throw Interrupted {};
-}
-
-// A signal interrupts the connection's statement while it is open.
-class InterruptWatch
-{
-public:
-    explicit InterruptWatch(SqliteConnection &db) { BatchSignals::interruptOnSignal(db.handle()); }
-    ~InterruptWatch() { BatchSignals::interruptOnSignal(nullptr); }
-    InterruptWatch(const InterruptWatch &) = delete;
-    InterruptWatch &operator=(const InterruptWatch &) = delete;
-};
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "lexoria-batch: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using namespace BatchFailure;
 
 // The ignore list is read as a document; any other file would silently mean
 // no ignore list.
@@ -418,22 +382,15 @@ int runBatch(const BatchOptions &o)
         const bool xlsx = o.format != BatchOptions::Format::Tsv;
         // A table only written to its TSV file goes there row by row, so that
         // the tables with a row per text need not fit in memory.
-        const auto writeTsv
-            = [&](const QString &table, const QString &title, const QList<QStringList> *rows) {
-                  const QString name = title + QStringLiteral(".tsv");
-                  step(QStringLiteral("Writing %1").arg(name));
-                  TableExport::TsvWriter file(output.path(name));
-                  if (rows) {
-                      for (const QStringList &row : *rows)
-                          file.addRow(row);
-                  } else {
-                      StatsTableText::forEachRow(
-                          db, table, [&file](const QStringList &row) { file.addRow(row); });
-                  }
-                  const QString error = file.finish();
-                  if (!error.isEmpty())
-                      throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
-              };
+        const auto writeTsv = [&](const QString &table, const QString &title,
+                                  const QList<QStringList> *rows) {
+            const QString name = title + QStringLiteral(".tsv");
+            step(QStringLiteral("Writing %1").arg(name));
+            const QString error = rows ? TableExport::writeTsv(output.path(name), *rows)
+                                       : StatsTableText::writeTsv(db, table, output.path(name));
+            if (!error.isEmpty())
+                throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+        };
         // Which text each per-text column and file_no stands for comes last.
         QVector<QPair<QString, QString>> tables;
         for (const StatsTables::Table &table : StatsTables::tables())

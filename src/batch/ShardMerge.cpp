@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShardMerge.h"
 
+#include "BatchFailure.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
 #include "BatchSignals.h"
@@ -27,38 +28,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <new>
 
 namespace {
 
-// A failure that ends the merge with status 2.
-struct Fatal
-{
-    QString text;
-};
-
-// A signal asked the merge to stop.
-struct Interrupted
-{
-};
-
-void stopIfSignalled()
-{
-    if (BatchSignals::caught() != 0)
-        throw Interrupted {};
-}
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "lexoria-batch: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using namespace BatchFailure;
 
 // Every row of a small file, such as a manifest.
 QVector<QVector<QByteArray>> readRows(const QString &path)
@@ -318,16 +292,6 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &s
     tx.commit();
 }
 
-// A signal interrupts the connection's statement while it is open.
-class InterruptWatch
-{
-public:
-    explicit InterruptWatch(SqliteConnection &db) { BatchSignals::interruptOnSignal(db.handle()); }
-    ~InterruptWatch() { BatchSignals::interruptOnSignal(nullptr); }
-    InterruptWatch(const InterruptWatch &) = delete;
-    InterruptWatch &operator=(const InterruptWatch &) = delete;
-};
-
 void merge(const BatchOptions &o, BatchProgress &progress)
 {
     const auto step = [&progress](const QString &text) {
@@ -410,10 +374,7 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     for (const auto &[table, title] : qAsConst(written)) {
         const QString name = title + QStringLiteral(".tsv");
         step(QStringLiteral("Writing %1").arg(name));
-        TableExport::TsvWriter file(output.path(name));
-        StatsTableText::forEachRow(db, table,
-                                   [&file](const QStringList &row) { file.addRow(row); });
-        const QString error = file.finish();
+        const QString error = StatsTableText::writeTsv(db, table, output.path(name));
         if (!error.isEmpty())
             throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
     }

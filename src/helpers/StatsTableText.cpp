@@ -4,6 +4,7 @@
 #include "CoverageThresholds.h"
 #include "SqliteConnection.h"
 #include "StatsTables.h"
+#include "TableExport.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -190,6 +191,13 @@ void forEachRow(SqliteConnection &con, const QString &table,
         }
         take(row);
     }
+}
+
+QString writeTsv(SqliteConnection &con, const QString &table, const QString &path)
+{
+    TableExport::TsvWriter file(path);
+    forEachRow(con, table, [&file](const QStringList &row) { file.addRow(row); });
+    return file.finish();
 }
 
 } // namespace StatsTableText

@@ -55,4 +55,8 @@ QList<QStringList> rows(SqliteConnection &con, const QString &table);
 void forEachRow(SqliteConnection &con, const QString &table,
                 const std::function<void(const QStringList &row)> &take);
 
+// The table written to a TSV file at path a row at a time, as the window
+// saves it (TableExport::TsvWriter); an empty text, or why it failed.
+QString writeTsv(SqliteConnection &con, const QString &table, const QString &path);
+
 } // namespace StatsTableText
