@@ -441,6 +441,9 @@ void TestShards::refused_data()
                                   << "is not a folder";
     QTest::newRow("into a shard") << "into a shard"
                                   << "is one of the shards";
+    // Format 1 numbered the texts in byte order, not in the natural order.
+    QTest::newRow("an earlier format") << "earlier format"
+                                       << "was made by another version of lexoria-batch";
 }
 
 void TestShards::refused()
@@ -470,6 +473,20 @@ void TestShards::refused()
         parts[1] = QDir(shardsOf(3, false, {"--token-definition", "[a-z]+"})).filePath("2");
     } else if (fault == "not a folder") {
         parts[1] = QDir(parts.at(1)).filePath("texts.tsv");
+    } else if (fault == "earlier format") {
+        const QString copy = m_dir.filePath("earlier");
+        QDir().mkpath(copy);
+        for (const QString &name : QDir(parts.at(1)).entryList(QDir::Files))
+            QFile::copy(QDir(parts.at(1)).filePath(name), QDir(copy).filePath(name));
+        QFile manifest(QDir(copy).filePath("manifest.tsv"));
+        QVERIFY(manifest.open(QIODevice::ReadOnly));
+        QByteArray text = manifest.readAll();
+        manifest.close();
+        text.replace("lexoria-shard 2", "lexoria-shard 1");
+        QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        manifest.write(text);
+        manifest.close();
+        parts[1] = copy;
     }
     for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
         const QString out

@@ -32,7 +32,7 @@ QList<QStringList> rows(int shard, int shards, int corpusTexts, int sliceTexts)
 {
     QList<QStringList> out;
     out << QStringList {QStringLiteral("key"), QStringLiteral("value")};
-    out << QStringList {QStringLiteral("format"), QStringLiteral("lexoria-shard 1")};
+    out << QStringList {QStringLiteral("format"), QString::fromLatin1(format())};
     out << QStringList {
         QStringLiteral("program"),
         QStringLiteral("lexoria-batch %1").arg(QCoreApplication::applicationVersion())};

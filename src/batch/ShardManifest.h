@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -14,6 +15,14 @@ namespace ShardManifest {
 inline QString fileName()
 {
     return QStringLiteral("manifest.tsv");
+}
+
+// The manifest's first row: the format of the shard's files. 2: texts are
+// numbered (file_no) and profiled in the one natural order of their paths,
+// so a shard of format 1 (byte order) cannot join them.
+inline QByteArray format()
+{
+    return QByteArrayLiteral("lexoria-shard 2");
 }
 
 // The rows for the settings in force now.

@@ -80,8 +80,13 @@ Shard readShard(const QString &folder)
     bool nRead = false;
     shard.k = values.value("shard").toInt(&kRead);
     shard.n = values.value("shards").toInt(&nRead);
-    if (values.value("format") != "lexoria-shard 1" || !kRead || !nRead || shard.k < 1
-        || shard.k > shard.n)
+    const QByteArray format = values.value("format");
+    if (format != ShardManifest::format() && format.startsWith("lexoria-shard "))
+        throw Fatal {QStringLiteral("%1 was made by another version of lexoria-batch (\"%2\"; "
+                                    "this one merges \"%3\"): make every shard with this one.")
+                         .arg(native(folder), QString::fromLatin1(format),
+                              QString::fromLatin1(ShardManifest::format()))};
+    if (format != ShardManifest::format() || !kRead || !nRead || shard.k < 1 || shard.k > shard.n)
         throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
     for (const QString &table : ShardTables::names()) {
         if (!QFileInfo(dir.filePath(table + QStringLiteral(".tsv"))).isFile())
