@@ -154,283 +154,345 @@ TextSlice sliceOf(const QStringList &texts, int shard, int shards)
     return slice;
 }
 
+// One run of the batch program in its three parts: set-up checks
+// everything and prepares the database, the loop profiles and counts each
+// text, and one of the finishes writes a shard's tables or the corpus
+// tables. The members keep what the parts hand on, in the order they are
+// made, so that they go in the reverse order however the run ends.
+class Run
+{
+public:
+    Run(const BatchOptions &o, BatchProgress &progress)
+        : o(o)
+        , m_progress(progress)
+    { }
+
+    // Everything the run needs is checked before anything is written.
+    void setUp();
+    void profileTexts();
+    void writeShard();
+    void writeCorpusTables();
+
+    // 0, or 1 once some texts, folders or parts of texts were left out.
+    int status() const { return m_status; }
+
+private:
+    void step(const QString &text)
+    {
+        stopIfSignalled();
+        m_progress.step(text);
+    }
+    void registerTexts();
+    // Writes the tables' files (and the workbook) into the staging folder.
+    void writeTables(const QSet<QString> &skipped, bool writeLong);
+
+    const BatchOptions &o;
+    BatchProgress &m_progress;
+    int m_status = 0;
+    QStringList m_texts;
+    TextSlice m_slice;
+    BatchDatabase m_kept;
+    std::optional<BatchOutput> m_output;
+    QTemporaryDir m_scratch;
+    std::unique_ptr<SqliteConnection> m_db;
+    std::unique_ptr<InterruptWatch> m_watch;
+    // Past the column limit the wide tables cannot be made anyway; then, as
+    // for a shard, each text is counted as it is profiled and the corpus
+    // tables are made from those counts, so that memory does not grow with
+    // the corpus.
+    bool m_streamed = false;
+    QVariantList m_ids;
+    QStringList m_names;
+    QStringList m_notes;
+    std::unique_ptr<CreateProfileTable> m_profile;
+    // A whole streamed run keeps the corpus-wide counts; a shard keeps
+    // every text's counts by form for the merge.
+    std::unique_ptr<CorpusTables::Counts> m_counts;
+};
+
+void Run::setUp()
+{
+    step(QStringLiteral("Reading the settings and lists"));
+    applySettings(o);
+    const BatchTexts found = collectBatchTexts(o.inputs);
+    if (!found.error.isEmpty())
+        throw Fatal {found.error};
+    m_texts = found.paths;
+    m_slice = sliceOf(m_texts, o.shard, o.shards);
+    if (!o.db.isEmpty()) {
+        const QString problem = m_kept.claim(o.db, o.replaceDb);
+        if (!problem.isEmpty())
+            throw Fatal {problem};
+    }
+    for (const QString &folder : found.unlistedFolders)
+        printError(
+            QStringLiteral("could not read the folder %1; its texts are left out").arg(folder));
+    if (!found.unlistedFolders.isEmpty())
+        m_status = 1;
+
+    m_output.emplace(o.outDir);
+    const QString outputProblem = m_output->prepare();
+    if (!outputProblem.isEmpty())
+        throw Fatal {outputProblem};
+
+    if (o.db.isEmpty() && !m_scratch.isValid())
+        throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
+                         .arg(m_scratch.errorString())};
+    const QString dbPath = o.db.isEmpty() ? m_scratch.filePath(QStringLiteral("batch.db")) : o.db;
+    if (o.db.isEmpty())
+        BatchSignals::removeOnSignal(dbPath);
+    m_db = std::make_unique<SqliteConnection>(dbPath);
+    SqliteConnection &db = *m_db;
+    m_watch = std::make_unique<InterruptWatch>(db);
+    m_streamed = o.shards > 0 || m_slice.run.size() > WideTables::maxTexts(db);
+    if (m_streamed) {
+        // A scratch database need not outlive a crash; each text's commit
+        // then costs no wait for the disk.
+        if (o.db.isEmpty())
+            db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        ShardTables::create(db);
+    }
+
+    const auto collect = [this](const QString &text) { m_notes << text; };
+    {
+        CreateLevelColorsTable colors(db);
+        QObject::connect(&colors, &CreateLevelColorsTable::signalWarning, collect);
+        colors.start();
+    }
+    registerTexts();
+    {
+        CreateLevelListTable lists(db);
+        QObject::connect(&lists, &CreateLevelListTable::signalWarning, collect);
+        lists.start();
+    }
+    m_profile = std::make_unique<CreateProfileTable>(db);
+    m_profile->initialize_table();
+    QObject::connect(m_profile.get(), &CreateProfileTable::signalWarning,
+                     [this](const QVariant &w) { m_notes << w.toString(); });
+    for (const QString &note : qAsConst(m_notes))
+        printError(note);
+    m_notes.clear();
+}
+
+// The texts are registered and profiled in file_no order.
+void Run::registerTexts()
+{
+    SqliteConnection &db = *m_db;
+    step(QStringLiteral("Registering %1 texts").arg(m_slice.run.size()));
+    FileHashTableManager registry(db);
+    registry.initialize_table();
+    Transaction tx(db);
+    for (const int i : m_slice.run) {
+        m_ids << registry.add_value_to_db(m_texts.at(i));
+        if (m_streamed)
+            m_names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
+                                                "WHERE file_path = ?"),
+                                 {m_texts.at(i)})
+                           .toString();
+    }
+    tx.commit();
+}
+
+void Run::profileTexts()
+{
+    SqliteConnection &db = *m_db;
+    // Every text is committed on its own, as the window profiles it.
+    QStringList unreadable;
+    QStringList incomplete;
+    qint64 tokens = 0;
+    std::unique_ptr<ShardTables::TextCounter> counter;
+    if (m_streamed && o.shards == 0)
+        m_counts = std::make_unique<CorpusTables::Counts>();
+    if (m_streamed)
+        counter = std::make_unique<ShardTables::TextCounter>(db, m_counts.get());
+    // A scratch database that nobody reads before the run ends commits many
+    // texts at once: a page written again and again goes to the disk once.
+    constexpr int textsPerCommit = 256;
+    std::optional<Transaction> batch;
+    QStringList runPaths;
+    for (const int i : m_slice.run)
+        runPaths << m_texts.at(i);
+    DocumentQueue documents(runPaths);
+    m_progress.startTexts(m_slice.run.size());
+    for (int i = 0; i < m_slice.run.size(); ++i) {
+        stopIfSignalled();
+        if (m_streamed && o.db.isEmpty() && !batch)
+            batch.emplace(db);
+        const QString &path = runPaths.at(i);
+        const DocumentText document = documents.next();
+        stopIfSignalled();
+        const qint64 lastRow = counter ? counter->lastRow() : 0;
+        if (!document.error.isEmpty()) {
+            unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
+        } else {
+            const int before = sqlite3_total_changes(db.handle());
+            if (!m_profile->add_file_to_db_profile_table(m_ids.at(i), document.content))
+                throw Fatal {m_notes.value(0)};
+            tokens += sqlite3_total_changes(db.handle()) - before - 1;
+            // The text is profiled, but not all of it; the note names it.
+            incomplete << m_notes;
+            m_notes.clear();
+        }
+        if (counter) {
+            Transaction tx(db);
+            const int fileNo = m_slice.fileNo.at(m_slice.run.at(i));
+            counter->add(lastRow, fileNo, fileNo, m_names.at(i), path);
+            // Without --db nobody reads the profile rows again.
+            if (o.db.isEmpty()) {
+                // Forgotten as well: the connection would otherwise keep one
+                // range a text, however many texts.
+                db.profileRowsGone(m_ids.at(i));
+                db.exec(QStringLiteral("DELETE FROM profile"));
+            }
+            tx.commit();
+        }
+        if (m_counts && !m_counts->error().isEmpty())
+            throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
+                             .arg(m_counts->error())};
+        if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size())) {
+            batch->commit();
+            batch.reset();
+        }
+        m_progress.textDone(i + 1, tokens);
+    }
+    m_progress.finishTexts(tokens);
+    for (const QString &text : qAsConst(unreadable))
+        printError(QStringLiteral("could not read %1").arg(text));
+    for (const QString &note : qAsConst(incomplete))
+        printError(QStringLiteral("warning: %1").arg(note));
+    if (!unreadable.isEmpty() || !incomplete.isEmpty())
+        m_status = 1;
+}
+
+void Run::writeShard()
+{
+    SqliteConnection &db = *m_db;
+    step(QStringLiteral("Writing the tables of shard %1/%2").arg(o.shard).arg(o.shards));
+    ShardTables::addLevels(db);
+    QString error = ShardTables::writeTsv(db, m_output->stagingFolder());
+    if (error.isEmpty())
+        error = TableExport::writeTsv(
+            m_output->path(ShardManifest::fileName()),
+            ShardManifest::rows(o.shard, o.shards, m_texts.size(), m_slice.run.size()));
+    if (!error.isEmpty())
+        throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
+    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+    const QString published = m_output->publish();
+    if (!published.isEmpty())
+        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+}
+
+void Run::writeCorpusTables()
+{
+    SqliteConnection &db = *m_db;
+    // A table with a column per text cannot hold more texts than SQLite
+    // allows columns; those two tables are written in long form instead.
+    const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
+    QSet<QString> skipped;
+    if (m_slice.run.size() > WideTables::maxTexts(db)) {
+        const QStringList wide = WideTables::tableNames();
+        skipped = QSet<QString>(wide.cbegin(), wide.cend());
+        printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
+                                  "in a table, so \"Input File Type Stats\" and \"Input File "
+                                  "Headword Stats\" are skipped; types_long.tsv and "
+                                  "headwords_long.tsv hold their figures.")
+                       .arg(m_slice.run.size())
+                       .arg(columnLimit));
+    }
+    const bool writeLong = o.longTables || !skipped.isEmpty();
+
+    // One reading of the profile serves the builders and the long files.
+    std::optional<ProfileScan::Shared> scan;
+    if (m_streamed) {
+        step(QStringLiteral("Building the statistics tables"));
+        ShardTables::addLevels(db);
+        CorpusTables::build(db, *m_counts);
+    } else {
+        scan.emplace(db);
+        // Past the wide tables' limit the run is streamed, so every table is
+        // built here and none warns.
+        StatsTables::build_all(
+            db, [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
+            skipped);
+    }
+    stopIfSignalled();
+    writeTables(skipped, writeLong);
+    if (writeLong) {
+        step(QStringLiteral("Writing %1")
+                 .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
+        const QString error = m_streamed ? m_counts->writeLong(m_output->stagingFolder())
+                                         : LongTables::write(db, m_output->stagingFolder());
+        if (!error.isEmpty())
+            throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
+    }
+    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+    const QString published = m_output->publish();
+    if (!published.isEmpty())
+        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+}
+
+void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
+{
+    SqliteConnection &db = *m_db;
+    BatchOutput &output = *m_output;
+    QList<TableExport::Sheet> sheets;
+    const bool tsv = o.format != BatchOptions::Format::Xlsx;
+    const bool xlsx = o.format != BatchOptions::Format::Tsv;
+    // A table only written to its TSV file goes there row by row, so that
+    // the tables with a row per text need not fit in memory.
+    const auto writeTsv
+        = [&](const QString &table, const QString &title, const QList<QStringList> *rows) {
+              const QString name = title + QStringLiteral(".tsv");
+              step(QStringLiteral("Writing %1").arg(name));
+              const QString error = rows ? TableExport::writeTsv(output.path(name), *rows)
+                                         : StatsTableText::writeTsv(db, table, output.path(name));
+              if (!error.isEmpty())
+                  throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+          };
+    // Which text each per-text column and file_no stands for comes last.
+    QVector<QPair<QString, QString>> tables;
+    for (const StatsTables::Table &table : StatsTables::tables())
+        tables.append({table.name, table.tabText});
+    tables.append({StatsTexts::table(), StatsTexts::title()});
+    for (const auto &[table, title] : qAsConst(tables)) {
+        const bool skip = skipped.contains(table);
+        const bool toTsv = table == StatsTexts::table() ? tsv || writeLong : tsv && !skip;
+        if (!xlsx) {
+            if (toTsv)
+                writeTsv(table, title, nullptr);
+            continue;
+        }
+        const QList<QStringList> rows
+            = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table);
+        sheets.append({title, rows, StatsTableText::textColumns(db, table)});
+        if (toTsv)
+            writeTsv(table, title, &rows);
+    }
+    if (xlsx) {
+        const QString name = QStringLiteral("results.xlsx");
+        step(QStringLiteral("Writing %1").arg(name));
+        const QString error = TableExport::writeWorkbook(output.path(name), sheets);
+        if (!error.isEmpty())
+            throw Fatal {QStringLiteral("the workbook could not be written: %1").arg(error)};
+    }
+}
+
 } // namespace
 
 int runBatch(const BatchOptions &o)
 {
     BatchSignals::install();
     BatchProgress progress(BatchProgress::modeFor(o.quiet));
-    const auto step = [&progress](const QString &text) {
-        stopIfSignalled();
-        progress.step(text);
-    };
     int status = 0;
     try {
-        // Everything the run needs is checked before anything is written.
-        step(QStringLiteral("Reading the settings and lists"));
-        applySettings(o);
-        const BatchTexts found = collectBatchTexts(o.inputs);
-        if (!found.error.isEmpty())
-            throw Fatal {found.error};
-        const QStringList &texts = found.paths;
-        const TextSlice slice = sliceOf(texts, o.shard, o.shards);
-        BatchDatabase kept;
-        if (!o.db.isEmpty()) {
-            const QString problem = kept.claim(o.db, o.replaceDb);
-            if (!problem.isEmpty())
-                throw Fatal {problem};
-        }
-        for (const QString &folder : found.unlistedFolders)
-            printError(
-                QStringLiteral("could not read the folder %1; its texts are left out").arg(folder));
-        if (!found.unlistedFolders.isEmpty())
-            status = 1;
-
-        BatchOutput output(o.outDir);
-        const QString outputProblem = output.prepare();
-        if (!outputProblem.isEmpty())
-            throw Fatal {outputProblem};
-
-        QTemporaryDir scratch;
-        if (o.db.isEmpty() && !scratch.isValid())
-            throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
-                             .arg(scratch.errorString())};
-        const QString dbPath = o.db.isEmpty() ? scratch.filePath(QStringLiteral("batch.db")) : o.db;
-        if (o.db.isEmpty())
-            BatchSignals::removeOnSignal(dbPath);
-        SqliteConnection db(dbPath);
-        const InterruptWatch watch(db);
-        // Past the column limit the wide tables cannot be made anyway; then,
-        // as for a shard, each text is counted as it is profiled and the
-        // corpus tables are made from those counts, so that memory does not
-        // grow with the corpus.
-        const bool streamed = o.shards > 0 || slice.run.size() > WideTables::maxTexts(db);
-        if (streamed) {
-            // A scratch database need not outlive a crash; each text's
-            // commit then costs no wait for the disk.
-            if (o.db.isEmpty())
-                db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-            ShardTables::create(db);
-        }
-
-        QStringList notes;
-        const auto collect = [&notes](const QString &text) { notes << text; };
-        {
-            CreateLevelColorsTable colors(db);
-            QObject::connect(&colors, &CreateLevelColorsTable::signalWarning, collect);
-            colors.start();
-        }
-        // The texts are registered and profiled in file_no order.
-        step(QStringLiteral("Registering %1 texts").arg(slice.run.size()));
-        QVariantList ids;
-        QStringList names;
-        {
-            FileHashTableManager registry(db);
-            registry.initialize_table();
-            Transaction tx(db);
-            for (const int i : slice.run) {
-                ids << registry.add_value_to_db(texts.at(i));
-                if (streamed)
-                    names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
-                                                      "WHERE file_path = ?"),
-                                       {texts.at(i)})
-                                 .toString();
-            }
-            tx.commit();
-        }
-        {
-            CreateLevelListTable lists(db);
-            QObject::connect(&lists, &CreateLevelListTable::signalWarning, collect);
-            lists.start();
-        }
-        CreateProfileTable profile(db);
-        profile.initialize_table();
-        QObject::connect(&profile, &CreateProfileTable::signalWarning,
-                         [&](const QVariant &w) { notes << w.toString(); });
-        for (const QString &note : qAsConst(notes))
-            printError(note);
-        notes.clear();
-
-        // Every text is committed on its own, as the window profiles it.
-        QStringList unreadable;
-        QStringList incomplete;
-        qint64 tokens = 0;
-        std::unique_ptr<ShardTables::TextCounter> counter;
-        // A shard keeps every text's counts by form for the merge; a whole
-        // run keeps the corpus-wide ones.
-        std::unique_ptr<CorpusTables::Counts> counts;
-        if (streamed && o.shards == 0)
-            counts = std::make_unique<CorpusTables::Counts>();
-        if (streamed)
-            counter = std::make_unique<ShardTables::TextCounter>(db, counts.get());
-        // A scratch database that nobody reads before the run ends commits
-        // many texts at once: a page written again and again goes to the
-        // disk once.
-        constexpr int textsPerCommit = 256;
-        std::optional<Transaction> batch;
-        QStringList runPaths;
-        for (const int i : slice.run)
-            runPaths << texts.at(i);
-        DocumentQueue documents(runPaths);
-        progress.startTexts(slice.run.size());
-        for (int i = 0; i < slice.run.size(); ++i) {
-            stopIfSignalled();
-            if (streamed && o.db.isEmpty() && !batch)
-                batch.emplace(db);
-            const QString &path = runPaths.at(i);
-            const DocumentText document = documents.next();
-            stopIfSignalled();
-            const qint64 lastRow = counter ? counter->lastRow() : 0;
-            if (!document.error.isEmpty()) {
-                unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
-            } else {
-                const int before = sqlite3_total_changes(db.handle());
-                if (!profile.add_file_to_db_profile_table(ids.at(i), document.content))
-                    throw Fatal {notes.value(0)};
-                tokens += sqlite3_total_changes(db.handle()) - before - 1;
-                // The text is profiled, but not all of it; the note names it.
-                incomplete << notes;
-                notes.clear();
-            }
-            if (counter) {
-                Transaction tx(db);
-                const int fileNo = slice.fileNo.at(slice.run.at(i));
-                counter->add(lastRow, fileNo, fileNo, names.at(i), path);
-                // Without --db nobody reads the profile rows again.
-                if (o.db.isEmpty()) {
-                    // Forgotten as well: the connection would otherwise keep
-                    // one range a text, however many texts.
-                    db.profileRowsGone(ids.at(i));
-                    db.exec(QStringLiteral("DELETE FROM profile"));
-                }
-                tx.commit();
-            }
-            if (counts && !counts->error().isEmpty())
-                throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
-                                 .arg(counts->error())};
-            if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == slice.run.size())) {
-                batch->commit();
-                batch.reset();
-            }
-            progress.textDone(i + 1, tokens);
-        }
-        progress.finishTexts(tokens);
-        for (const QString &text : qAsConst(unreadable))
-            printError(QStringLiteral("could not read %1").arg(text));
-        for (const QString &note : qAsConst(incomplete))
-            printError(QStringLiteral("warning: %1").arg(note));
-        if (!unreadable.isEmpty() || !incomplete.isEmpty())
-            status = 1;
-
-        if (o.shards > 0) {
-            step(QStringLiteral("Writing the tables of shard %1/%2").arg(o.shard).arg(o.shards));
-            ShardTables::addLevels(db);
-            QString error = ShardTables::writeTsv(db, output.stagingFolder());
-            if (error.isEmpty())
-                error = TableExport::writeTsv(
-                    output.path(ShardManifest::fileName()),
-                    ShardManifest::rows(o.shard, o.shards, texts.size(), slice.run.size()));
-            if (!error.isEmpty())
-                throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
-            step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
-            const QString published = output.publish();
-            if (!published.isEmpty())
-                throw Fatal {
-                    QStringLiteral("the files could not be moved into place: %1").arg(published)};
-            progress.step(status == 0 ? QStringLiteral("Done")
-                                      : QStringLiteral("Done, with the problems above"));
-            return status;
-        }
-
-        // A table with a column per text cannot hold more texts than SQLite
-        // allows columns; those two tables are written in long form instead.
-        const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
-        QSet<QString> skipped;
-        if (slice.run.size() > WideTables::maxTexts(db)) {
-            const QStringList wide = WideTables::tableNames();
-            skipped = QSet<QString>(wide.cbegin(), wide.cend());
-            printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
-                                      "in a table, so \"Input File Type Stats\" and \"Input File "
-                                      "Headword Stats\" are skipped; types_long.tsv and "
-                                      "headwords_long.tsv hold their figures.")
-                           .arg(slice.run.size())
-                           .arg(columnLimit));
-        }
-        const bool writeLong = o.longTables || !skipped.isEmpty();
-
-        // One reading of the profile serves the builders and the long files.
-        std::optional<ProfileScan::Shared> scan;
-        if (streamed) {
-            step(QStringLiteral("Building the statistics tables"));
-            ShardTables::addLevels(db);
-            CorpusTables::build(db, *counts);
-        } else {
-            scan.emplace(db);
-            // Past the wide tables' limit the run is streamed, so every
-            // table is built here and none warns.
-            StatsTables::build_all(
-                db,
-                [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
-                skipped);
-        }
-        stopIfSignalled();
-
-        // The files are written beside the output folder's own and moved in
-        // together at the end.
-        QList<TableExport::Sheet> sheets;
-        const bool tsv = o.format != BatchOptions::Format::Xlsx;
-        const bool xlsx = o.format != BatchOptions::Format::Tsv;
-        // A table only written to its TSV file goes there row by row, so that
-        // the tables with a row per text need not fit in memory.
-        const auto writeTsv = [&](const QString &table, const QString &title,
-                                  const QList<QStringList> *rows) {
-            const QString name = title + QStringLiteral(".tsv");
-            step(QStringLiteral("Writing %1").arg(name));
-            const QString error = rows ? TableExport::writeTsv(output.path(name), *rows)
-                                       : StatsTableText::writeTsv(db, table, output.path(name));
-            if (!error.isEmpty())
-                throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
-        };
-        // Which text each per-text column and file_no stands for comes last.
-        QVector<QPair<QString, QString>> tables;
-        for (const StatsTables::Table &table : StatsTables::tables())
-            tables.append({table.name, table.tabText});
-        tables.append({StatsTexts::table(), StatsTexts::title()});
-        for (const auto &[table, title] : qAsConst(tables)) {
-            const bool skip = skipped.contains(table);
-            const bool toTsv = table == StatsTexts::table() ? tsv || writeLong : tsv && !skip;
-            if (!xlsx) {
-                if (toTsv)
-                    writeTsv(table, title, nullptr);
-                continue;
-            }
-            const QList<QStringList> rows
-                = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table);
-            sheets.append({title, rows, StatsTableText::textColumns(db, table)});
-            if (toTsv)
-                writeTsv(table, title, &rows);
-        }
-        if (xlsx) {
-            const QString name = QStringLiteral("results.xlsx");
-            step(QStringLiteral("Writing %1").arg(name));
-            const QString error = TableExport::writeWorkbook(output.path(name), sheets);
-            if (!error.isEmpty())
-                throw Fatal {QStringLiteral("the workbook could not be written: %1").arg(error)};
-        }
-        sheets.clear();
-        if (writeLong) {
-            step(QStringLiteral("Writing %1")
-                     .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-            const QString error = streamed ? counts->writeLong(output.stagingFolder())
-                                           : LongTables::write(db, output.stagingFolder());
-            if (!error.isEmpty())
-                throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
-        }
-        step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
-        const QString published = output.publish();
-        if (!published.isEmpty())
-            throw Fatal {
-                QStringLiteral("the files could not be moved into place: %1").arg(published)};
+        Run run(o, progress);
+        run.setUp();
+        run.profileTexts();
+        if (o.shards > 0)
+            run.writeShard();
+        else
+            run.writeCorpusTables();
+        status = run.status();
     } catch (const Fatal &f) {
         // A failure that follows a signal is the signal's doing.
         if (BatchSignals::caught() == 0)
