@@ -185,6 +185,8 @@ private:
     void registerTexts();
     // Writes the tables' files (and the workbook) into the staging folder.
     void writeTables(const QSet<QString> &skipped, bool writeLong);
+    // Moves the written files into the output folder, all at once.
+    void publish();
 
     const BatchOptions &o;
     BatchProgress &m_progress;
@@ -376,10 +378,7 @@ void Run::writeShard()
             ShardManifest::rows(o.shard, o.shards, m_texts.size(), m_slice.run.size()));
     if (!error.isEmpty())
         throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
-    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
-    const QString published = m_output->publish();
-    if (!published.isEmpty())
-        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+    publish();
 }
 
 void Run::writeCorpusTables()
@@ -425,6 +424,11 @@ void Run::writeCorpusTables()
         if (!error.isEmpty())
             throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
     }
+    publish();
+}
+
+void Run::publish()
+{
     step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
     const QString published = m_output->publish();
     if (!published.isEmpty())
