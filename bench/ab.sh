@@ -11,10 +11,13 @@
 #   ROUNDS=9 bench/ab.sh main corpus --texts /tmp/c500/*.txt
 #
 # `bench/ab.sh REV headline` runs every headline scenario in turn: profile,
-# editor, window, read and export on the whole book, corpus on 500 and on
-# 1,500 texts, and lexoria-batch on 10,000 texts (`batch`, timed whole).
-# The inputs are made on first use from the King James Bible (the `bible`
-# command of Debian's bible-kjv) under BENCH_DATA (/tmp unless set).
+# editor, window, read and export on the whole book, the workbook of 500
+# texts of about 420 words ("Save All Stats Tables (.xlsx)"), corpus on 500
+# and on 1,500 texts, and lexoria-batch on 10,000 texts (`batch`, timed
+# whole); then it prints one table of every time and size with its ratio,
+# marking with "!!" each that is more than 10 % worse. The inputs are made
+# on first use from the King James Bible (the `bible` command of Debian's
+# bible-kjv) under BENCH_DATA (/tmp unless set).
 set -euo pipefail
 if [ $# -lt 2 ]; then
     echo "usage: $0 REV SCENARIO [ARGS...]" >&2
@@ -47,7 +50,11 @@ before="$ab/build-$commit"
 after="$ab/build-work"
 out_before=$(mktemp)
 out_after=$(mktemp)
-trap 'rm -f "$out_before" "$out_after"' EXIT
+summary=$(mktemp)
+trap 'rm -f "$out_before" "$out_after" "$summary"' EXIT
+# The input of the scenario compared, as the closing table names it.
+label=""
+
 
 # One run of a scenario with the build given, as one JSON line. `batch` is
 # lexoria-batch timed whole: wall time and peak memory.
@@ -76,9 +83,9 @@ compare() { # scenario, args...
         run_once "$before" "$@" >>"$out_before"
         run_once "$after" "$@" >>"$out_after"
     done
-    python3 - "$rev" "$out_before" "$out_after" "$1 ${2:-} ${3:-}" <<'EOF'
+    python3 - "$rev" "$out_before" "$out_after" "$1 ${2:-} ${3:-}" "$summary" "$1 $label" <<'EOF'
 import json, statistics, sys
-rev, before_path, after_path, title = sys.argv[1:5]
+rev, before_path, after_path, title, summary, scenario = sys.argv[1:7]
 def medians(path):
     runs = [json.loads(line) for line in open(path) if line.strip()]
     keys = [k for k, v in runs[0].items() if isinstance(v, (int, float))]
@@ -90,6 +97,11 @@ for key in sorted(before):
     b, a = before[key], after.get(key)
     ratio = f"{a / b:.3f}" if a is not None and b else "-"
     print(f"{key:<22}{b:>14.4g}{a if a is not None else float('nan'):>14.4g}{ratio:>9}")
+# Times and sizes go into the closing table; counts such as texts do not.
+with open(summary, "a") as out:
+    for key in sorted(before):
+        if key.endswith("_s") or key.endswith("_mb"):
+            print(json.dumps([scenario.strip(), key, before[key], after.get(key)]), file=out)
 EOF
 }
 
@@ -103,10 +115,31 @@ book="$data/kjv.txt"
 [ -s "$book" ] || bible -f "gen1:1-rev22:21" >"$book"
 [ -d "$data/c500" ] || bench/cut_texts.sh "$book" 1600 500 "$data/c500"
 [ -d "$data/c1500" ] || bench/cut_texts.sh "$book" 530 1500 "$data/c1500"
+[ -d "$data/e500" ] || bench/cut_texts.sh "$book" 420 500 "$data/e500"
 [ -d "$data/b10k" ] || bench/make_corpus.sh "$book" 420 10000 "$data/b10k"
+label="book"
 for scenario in profile editor window read export; do
     compare "$scenario" --text "$book"
 done
+label="500 texts"
+compare export --texts "$data"/e500/*.txt
 compare corpus --texts "$data"/c500/*.txt
+label="1,500 texts"
 compare corpus --texts "$data"/c1500/*.txt
+label="10,000 texts"
 compare batch "$data/b10k"
+
+python3 - "$rev" "$summary" <<'EOF'
+import json, sys
+rev, summary = sys.argv[1:3]
+print()
+print(f"== headline: medians of {rev} and the work tree; !! marks a ratio above 1.10")
+print(f"{'scenario':<24}{'figure':<18}{rev:>12}{'work tree':>12}{'ratio':>8}")
+for line in open(summary):
+    scenario, key, b, a = json.loads(line)
+    ratio = a / b if a is not None and b else None
+    mark = " !!" if ratio is not None and ratio > 1.10 else ""
+    shown = f"{ratio:.3f}" if ratio is not None else "-"
+    after = a if a is not None else float("nan")
+    print(f"{scenario:<24}{key:<18}{b:>12.4g}{after:>12.4g}{shown:>8}{mark}")
+EOF

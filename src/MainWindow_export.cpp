@@ -113,8 +113,12 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
         return;
 
     if (!xlsx) {
-        WidgetViewCopyContents *view = views.value(current);
-        const QString error = TableExport::writeTsv(path, view->getContentsRows());
+        const WidgetViewCopyContents *view = views.value(current);
+        TableExport::TsvWriter file(path);
+        view->prepareContents();
+        for (int r = 0, n = view->contentsRowCount(); r < n; ++r)
+            file.addRow(view->contentsRow(r));
+        const QString error = file.finish();
         if (!error.isEmpty()) {
             show_warning(QStringLiteral("The table could not be saved:\n%1").arg(error));
             return;

@@ -134,6 +134,7 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     auto *view = new WidgetViewCopyContents(page);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(proxy);
+    view->setBeforeReadingAll([model] { model->loadDeferred(); });
     // Sizing a column to its contents reads every row; for long tables
     // the header looks at the visible rows and a sample of the rest. A
     // per-text column, not read yet, is as wide as its heading.

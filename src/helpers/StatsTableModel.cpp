@@ -153,24 +153,42 @@ bool StatsTableModel::isDeferred(int column) const
     return column >= 0 && column < m_columns.size() && !m_columns.at(column).loaded;
 }
 
-bool StatsTableModel::loadColumn(int column) const
+void StatsTableModel::loadDeferred() const
+{
+    QVector<int> columns;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!m_columns.at(c).loaded)
+            columns << c;
+    }
+    if (!columns.isEmpty())
+        loadColumns(columns);
+}
+
+bool StatsTableModel::loadColumns(const QVector<int> &columns) const
 {
     if (!m_source)
         return false;
-    Column read;
-    read.small.fill(0, m_rows);
+    QVector<Column> read(columns.size());
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) {
+        read[i].small.fill(0, m_rows);
+        names << QString::fromUtf8(quoted(m_fields.at(columns.at(i))));
+    }
     int row = 0;
     try {
         Statement st(*m_source,
                      QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                         .arg(QString::fromUtf8(quoted(m_fields.at(column))), m_table));
+                         .arg(names.join(QLatin1String(", ")), m_table));
         while (st.step()) {
             // A table built anew meanwhile is not this model's.
             if (row >= m_rows)
                 return false;
-            readCell(
-                st.handle(), 0, row, [&read](int r, qint64 v) { read.setInt(r, v); },
-                [&read](int r, const QVariant &v) { read.set(r, v); });
+            for (int i = 0; i < columns.size(); ++i) {
+                Column &column = read[i];
+                readCell(
+                    st.handle(), i, row, [&column](int r, qint64 v) { column.setInt(r, v); },
+                    [&column](int r, const QVariant &v) { column.set(r, v); });
+            }
             ++row;
         }
     } catch (const SqliteError &) {
@@ -178,8 +196,10 @@ bool StatsTableModel::loadColumn(int column) const
     }
     if (row != m_rows)
         return false;
-    read.loaded = true;
-    m_columns[column] = std::move(read);
+    for (int i = 0; i < columns.size(); ++i) {
+        read[i].loaded = true;
+        m_columns[columns.at(i)] = std::move(read[i]);
+    }
     return true;
 }
 
@@ -197,7 +217,7 @@ QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    if (!m_columns.at(index.column()).loaded && !loadColumn(index.column()))
+    if (!m_columns.at(index.column()).loaded && !loadColumns({index.column()}))
         return {};
     const Column &column = m_columns.at(index.column());
     const auto other = column.otherwise.constFind(index.row());

@@ -12,8 +12,9 @@ class SqliteConnection;
 // A database table, read-only. The type and headword tables hold a column
 // per text, millions of small counts: given a source for them, those
 // columns are read one by one when something first asks for a cell of
-// theirs (a view showing it, a sort on it, an export), so that the tab
-// shows at once and holds only what was looked at. Cells are kept column by
+// theirs (a view showing it, a sort on it), or all at once before the whole
+// table is read, so that the tab shows at once and holds only what was
+// looked at. Cells are kept column by
 // column as plain integers, and only the other values as QVariants.
 class StatsTableModel : public QAbstractTableModel
 {
@@ -40,6 +41,10 @@ public:
     int fieldIndex(const QString &name) const { return m_fields.indexOf(name); }
     // Whether the column is read only when first asked for.
     bool isDeferred(int column) const;
+    // Reads every deferred column in one pass over the table, for a reader
+    // of the whole table (an export, a copy of every cell): one column at a
+    // time, each pass would decode the wide rows up to its column again.
+    void loadDeferred() const;
 
 private:
     struct Column
@@ -50,8 +55,8 @@ private:
         void set(int row, const QVariant &value);
         void setInt(int row, qint64 value);
     };
-    // Reads a deferred column; false when the table no longer gives it.
-    bool loadColumn(int column) const;
+    // Reads deferred columns; false when the table no longer gives them.
+    bool loadColumns(const QVector<int> &columns) const;
 
     QString m_table;
     SqliteConnection *m_source = nullptr;

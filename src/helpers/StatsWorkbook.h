@@ -17,10 +17,9 @@ namespace StatsWorkbook {
 // Writes one worksheet per tab, titled with its text, from its view
 // (nullptr: an empty sheet), its names of files, lists, types and headwords
 // kept as text; then the sheet "Texts", which names the text of each
-// per-text column, as the last update stored it. `progress` is told the
-// share done in rows,
-// reading the views first and then writing them, and stops the save by
-// returning false: nothing is written then, and the result is
+// per-text column, as the last update stored it. Each view's rows are read
+// as they are written. `progress` is told the rows written so far, and stops
+// the save by returning false: nothing is written then, and the result is
 // TableExport::workbookCancelled(). Otherwise as TableExport::writeWorkbook.
 QString write(SqliteConnection &con, const QString &path, const QStringList &titles,
               const QList<WidgetViewCopyContents *> &views, const TableExport::Progress &progress);

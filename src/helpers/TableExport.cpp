@@ -249,28 +249,38 @@ QByteArray numberXml(const QString &text, double value)
 // The rows of one table, streamed: column 0 left out, numbers as numbers
 // except in the header and the text columns. Written as bytes: a workbook of
 // many texts has millions of cells.
+// The most cells a row of the sheet writes (its column 0 is left out).
+int widthOf(const Sheet &sheet)
+{
+    if (sheet.row)
+        return qMax(0, sheet.width - 1);
+    int widest = 0;
+    for (const QStringList &row : sheet.rows)
+        widest = qMax(widest, row.size() - 1);
+    return widest;
+}
+
 void worksheet(QByteArray &out, const Sheet &sheet, const std::function<bool()> &flush)
 {
-    const QList<QStringList> &rows = sheet.rows;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
            "<worksheet xmlns=\"";
     out += mainNs.toUtf8();
     out += "\"><sheetData>";
-    int widest = 0;
-    for (const QStringList &row : rows)
-        widest = qMax(widest, row.size() - 1);
+    const int widest = widthOf(sheet);
     QVector<QByteArray> columns;
     columns.reserve(widest);
     for (int c = 0; c < widest; ++c)
         columns << columnName(c).toLatin1();
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &row = rows.at(r);
+    for (int r = 0, n = sheet.size(); r < n; ++r) {
+        const QStringList row = sheet.at(r);
         const QByteArray rowNumber = QByteArray::number(r + 1);
         out += "<row r=\"";
         out += rowNumber;
         out += "\">";
         for (int c = 1; c < row.size(); ++c) {
             const QString &text = row.at(c);
+            if (c - 1 >= widest)
+                break;
             out += "<c r=\"";
             out += columns.at(c - 1);
             out += rowNumber;
@@ -442,18 +452,16 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Pro
         if (!problem.isEmpty())
             return problem;
         titles << sheet.title;
-        if (sheet.rows.size() > maxRows)
+        if (sheet.size() > maxRows)
             return QStringLiteral("\"%1\" has %2 rows; a worksheet holds at most %3.")
                 .arg(sheet.title)
-                .arg(sheet.rows.size())
+                .arg(sheet.size())
                 .arg(maxRows);
-        for (const QStringList &row : sheet.rows) {
-            if (row.size() - 1 > maxColumns)
-                return QStringLiteral("\"%1\" has %2 columns; a worksheet holds at most %3.")
-                    .arg(sheet.title)
-                    .arg(row.size() - 1)
-                    .arg(maxColumns);
-        }
+        if (widthOf(sheet) > maxColumns)
+            return QStringLiteral("\"%1\" has %2 columns; a worksheet holds at most %3.")
+                .arg(sheet.title)
+                .arg(widthOf(sheet))
+                .arg(maxColumns);
     }
 
     XmlPackage package;
@@ -485,7 +493,7 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Pro
         && package.addPart(QStringLiteral("xl/styles.xml"), ignoreFlush(styles));
     qint64 rowsTotal = 0;
     for (const Sheet &sheet : all)
-        rowsTotal += sheet.rows.size();
+        rowsTotal += sheet.size();
     qint64 rowsDone = 0;
     bool cancelled = false;
     // Told after every row; asked only now and then, since asking may

@@ -23,6 +23,15 @@ struct Sheet
     // The columns, counted as in rows, whose cells are text whatever they
     // read as: a file named "007" stays "007".
     QVector<bool> textColumns = {};
+    // In place of `rows`, for a table too large to hold twice: `rowCount`
+    // rows made one at a time as they are written, none wider than `width`
+    // cells.
+    int rowCount = 0;
+    int width = 0;
+    std::function<QStringList(int row)> row = {};
+
+    int size() const { return row ? rowCount : rows.size(); }
+    QStringList at(int r) const { return row ? row(r) : rows.at(r); }
 };
 
 // The value of a text that reads as a number: an optionally signed integer or

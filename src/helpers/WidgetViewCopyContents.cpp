@@ -44,28 +44,49 @@ void WidgetViewCopyContents::selectAllCells()
     const QAbstractItemModel *m = model();
     if (!m || !selectionModel() || m->rowCount() == 0 || m->columnCount() == 0)
         return;
+    prepareContents();
     const QItemSelection all(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
     selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
 }
 
 QList<QStringList> WidgetViewCopyContents::getContentsRows() const
 {
+    prepareContents();
     QList<QStringList> rows;
-    const QAbstractItemModel *m = model();
-    if (!m)
-        return rows;
-    const int columns = m->columnCount();
-    QStringList header;
-    for (int c = 0; c < columns; ++c)
-        header << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    rows << header;
-    for (int r = 0, n = m->rowCount(); r < n; ++r) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c)
-            row << StatsTableText::valueText(m->index(r, c).data(Qt::DisplayRole));
-        rows << row;
-    }
+    for (int r = 0, n = contentsRowCount(); r < n; ++r)
+        rows << contentsRow(r);
     return rows;
+}
+
+void WidgetViewCopyContents::prepareContents() const
+{
+    if (m_beforeReadingAll)
+        m_beforeReadingAll();
+}
+
+int WidgetViewCopyContents::contentsRowCount() const
+{
+    return model() ? model()->rowCount() + 1 : 0;
+}
+
+QStringList WidgetViewCopyContents::contentsRow(int row) const
+{
+    const QAbstractItemModel *m = model();
+    QStringList cells;
+    if (!m)
+        return cells;
+    const int columns = m->columnCount();
+    cells.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        cells << (row == 0 ? m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()
+                           : StatsTableText::valueText(m->index(row - 1, c).data(Qt::DisplayRole)));
+    }
+    return cells;
+}
+
+void WidgetViewCopyContents::setBeforeReadingAll(std::function<void()> prepare)
+{
+    m_beforeReadingAll = std::move(prepare);
 }
 
 QString WidgetViewCopyContents::getContentsText() const

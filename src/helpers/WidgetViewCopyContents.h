@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
+#include <functional>
 
 class QMimeData;
 
@@ -27,6 +28,19 @@ public:
     QString getContentsText() const;
     QList<QStringList> getContentsRows() const;
 
+    // The same rows one at a time, for tables too large to hold twice:
+    // prepareContents() first, then contentsRow(0) is the header and
+    // contentsRow(r) the model's row r - 1, of contentsRowCount() in all.
+    void prepareContents() const;
+    int contentsRowCount() const;
+    QStringList contentsRow(int row) const;
+    // Runs before the whole contents are read or selected, so that a model
+    // that reads its cells lazily can read them all in one pass.
+    void setBeforeReadingAll(std::function<void()> prepare);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    std::function<void()> m_beforeReadingAll;
 };
