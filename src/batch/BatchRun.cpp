@@ -18,7 +18,6 @@
 #include "LoadConfig.h"
 #include "LongTables.h"
 #include "NaturalOrder.h"
-#include "ProfileScan.h"
 #include "Settings.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
@@ -198,11 +197,6 @@ private:
     QTemporaryDir m_scratch;
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<InterruptWatch> m_watch;
-    // Past the column limit the wide tables cannot be made anyway; then, as
-    // for a shard, each text is counted as it is profiled and the corpus
-    // tables are made from those counts, so that memory does not grow with
-    // the corpus.
-    bool m_streamed = false;
     QVariantList m_ids;
     QStringList m_names;
     QStringList m_notes;
@@ -246,14 +240,11 @@ void Run::setUp()
     m_db = std::make_unique<SqliteConnection>(dbPath);
     SqliteConnection &db = *m_db;
     m_watch = std::make_unique<InterruptWatch>(db);
-    m_streamed = o.shards > 0 || m_slice.run.size() > WideTables::maxTexts(db);
-    if (m_streamed) {
-        // A scratch database need not outlive a crash; each text's commit
-        // then costs no wait for the disk.
-        if (o.db.isEmpty())
-            db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        ShardTables::create(db);
-    }
+    // A scratch database need not outlive a crash; each text's commit then
+    // costs no wait for the disk.
+    if (o.db.isEmpty())
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    ShardTables::create(db);
 
     const auto collect = [this](const QString &text) { m_notes << text; };
     {
@@ -286,11 +277,10 @@ void Run::registerTexts()
     Transaction tx(db);
     for (const int i : m_slice.run) {
         m_ids << registry.add_value_to_db(m_texts.at(i));
-        if (m_streamed)
-            m_names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
-                                                "WHERE file_path = ?"),
-                                 {m_texts.at(i)})
-                           .toString();
+        m_names << db.scalar(QStringLiteral("SELECT file_name FROM file_ids "
+                                            "WHERE file_path = ?"),
+                             {m_texts.at(i)})
+                       .toString();
     }
     tx.commit();
 }
@@ -302,11 +292,12 @@ void Run::profileTexts()
     QStringList unreadable;
     QStringList incomplete;
     qint64 tokens = 0;
-    std::unique_ptr<ShardTables::TextCounter> counter;
-    if (m_streamed && o.shards == 0)
+    // Each text is counted as soon as it is profiled, and the corpus tables
+    // are made from those counts, so that memory does not grow with the
+    // corpus.
+    if (o.shards == 0)
         m_counts = std::make_unique<CorpusTables::Counts>();
-    if (m_streamed)
-        counter = std::make_unique<ShardTables::TextCounter>(db, m_counts.get());
+    ShardTables::TextCounter counter(db, m_counts.get());
     // A scratch database that nobody reads before the run ends commits many
     // texts at once: a page written again and again goes to the disk once.
     constexpr int textsPerCommit = 256;
@@ -318,12 +309,12 @@ void Run::profileTexts()
     m_progress.startTexts(m_slice.run.size());
     for (int i = 0; i < m_slice.run.size(); ++i) {
         stopIfSignalled();
-        if (m_streamed && o.db.isEmpty() && !batch)
+        if (o.db.isEmpty() && !batch)
             batch.emplace(db);
         const QString &path = runPaths.at(i);
         const DocumentText document = documents.next();
         stopIfSignalled();
-        const qint64 lastRow = counter ? counter->lastRow() : 0;
+        const qint64 lastRow = counter.lastRow();
         if (!document.error.isEmpty()) {
             unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
         } else {
@@ -335,10 +326,10 @@ void Run::profileTexts()
             incomplete << m_notes;
             m_notes.clear();
         }
-        if (counter) {
+        {
             Transaction tx(db);
             const int fileNo = m_slice.fileNo.at(m_slice.run.at(i));
-            counter->add(lastRow, fileNo, fileNo, m_names.at(i), path);
+            counter.add(lastRow, fileNo, fileNo, m_names.at(i), path);
             // Without --db nobody reads the profile rows again.
             if (o.db.isEmpty()) {
                 // Forgotten as well: the connection would otherwise keep one
@@ -400,30 +391,24 @@ void Run::writeCorpusTables()
     }
     const bool writeLong = o.longTables || !skipped.isEmpty();
 
-    // One reading of the profile serves the builders and the long files.
-    std::optional<ProfileScan::Shared> scan;
-    if (m_streamed) {
-        step(QStringLiteral("Building the statistics tables"));
-        ShardTables::addLevels(db);
-        CorpusTables::build(db, *m_counts);
-    } else {
-        scan.emplace(db);
-        // Past the wide tables' limit the run is streamed, so every table is
-        // built here and none warns.
-        StatsTables::build_all(
-            db, [&](const QString &table) { step(QStringLiteral("Building \"%1\"").arg(table)); },
-            skipped);
-    }
+    step(QStringLiteral("Building the statistics tables"));
+    ShardTables::addLevels(db);
+    CorpusTables::build(db, *m_counts);
     stopIfSignalled();
-    writeTables(skipped, writeLong);
-    if (writeLong) {
-        step(QStringLiteral("Writing %1")
-                 .arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-        const QString error = m_streamed ? m_counts->writeLong(m_output->stagingFolder())
-                                         : LongTables::write(db, m_output->stagingFolder());
+    // The rows by type (headword) and text are read once, for the tables
+    // with a column per text and the long files alike.
+    if (skipped.isEmpty() || writeLong) {
+        step(writeLong ? QStringLiteral("Writing %1")
+                             .arg(LongTables::fileNames().join(QStringLiteral(" and ")))
+                       : QStringLiteral("Building the tables with a column per text"));
+        const QString error
+            = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_slice.run.size(),
+                               writeLong ? m_output->stagingFolder() : QString());
         if (!error.isEmpty())
             throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
     }
+    stopIfSignalled();
+    writeTables(skipped, writeLong);
     publish();
 }
 

@@ -2,10 +2,12 @@
 #include "CorpusTables.h"
 
 #include "CreateStatsCoverage.h"
+#include "CreateStatsHeadwords.h"
 #include "CreateStatsInputFiles.h"
 #include "CreateStatsLevelLists.h"
 #include "CreateStatsRange.h"
 #include "CreateStatsTextLevels.h"
+#include "CreateStatsTypes.h"
 #include "LongTables.h"
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -336,46 +339,110 @@ void Counts::fill(SqliteConnection &db) const
     }
 }
 
-QString Counts::writeOne(const QString &path, bool byType)
+QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const QString &longPath)
 {
     const QVector<Key> &keys = byType ? m_types : m_headwords;
     const QVector<int> order = byFrequency(keys);
     QVector<int> placeOf(order.size());
     for (int place = 0; place < order.size(); ++place)
         placeOf[order.at(place)] = place;
-    LongTables::Writer file(path, byType);
-    const auto startKey = [&](int place) {
+    std::optional<LongTables::Writer> file;
+    if (!longPath.isEmpty())
+        file.emplace(longPath, byType);
+
+    // The wide row of one key: its figures as in the type (headword) list,
+    // then its tokens in each text, 0 where it does not occur.
+    std::unique_ptr<Statement> insert;
+    QVector<qint64> perText;
+    const int fixed = byType ? 6 : 5;
+    if (wide) {
+        if (byType)
+            CreateStatsTypes(*wide).create_input_types_table();
+        else
+            CreateStatsHeadwords(*wide).create_input_headwords_table();
+        QString columns = byType ? QStringLiteral("row_id, type, headword, level, freq, range")
+                                 : QStringLiteral("row_id, headword, level, freq, range");
+        QString placeholders = QStringLiteral("?");
+        for (int c = 1; c < fixed + texts; ++c)
+            placeholders += QStringLiteral(", ?");
+        for (int fileNo = 1; fileNo <= texts; ++fileNo)
+            columns += QStringLiteral(", file_%1_freq").arg(fileNo);
+        insert = std::make_unique<Statement>(
+            *wide,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords"),
+                     columns, placeholders));
+        perText.fill(0, texts + 1);
+    }
+    const auto addWideRow = [&](int place) {
         const Key &key = keys.at(order.at(place));
-        // A type's headword and level; a headword's level as stored.
         const Key &headword = byType ? m_headwords.at(key.headword) : key;
-        file.startKey(key.text, headword.isNull ? std::nullopt : std::optional(headword.text),
-                      key.hasLevel ? std::optional(qint64(key.level) + (byType ? 1 : 0))
-                                   : std::nullopt);
+        int c = 1;
+        insert->bindInt64(c++, place + 1);
+        if (byType)
+            insert->bindText(c++, key.text);
+        if (headword.isNull)
+            insert->bindNull(c++);
+        else
+            insert->bindText(c++, headword.text);
+        bindLevel(*insert, c++, key.hasLevel, qint64(key.level) + (byType ? 1 : 0));
+        insert->bindInt64(c++, key.freq);
+        insert->bindInt64(c++, key.range);
+        for (int fileNo = 1; fileNo <= texts; ++fileNo) {
+            insert->bindInt64(c++, perText.at(fileNo));
+            perText[fileNo] = 0;
+        }
+        insert->step();
+        insert->reset();
     };
+
     int leadPlace = -1;
     LongRows &rows = byType ? m_typeRows : m_headwordRows;
     const QString error = rows.forEach(placeOf, [&](int place, const LongRows::Row &row) {
         if (place != leadPlace) {
+            if (insert && leadPlace >= 0)
+                addWideRow(leadPlace);
             leadPlace = place;
-            startKey(place);
+            if (file) {
+                // A type's headword and level; a headword's level as stored.
+                const Key &key = keys.at(order.at(place));
+                const Key &headword = byType ? m_headwords.at(key.headword) : key;
+                file->startKey(key.text,
+                               headword.isNull ? std::nullopt : std::optional(headword.text),
+                               key.hasLevel ? std::optional(qint64(key.level) + (byType ? 1 : 0))
+                                            : std::nullopt);
+            }
         }
+        if (insert && int(row.fileNo) <= texts)
+            perText[int(row.fileNo)] += row.freq;
+        if (!file)
+            return true;
         const QPair<int, int> name = m_nameAt.value(int(row.fileNo));
-        return file.addLine(row.fileNo, m_names.constData() + name.first, name.second, row.freq);
+        return file->addLine(row.fileNo, m_names.constData() + name.first, name.second, row.freq);
     });
     // An unfinished file never takes its place.
     if (!error.isEmpty())
         return error;
-    return file.finish();
+    if (insert && leadPlace >= 0)
+        addWideRow(leadPlace);
+    return file ? file->finish() : QString();
 }
 
-QString Counts::writeLong(const QString &folder)
+QString Counts::finish(SqliteConnection *wide, int texts, const QString &longFolder)
 {
     const QStringList files = LongTables::fileNames();
+    std::optional<Transaction> tx;
+    if (wide)
+        tx.emplace(*wide);
     for (int t = 0; t < files.size(); ++t) {
-        const QString error = writeOne(QDir(folder).filePath(files.at(t)), t == 0);
+        const QString error
+            = finishOne(t == 0, wide, texts,
+                        longFolder.isEmpty() ? QString() : QDir(longFolder).filePath(files.at(t)));
         if (!error.isEmpty())
             return error;
     }
+    if (tx)
+        tx->commit();
     return QString();
 }
 

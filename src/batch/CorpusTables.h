@@ -83,10 +83,14 @@ public:
     // The corpus tables the views of the merge SQL read for coverage, range
     // and the long files, from the counts.
     void fill(SqliteConnection &db) const;
-    // types_long.tsv and headwords_long.tsv into `folder`, as LongTables
-    // writes them; once, as the rows are gone after. Returns an empty text
-    // or the path and the system's reason.
-    QString writeLong(const QString &folder);
+    // The rows by type and text, then by headword and text, each read once
+    // (they are gone after) in the order of the type and headword lists:
+    // into the tables with a column per text (`stats_types`,
+    // `stats_headwords`, made anew for `texts` texts) when `wide` is given,
+    // and into types_long.tsv and headwords_long.tsv, as LongTables writes
+    // them, when `longFolder` is not empty. Returns an empty text or the
+    // path and the system's reason.
+    QString finish(SqliteConnection *wide, int texts, const QString &longFolder);
 
 private:
     struct Key
@@ -110,7 +114,7 @@ private:
     int typeId(const QByteArray &type);
     int headwordId(const QByteArray &headword, bool isNull);
     QVector<int> byFrequency(const QVector<Key> &keys) const;
-    QString writeOne(const QString &path, bool byType);
+    QString finishOne(bool byType, SqliteConnection *wide, int texts, const QString &longPath);
 
     QVector<Key> m_types;
     QHash<QByteArray, int> m_typeIds;

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LongTables.h"
 
-#include "FrequencyStatsBuilder.h"
-#include "ProfileScan.h"
-#include "StatsTexts.h"
 #include "TableExport.h"
 #include "helper_WriteFile.h"
 
@@ -13,42 +10,6 @@
 #include <algorithm>
 
 namespace LongTables {
-
-namespace {
-
-QString writeOne(const ProfileScan &scan, const QString &path, bool byType,
-                 const QVector<int> &fileNo, const QVector<QByteArray> &names)
-{
-    QVector<FrequencyStatsBuilder::KeyCounts> keys = FrequencyStatsBuilder::count(scan, byType);
-    FrequencyStatsBuilder::orderByFrequency(keys, scan, byType);
-    // Types' levels count the leading row's level as the wide table does.
-    const qint64 levelOffset = byType ? 1 : 0;
-
-    Writer file(path, byType);
-    QVector<QPair<int, qint64>> perText;
-    for (const auto &counts : qAsConst(keys)) {
-        const auto &first = counts.files.first();
-        const int headword = byType ? first.headword : counts.key;
-        file.startKey(byType ? scan.form(counts.key) : QByteArray(),
-                      headword != ProfileScan::none ? std::optional(scan.headword(headword))
-                                                    : std::nullopt,
-                      first.hasLevel ? std::optional(first.level + levelOffset) : std::nullopt);
-        perText.clear();
-        for (const auto &f : counts.files) {
-            const int no = fileNo.value(f.file, -1);
-            if (no >= 0)
-                perText.append({no, f.count});
-        }
-        std::sort(perText.begin(), perText.end());
-        for (const auto &[no, count] : qAsConst(perText)) {
-            if (!file.addLine(no + 1, names.at(no), count))
-                return file.finish();
-        }
-    }
-    return file.finish();
-}
-
-} // namespace
 
 QStringList fileNames()
 {
@@ -110,33 +71,6 @@ QString Writer::finish()
     const QString reason = m_file.errorString();
     m_file.cancelWriting();
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), reason);
-}
-
-QString write(SqliteConnection &con, const QString &folder)
-{
-    const auto scan = ProfileScan::of(con);
-    const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(con);
-    // The scan numbers the texts in the order their rows were met.
-    QVector<int> fileNo;
-    QVector<QByteArray> utf8Names;
-    for (int i = 0; i < texts.size(); ++i) {
-        const int file = scan->fileNumber(texts.at(i).fileId);
-        utf8Names << TableExport::tsvField(texts.at(i).name.toUtf8());
-        if (file == ProfileScan::none)
-            continue;
-        while (fileNo.size() <= file)
-            fileNo.append(-1);
-        if (fileNo.at(file) < 0)
-            fileNo[file] = i;
-    }
-    const QDir dir(folder);
-    const QStringList files = fileNames();
-    for (int t = 0; t < files.size(); ++t) {
-        const QString error = writeOne(*scan, dir.filePath(files.at(t)), t == 0, fileNo, utf8Names);
-        if (!error.isEmpty())
-            return error;
-    }
-    return QString();
 }
 
 } // namespace LongTables
