@@ -14,7 +14,7 @@ fail() {
 }
 
 [ $# -ge 2 ] || fail "usage: merge-shards.sh OUT SHARD_DIR..."
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+here="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)"
 batch="${LEXORIA_BATCH:-}"
 if [ -z "$batch" ]; then
     if [ -x "$here/../../bin/lexoria-batch" ]; then
@@ -23,6 +23,8 @@ if [ -z "$batch" ]; then
         batch="$(command -v lexoria-batch)" || fail "lexoria-batch is not installed."
     fi
 fi
+# Every name goes to lexoria-batch as an argument of its own, the shards
+# after "--", so that no name is read as an option or by a shell.
 out="$1"
 shift
 "$batch" --quiet --merge "$out" -- "$@"

@@ -3,6 +3,7 @@
 // unlike or incomplete shards are refused.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -19,12 +20,14 @@ struct Run
 };
 
 Run runProgram(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               const QString &workingDirectory = QString())
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start();
     Run run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
@@ -35,21 +38,33 @@ Run runProgram(const QString &program, const QStringList &arguments,
     return run;
 }
 
-Run runBatch(const QStringList &arguments)
+Run runBatch(const QStringList &arguments, const QString &workingDirectory = QString())
 {
-    return runProgram(QStringLiteral(LEXORIA_BATCH), QStringList {"--quiet"} + arguments);
+    return runProgram(QStringLiteral(LEXORIA_BATCH), QStringList {"--quiet"} + arguments,
+                      QProcessEnvironment::systemEnvironment(), workingDirectory);
 }
 
 enum class Engine { Sqlite, DuckDb };
 
-Run merge(const QString &out, const QStringList &shards, Engine engine = Engine::Sqlite)
+Run merge(const QString &out, const QStringList &shards, Engine engine = Engine::Sqlite,
+          const QString &workingDirectory = QString())
 {
     QStringList arguments {"--merge", out};
     if (engine == Engine::DuckDb)
         arguments << "--engine"
                   << "duckdb"
                   << "--duckdb" << LEXORIA_DUCKDB_DIR;
-    return runBatch(arguments + QStringList {"--"} + shards);
+    return runBatch(arguments + QStringList {"--"} + shards, workingDirectory);
+}
+
+// merge-shards.sh, which calls the lexoria-batch under test.
+Run mergeScript(const QString &out, const QStringList &shards,
+                const QString &workingDirectory = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LEXORIA_BATCH", LEXORIA_BATCH);
+    return runProgram("bash", QStringList {LEXORIA_MERGE_SCRIPT, out} + shards, environment,
+                      workingDirectory);
 }
 
 QByteArray bytes(const QString &path)
@@ -90,6 +105,10 @@ void write(const QString &path, const QByteArray &text)
 
 Q_DECLARE_METATYPE(Engine)
 
+// How a merge is asked for: the program with either engine, or the script.
+enum class Merger { Sqlite, DuckDb, Script };
+Q_DECLARE_METATYPE(Merger)
+
 class TestShards : public QObject
 {
     Q_OBJECT
@@ -99,6 +118,8 @@ private slots:
     void mergedEqualsOneRun_data();
     void mergedEqualsOneRun();
     void wrapperScript();
+    void awkwardShardNames_data();
+    void awkwardShardNames();
     void manyTextsInOneRun();
     void countedInMemoryAsMerged_data();
     void countedInMemoryAsMerged();
@@ -285,6 +306,105 @@ void TestShards::wrapperScript()
     run = script(QStringList {m_dir.filePath("wrapped-missing")} + shardFolders(3, false).mid(1));
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains("is missing"), qPrintable(run.err));
+}
+
+void TestShards::awkwardShardNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("decoy");
+    QTest::addColumn<Merger>("merger");
+    QTest::addColumn<bool>("relative");
+    // Each would run "touch PWNED" if it reached a shell or the sqlite3
+    // shell's ".import", end a quoted SQL string, or be read as an option or
+    // a glob; shard 1's folder has the name, shards 2 and 3 the name and
+    // their number, so that "a*" as a glob would take all three. A decoy
+    // beside them, a copy of shard 3, is what the name matches as a glob.
+    const QList<std::tuple<const char *, QString, QString>> names {
+        {"pipe", "|touch PWNED;echo ", ""},
+        {"dash", "--help", ""},
+        {"dot", ".hidden", ""},
+        {"apostrophe", "it's'; touch PWNED; '", ""},
+        {"double quote", "say \"hi\"; touch PWNED", ""},
+        {"semicolon", "a;touch PWNED;", ""},
+        {"command substitution", "$(touch PWNED)`touch PWNED`", ""},
+        {"tab", "tab\there", ""},
+        {"line break", "line\n.shell touch PWNED\n", ""},
+        {"star", "a*", ""},
+        {"question mark", "a?", "ab"},
+        {"brackets", "s[1]", "s1"},
+    };
+    const QList<QPair<const char *, Merger>> mergers {
+        {"SQLite", Merger::Sqlite}, {"DuckDB", Merger::DuckDb}, {"script", Merger::Script}};
+    for (const auto &[label, name, decoy] : names) {
+        for (const auto &[how, merger] : mergers) {
+            for (const bool relative : {true, false})
+                QTest::addRow("%s, %s, %s", label, how, relative ? "relative" : "absolute")
+                    << name << decoy << merger << relative;
+        }
+    }
+}
+
+// A folder's name is outside input: shards kept under such names, and an
+// output folder of such a name, merge into the files of one run, and no
+// command runs, whether the names are given as they are from the folder
+// that holds them or as absolute paths.
+void TestShards::awkwardShardNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, decoy);
+    QFETCH(Merger, merger);
+    QFETCH(bool, relative);
+    const QString marker = "PWNED";
+    const auto markers = [&]() {
+        QStringList found;
+        QDirIterator it(m_dir.path(), {marker}, QDir::AllEntries | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        if (QFileInfo::exists(QDir::current().filePath(marker)))
+            found << QDir::current().filePath(marker);
+        return found;
+    };
+    QVERIFY2(markers().isEmpty(), qPrintable(markers().join(", ")));
+
+    // The shards are made under their names by runs in the folder that
+    // holds them.
+    const QString home = m_dir.filePath(QStringLiteral("awkward-%1").arg(qHash(name)));
+    QDir().mkpath(home);
+    QStringList shards;
+    for (int k = 1; k <= 3; ++k) {
+        const QString shard = k == 1 ? name : name + QString::number(k);
+        shards << shard;
+        if (QFile::exists(QDir(home).filePath(shard + "/manifest.tsv")))
+            continue;
+        const Run run = runBatch(
+            settings(false)
+                + QStringList {"--shard", QStringLiteral("%1/3").arg(k), "--out", shard, "--"}
+                + m_texts,
+            home);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+    }
+    if (!decoy.isEmpty() && !QFile::exists(QDir(home).filePath(decoy))) {
+        QDir().mkpath(QDir(home).filePath(decoy));
+        const QDir third(QDir(home).filePath(shards.last()));
+        for (const QString &file : third.entryList(QDir::Files))
+            QVERIFY(QFile::copy(third.filePath(file), QDir(home).filePath(decoy + "/" + file)));
+    }
+    QVERIFY2(markers().isEmpty(), qPrintable(markers().join(", ")));
+
+    QString out = name + "-merged";
+    if (!relative) {
+        out = QDir(home).filePath(out);
+        for (QString &shard : shards)
+            shard = QDir(home).filePath(shard);
+    }
+    QDir(QDir(home).filePath(name + "-merged")).removeRecursively();
+    const Run run = merger == Merger::Script
+        ? mergeScript(out, shards, home)
+        : merge(out, shards, merger == Merger::Sqlite ? Engine::Sqlite : Engine::DuckDb, home);
+    QVERIFY2(markers().isEmpty(), qPrintable(markers().join(", ")));
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    compareFolders(QDir(home).filePath(name + "-merged"), singleRun(false, QString()));
 }
 
 // Past the column limit a single run counts each text as it goes and makes

@@ -243,7 +243,9 @@ void insertJsonRows(SqliteConnection &db, const QString &table, const QString &p
 void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &shards,
                const QStringList &queries, const QStringList &tables, const QString &scratch)
 {
-    const QString folder = duckdbFolder(o);
+    // Absolute, since Node runs in the scratch folder and would take a name
+    // that begins with "-" for an option.
+    const QString folder = QFileInfo(duckdbFolder(o)).absoluteFilePath();
     const QString script = QDir(folder).filePath(QStringLiteral("merge-shards.mjs"));
     if (!QFileInfo(script).isFile())
         throw Fatal {QStringLiteral("the DuckDB merge script %1 is missing.").arg(native(script))};
@@ -256,18 +258,27 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &s
         throw Fatal {QStringLiteral("--engine duckdb needs Node.js (the program \"node\"), which "
                                     "is not installed.")};
 
-    QJsonArray shardFolders;
-    for (const QString &shard : shards)
-        shardFolders.append(QFileInfo(shard).absoluteFilePath());
+    // DuckDB's SQL names the files it reads, and it reads those names as
+    // globs: a folder's own name would be SQL text and a pattern. It sees
+    // only links of names of our own, beside it in the scratch folder, its
+    // working directory.
+    QJsonArray links;
+    for (int k = 0; k < shards.size(); ++k) {
+        const QString link = QStringLiteral("shard-%1").arg(k + 1);
+        if (!QFile::link(QFileInfo(shards.at(k)).absoluteFilePath(), QDir(scratch).filePath(link)))
+            throw Fatal {QStringLiteral("no link to %1 could be made in the temporary folder %2.")
+                             .arg(native(shards.at(k)), native(scratch))};
+        links.append(link);
+    }
     QJsonObject job;
     job.insert(QStringLiteral("sql"), CorpusTables::sql());
-    job.insert(QStringLiteral("shards"), shardFolders);
+    job.insert(QStringLiteral("shards"), links);
     job.insert(QStringLiteral("queries"), QJsonArray::fromStringList(queries));
-    job.insert(QStringLiteral("out"), scratch);
 
     QProcess process;
     process.setProgram(node);
     process.setArguments({script});
+    process.setWorkingDirectory(scratch);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted())

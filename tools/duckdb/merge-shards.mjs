@@ -2,16 +2,24 @@
 // The DuckDB engine of `lexoria-batch --merge ... --engine duckdb`, which
 // checks the shards, hands this script the job on standard input and writes
 // the files itself:
-//   { "sql": the merge SQL, "shards": [folders], "queries": [SELECTs],
-//     "out": a folder }
-// DuckDB reads the shards' TSV files, runs the merge SQL, then each query;
-// query K's rows go to OUT/K.jsonl, one JSON array a row. Status 0 when
-// every file is written; otherwise the reason on standard error.
+//   { "sql": the merge SQL, "shards": [names], "queries": [SELECTs] }
+// Each name is that of a link to a shard's folder in the working directory,
+// which lexoria-batch made: a file name in DuckDB's SQL is SQL text and a
+// glob, so no folder's own name may reach it. DuckDB reads the shards' TSV
+// files, runs the merge SQL, then each query; query K's rows go to K.jsonl in
+// the working directory, one JSON array a row. Status 0 when every file is
+// written; otherwise the reason on standard error.
 import { DuckDBInstance, DuckDBTypeId } from '@duckdb/node-api';
 import { closeSync, openSync, readFileSync, writeSync } from 'node:fs';
-import { join } from 'node:path';
 
 const job = JSON.parse(readFileSync(0, 'utf8'));
+for (const name of job.shards) {
+    if (!/^[A-Za-z0-9_-]+$/.test(name)) {
+        process.stderr.write(`merge-shards.mjs: ${JSON.stringify(name)} is not a link's name `
+            + 'of letters, digits, "-" and "_".\n');
+        process.exit(2);
+    }
+}
 
 // The shards' tables as lexoria-batch writes them: a header line, cells
 // quoted when they hold a tab, a line break or a quote, an empty cell for
@@ -26,12 +34,11 @@ const columns = {
     levels: "level: 'BIGINT', kind: 'VARCHAR', list_name: 'VARCHAR', types: 'BIGINT', "
         + "pos_tags: 'BIGINT', headwords: 'BIGINT'",
 };
-const literal = (text) => `'${text.replaceAll("'", "''")}'`;
 
 const db = await DuckDBInstance.create(':memory:');
 const con = await db.connect();
 for (const [table, types] of Object.entries(columns)) {
-    const files = job.shards.map((dir) => literal(join(dir, `${table}.tsv`))).join(', ');
+    const files = job.shards.map((name) => `'${name}/${table}.tsv'`).join(', ');
     await con.run(`CREATE TABLE ${table} AS SELECT * FROM read_csv([${files}], delim = '\t', `
         + `header = true, quote = '"', escape = '"', nullstr = '', new_line = '\\n', `
         + `strict_mode = true, columns = {${types}})`);
@@ -54,7 +61,7 @@ function plain(value, type) {
 }
 
 for (const [k, query] of job.queries.entries()) {
-    const file = openSync(join(job.out, `${k}.jsonl`), 'w');
+    const file = openSync(`${k}.jsonl`, 'w');
     const result = await con.stream(query);
     const types = result.columnTypes();
     for await (const rows of result.yieldRows()) {
