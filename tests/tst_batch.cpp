@@ -313,6 +313,16 @@ void TestBatch::exitStatus_data()
                                     << "Unknown option 'fast'" << QString();
     QTest::newRow("bad format") << QStringList {"--format", "csv", "--out", "@out", "@texts"} << 2
                                 << "--format is tsv, xlsx or both" << QString();
+    // A shard writes its per-text tables only; the merge writes the rest.
+    QTest::newRow("a shard asked for a workbook")
+        << QStringList {"--shard", "1/2", "--format", "xlsx", "--out", "@out", "@texts"} << 2
+        << "--format xlsx does not go with --shard" << QString();
+    QTest::newRow("a shard asked for both formats")
+        << QStringList {"--shard", "1/2", "--format", "both", "--out", "@out", "@texts"} << 2
+        << "--format both does not go with --shard" << QString();
+    QTest::newRow("a shard asked for long files")
+        << QStringList {"--shard", "1/2", "--long", "--out", "@out", "@texts"} << 2
+        << "--long does not go with --shard" << QString();
     QTest::newRow("everything read")
         << QStringList {"--out", "@out", "@texts"} << 0 << QString() << all;
 
