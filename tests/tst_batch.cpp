@@ -342,6 +342,26 @@ void TestBatch::exitStatus_data()
     QTest::newRow("extensions in capitals")
         << QStringList {"--out", "@out", "@caps"} << 0 << QString() << "\tUPPER\t";
 
+    // Links in a folder walked: to a file they are followed, to a folder
+    // they are not (nor in the window), and one that leads nowhere is a text
+    // that cannot be read.
+    QTest::newRow("a link to a text")
+        << QStringList {"--out", "@out", "@texts", "@alias"} << 0 << QString() << "\tupper\t";
+    QTest::newRow("a link to a folder")
+        << QStringList {"--out", "@out", "@texts", "@shelf"} << 1
+        << "/shelf/caps: a link to a folder is not followed, as in the window" << all;
+    QTest::newRow("a link to itself")
+        << QStringList {"--out", "@out", "@texts", "@loop"} << 1
+        << "loop.txt is a link that leads to itself (a loop of links)" << all;
+    QTest::newRow("a link that leads nowhere")
+        << QStringList {"--out", "@out", "@texts", "@dangling"} << 1
+        << "nowhere.txt is a link that leads nowhere: \"@dangling/gone.txt\", where it leads"
+        << all;
+    QTest::newRow("a UTF-16 text without its mark")
+        << QStringList {"--out", "@out", "@texts", "@utf16.txt"} << 1
+        << "utf16.txt is not UTF-8 text (it looks like UTF-16 text without a byte-order mark"
+        << all;
+
     // Settings and lists that would silently mean no list.
     QTest::newRow("missing settings file")
         << QStringList {"--settings", "@missing.ini", "--out", "@out", "@texts"} << 2
@@ -444,6 +464,13 @@ void TestBatch::exitStatus()
     QDir().mkpath(ws->path("slow"));
     ws->writeText("slow/slow.txt", "cat " + QString(5000, 'a') + " cab");
     QDir().mkpath(ws->path("folder.db.lock"));
+    for (const char *linked : {"alias", "shelf", "loop", "dangling"})
+        QDir().mkpath(ws->path(linked));
+    QVERIFY(QFile::link(ws->path("caps/UPPER.TXT"), ws->path("alias/upper.txt")));
+    QVERIFY(QFile::link(ws->path("caps"), ws->path("shelf/caps")));
+    QVERIFY(QFile::link("loop.txt", ws->path("loop/loop.txt")));
+    QVERIFY(QFile::link("gone.txt", ws->path("dangling/nowhere.txt")));
+    ws->writeFile("utf16.txt", QByteArray("c\0a\0t\0 \0g\0o\0", 12));
     QByteArray sqlite("SQLite format 3", 16);
     ws->writeFile("old.db", sqlite);
     // Settings files that name a list that is not there.

@@ -223,7 +223,11 @@ void Run::setUp()
     for (const QString &folder : found.unlistedFolders)
         printError(
             QStringLiteral("could not read the folder %1; its texts are left out").arg(folder));
-    if (!found.unlistedFolders.isEmpty())
+    for (const QString &link : found.folderLinks)
+        printError(QStringLiteral("skipped %1: a link to a folder is not followed, as in the "
+                                  "window; give the folder itself to take its texts")
+                       .arg(native(link)));
+    if (!found.unlistedFolders.isEmpty() || !found.folderLinks.isEmpty())
         m_status = 1;
 
     m_output.emplace(o.outDir);
