@@ -489,6 +489,7 @@ void TestBatch::exitStatus()
     ws->writeFile("utf16.txt", QByteArray("c\0a\0t\0 \0g\0o\0", 12));
     QByteArray sqlite("SQLite format 3", 16);
     ws->writeFile("old.db", sqlite);
+    ws->writeFile("old.db-wal", "earlier");
     // Settings files that name a list that is not there.
     const QString gone = ws->path("gone");
     const auto settingsNaming = [&](const QString &key) {
@@ -540,6 +541,7 @@ void TestBatch::exitStatus()
     // other; the one built for it is gone either way.
     const bool replaced = arguments.contains("--replace-db") && status != 2;
     QCOMPARE(readBytes(ws->path("old.db")) == sqlite, !replaced);
+    QCOMPARE(QFileInfo::exists(ws->path("old.db-wal")), !replaced);
     QCOMPARE(QDir(ws->path(".")).entryList({".old.db*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
 

@@ -69,23 +69,25 @@ QString BatchDatabase::makeBuildFile(const QString &path)
 
 QString BatchDatabase::keep()
 {
-    // An earlier database's journal would be read as the new one's.
-    for (const QString &suffix : journalSuffixes) {
-        if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
-            return QStringLiteral("the database \"%1\" cannot be replaced: %2 cannot be "
-                                  "removed.")
-                .arg(native(m_path), native(m_path + suffix));
-    }
-    // rename() replaces the earlier file in one step, which QFile::rename does not.
+    // rename() replaces the earlier file in one step, which QFile::rename does
+    // not; until it has, the earlier database is whole, journals and all.
     if (std::rename(QFile::encodeName(m_building).constData(),
                     QFile::encodeName(m_path).constData())
         != 0)
         return QStringLiteral("the database \"%1\" cannot be moved into place: %2")
             .arg(native(m_path), QString::fromLocal8Bit(strerror(errno)));
-    // A closed connection leaves no journal; one that is there is stale.
+    // A closed connection leaves no journal, so one beside the built file is
+    // stale, and the earlier database's would be read as the new one's: the
+    // lock keeps everyone out until they are gone.
     for (const QString &suffix : journalSuffixes)
         QFile::remove(m_building + suffix);
     m_building.clear();
+    for (const QString &suffix : journalSuffixes) {
+        if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
+            return QStringLiteral("the earlier journal %1 of the database cannot be removed; "
+                                  "remove it before the database is opened.")
+                .arg(native(m_path + suffix));
+    }
     return QString();
 }
 
