@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
 #include <quazip5/quazip.h>
@@ -94,6 +95,10 @@ private slots:
     void unreadableFolders();
     void interruptedRunLeavesNothing_data();
     void interruptedRunLeavesNothing();
+    void workingDatabaseFailureNamesIt_data();
+    void workingDatabaseFailureNamesIt();
+    void killedRunsLeaveNothingForLong_data();
+    void killedRunsLeaveNothingForLong();
     void moreTextsThanColumns();
 
 private:
@@ -313,6 +318,16 @@ void TestBatch::exitStatus_data()
                                     << "Unknown option 'fast'" << QString();
     QTest::newRow("bad format") << QStringList {"--format", "csv", "--out", "@out", "@texts"} << 2
                                 << "--format is tsv, xlsx or both" << QString();
+    // A shard writes its per-text tables only; the merge writes the rest.
+    QTest::newRow("a shard asked for a workbook")
+        << QStringList {"--shard", "1/2", "--format", "xlsx", "--out", "@out", "@texts"} << 2
+        << "--format xlsx does not go with --shard" << QString();
+    QTest::newRow("a shard asked for both formats")
+        << QStringList {"--shard", "1/2", "--format", "both", "--out", "@out", "@texts"} << 2
+        << "--format both does not go with --shard" << QString();
+    QTest::newRow("a shard asked for long files")
+        << QStringList {"--shard", "1/2", "--long", "--out", "@out", "@texts"} << 2
+        << "--long does not go with --shard" << QString();
     QTest::newRow("everything read")
         << QStringList {"--out", "@out", "@texts"} << 0 << QString() << all;
 
@@ -331,6 +346,26 @@ void TestBatch::exitStatus_data()
         << QStringList {"--out", "@out", "@pipe.txt"} << 2 << "is not a regular file" << QString();
     QTest::newRow("extensions in capitals")
         << QStringList {"--out", "@out", "@caps"} << 0 << QString() << "\tUPPER\t";
+
+    // Links in a folder walked: to a file they are followed, to a folder
+    // they are not (nor in the window), and one that leads nowhere is a text
+    // that cannot be read.
+    QTest::newRow("a link to a text")
+        << QStringList {"--out", "@out", "@texts", "@alias"} << 0 << QString() << "\tupper\t";
+    QTest::newRow("a link to a folder")
+        << QStringList {"--out", "@out", "@texts", "@shelf"} << 1
+        << "/shelf/caps: a link to a folder is not followed, as in the window" << all;
+    QTest::newRow("a link to itself")
+        << QStringList {"--out", "@out", "@texts", "@loop"} << 1
+        << "loop.txt is a link that leads to itself (a loop of links)" << all;
+    QTest::newRow("a link that leads nowhere")
+        << QStringList {"--out", "@out", "@texts", "@dangling"} << 1
+        << "nowhere.txt is a link that leads nowhere: \"@dangling/gone.txt\", where it leads"
+        << all;
+    QTest::newRow("a UTF-16 text without its mark")
+        << QStringList {"--out", "@out", "@texts", "@utf16.txt"} << 1
+        << "utf16.txt is not UTF-8 text (it looks like UTF-16 text without a byte-order mark"
+        << all;
 
     // Settings and lists that would silently mean no list.
     QTest::newRow("missing settings file")
@@ -397,7 +432,12 @@ void TestBatch::exitStatus_data()
 
     // Outputs and the working database.
     QTest::newRow("output folder is a file")
-        << QStringList {"--out", "@ignore.txt", "@texts"} << 2 << "cannot be" << QString();
+        << QStringList {"--out", "@ignore.txt", "@texts"} << 2
+        << "the output folder \"@ignore.txt\" cannot be made: a file of that name is in the way."
+        << QString();
+    QTest::newRow("a file in the output folder's path")
+        << QStringList {"--out", "@ignore.txt/out", "@texts"} << 2
+        << "the output folder \"@ignore.txt/out\" cannot be made: Not a directory." << QString();
     QTest::newRow("not a database kept")
         << QStringList {"--db", "@ignore.txt", "--out", "@out", "@texts"} << 2
         << "is not an SQLite database" << QString();
@@ -407,6 +447,12 @@ void TestBatch::exitStatus_data()
     QTest::newRow("a database replaced when asked")
         << QStringList {"--db", "@old.db", "--replace-db", "--out", "@out", "@texts"} << 0
         << QString() << all;
+    QTest::newRow("a database replaced by a run with problems")
+        << QStringList {"--db", "@old.db", "--replace-db", "--out", "@out", "@texts", "@bad.txt"}
+        << 1 << "could not read" << all;
+    QTest::newRow("a database kept when the run fails")
+        << QStringList {"--db", "@old.db", "--replace-db", "--out", "@ignore.txt", "@texts"} << 2
+        << "cannot be made" << QString();
     QTest::newRow("a database the window uses")
         << QStringList {"--db", "@locked.db", "--out", "@out", "@texts"} << 2 << "is in use by"
         << QString();
@@ -434,8 +480,16 @@ void TestBatch::exitStatus()
     QDir().mkpath(ws->path("slow"));
     ws->writeText("slow/slow.txt", "cat " + QString(5000, 'a') + " cab");
     QDir().mkpath(ws->path("folder.db.lock"));
+    for (const char *linked : {"alias", "shelf", "loop", "dangling"})
+        QDir().mkpath(ws->path(linked));
+    QVERIFY(QFile::link(ws->path("caps/UPPER.TXT"), ws->path("alias/upper.txt")));
+    QVERIFY(QFile::link(ws->path("caps"), ws->path("shelf/caps")));
+    QVERIFY(QFile::link("loop.txt", ws->path("loop/loop.txt")));
+    QVERIFY(QFile::link("gone.txt", ws->path("dangling/nowhere.txt")));
+    ws->writeFile("utf16.txt", QByteArray("c\0a\0t\0 \0g\0o\0", 12));
     QByteArray sqlite("SQLite format 3", 16);
     ws->writeFile("old.db", sqlite);
+    ws->writeFile("old.db-wal", "earlier");
     // Settings files that name a list that is not there.
     const QString gone = ws->path("gone");
     const auto settingsNaming = [&](const QString &key) {
@@ -482,6 +536,14 @@ void TestBatch::exitStatus()
         if (status == 2)
             QVERIFY2(run.err.count('\n') <= 2, qPrintable(run.err));
     }
+
+    // An earlier database is replaced by a run that finishes, and by no
+    // other; the one built for it is gone either way.
+    const bool replaced = arguments.contains("--replace-db") && status != 2;
+    QCOMPARE(readBytes(ws->path("old.db")) == sqlite, !replaced);
+    QCOMPARE(QFileInfo::exists(ws->path("old.db-wal")), !replaced);
+    QCOMPARE(QDir(ws->path(".")).entryList({".old.db*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 
     // The user's file stays; the earlier run's files are all replaced or
     // removed by a run that writes, and all kept by one that does not start.
@@ -560,13 +622,23 @@ void TestBatch::unreadableFolders()
 void TestBatch::interruptedRunLeavesNothing_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<bool>("replaceDb"); // a complete database kept from before
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT, replacing a database") << int(SIGINT) << true;
 }
 
 void TestBatch::interruptedRunLeavesNothing()
 {
     QFETCH(int, signal);
+    QFETCH(bool, replaceDb);
+    const QString kept = ws->path("kept.db");
+    QByteArray complete;
+    if (replaceDb) {
+        QCOMPARE(runBatch({"--quiet", "--db", kept, "--out", ws->path("first"), folder}).status, 0);
+        complete = readBytes(kept);
+        QVERIFY(complete.size() > 4096);
+    }
     const QString many = ws->path("many");
     QDir().mkpath(many);
     for (int i = 1; i <= 400; ++i)
@@ -583,7 +655,9 @@ void TestBatch::interruptedRunLeavesNothing()
     env.insert("TMPDIR", tmp);
     process.setProcessEnvironment(env);
     process.setProgram(QStringLiteral(LEXORIA_BATCH));
-    process.setArguments({"--out", out, many});
+    process.setArguments(
+        QStringList {"--out", out, many}
+        + (replaceDb ? QStringList {"--db", kept, "--replace-db"} : QStringList()));
     process.setReadChannel(QProcess::StandardError);
     process.start();
     // Stopped while it profiles the texts.
@@ -595,7 +669,8 @@ void TestBatch::interruptedRunLeavesNothing()
             return err.contains("Profiling 400 texts");
         },
         60000));
-    QVERIFY2(!QDir(tmp).isEmpty(), "the working database is in the temporary folder");
+    if (!replaceDb)
+        QVERIFY2(!QDir(tmp).isEmpty(), "the working database is in the temporary folder");
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
@@ -608,6 +683,137 @@ void TestBatch::interruptedRunLeavesNothing()
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {"Range Stats.tsv"});
     QCOMPARE(readBytes(QDir(out).filePath("Range Stats.tsv")), QByteArray("earlier\n"));
+    // The database of the run before stays whole, and none is built beside it.
+    if (replaceDb) {
+        QVERIFY(readBytes(kept) == complete);
+        QCOMPARE(QDir(ws->path(".")).entryList({".kept.db*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+}
+
+void TestBatch::workingDatabaseFailureNamesIt_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("kept with --db") << true;
+    QTest::newRow("scratch") << false;
+}
+
+void TestBatch::workingDatabaseFailureNamesIt()
+{
+    QFETCH(bool, kept);
+    // Writes past 256 KiB fail as on a full disk: the default lists alone
+    // take more than that.
+    const QString out = ws->path("out");
+    const QString tmp = ws->path("tmp");
+    QDir().mkpath(tmp);
+    const QString db = ws->path("kept.db");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    process.setProcessEnvironment(env);
+    process.setProgram("/bin/sh");
+    QStringList arguments {"-c",
+                           "trap '' XFSZ; ulimit -f 512; exec \"$0\" \"$@\"",
+                           QStringLiteral(LEXORIA_BATCH),
+                           "--quiet",
+                           "--out",
+                           out,
+                           folder};
+    if (kept)
+        arguments << "--db" << db;
+    process.setArguments(arguments);
+    process.start();
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 2);
+    const QString named = kept
+        ? QStringLiteral("the working database \"%1\" failed: ").arg(db)
+        : QStringLiteral("the working database \"%1/lexoria-batch-").arg(tmp);
+    QVERIFY2(err.startsWith("lexoria-batch: " + named), qPrintable(err));
+    QVERIFY2(err.count('\n') == 1, qPrintable(err));
+    // Nothing of the run stays: no database, no scratch folder, no files.
+    QCOMPARE(QDir(ws->path(".")).entryList({"*kept.db*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestBatch::killedRunsLeaveNothingForLong_data()
+{
+    QTest::addColumn<QString>("where"); // out, tmp or db
+    QTest::addColumn<QString>("owner"); // gone, live or elsewhere
+    QTest::addColumn<bool>("removed");
+    for (const char *where : {"out", "tmp", "db"}) {
+        QTest::addRow("%s, its process gone", where) << where << "gone" << true;
+        QTest::addRow("%s, its process live", where) << where << "live" << false;
+        QTest::addRow("%s, of another host", where) << where << "elsewhere" << false;
+    }
+}
+
+void TestBatch::killedRunsLeaveNothingForLong()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, owner);
+    QFETCH(bool, removed);
+    // The process id of one that has ended.
+    QProcess ended;
+    ended.start("true", QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished());
+
+    // What a run killed outright leaves: its staging folder in the output
+    // folder, its scratch database's folder in the temporary one, or the
+    // database it was building beside --db.
+    const QString out = ws->path("out");
+    const QString tmp = ws->path("tmp");
+    QDir().mkpath(out);
+    QDir().mkpath(tmp);
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
+    const qint64 pid = owner == "live" ? QCoreApplication::applicationPid() : gone;
+    const QString tag = QStringLiteral("%1-%2-Ab12Cd")
+                            .arg(owner == "elsewhere" ? QStringLiteral("other-host.example") : host)
+                            .arg(pid);
+    QStringList left;
+    if (where == "out") {
+        left << "out/.lexoria-batch-" + tag;
+        QDir().mkpath(ws->path(left.first()));
+        ws->writeText(left.first() + "/Range Stats.tsv", "half\n");
+    } else if (where == "tmp") {
+        left << "tmp/lexoria-batch-" + tag;
+        QDir().mkpath(ws->path(left.first()));
+        ws->writeText(left.first() + "/batch.db", "half");
+    } else {
+        left << ".kept.db.lexoria-batch-" + tag << ".kept.db.lexoria-batch-" + tag + "-wal";
+        for (const QString &name : left)
+            ws->writeText(name, "half");
+    }
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral(LEXORIA_BATCH));
+    process.setArguments({"--quiet", "--out", out, "--db", ws->path("kept.db"), folder});
+    if (where == "tmp")
+        process.setArguments({"--quiet", "--out", out, folder});
+    process.start();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    for (const QString &name : left)
+        QVERIFY2(QFileInfo::exists(ws->path(name)) != removed, qPrintable(name));
+    // The run's own are gone, and the kept database is in place.
+    const QStringList mine = QDir(where == "tmp"       ? tmp
+                                      : where == "out" ? out
+                                                       : ws->path("."))
+                                 .entryList({"*" + QString::number(process.processId()) + "-*"},
+                                            QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(mine, QStringList());
+    QCOMPARE(QFileInfo::exists(ws->path("kept.db")), where != "tmp");
 }
 
 void TestBatch::moreTextsThanColumns()

@@ -300,9 +300,20 @@ void TestGetContent::plainText_data()
            "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
     QTest::newRow("UTF-16")
         << QByteArray("\xFF\xFEw\0o\0", 6) << ""
-        << "UnicodeDecodeError: text.txt is not UTF-8 text (invalid UTF-8 byte 0xff at position "
-           "0). "
+        << "UnicodeDecodeError: text.txt is not UTF-8 text (it is UTF-16 text, as its "
+           "byte-order mark says). "
            "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
+    // Valid UTF-8 as it stands, which would give one-letter words.
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes;
+        for (const char c : QByteArray("utf words\n"))
+            bytes += bigEndian ? QByteArray("\0", 1) + c : c + QByteArray("\0", 1);
+        QTest::addRow("UTF-16 %s without a mark", bigEndian ? "BE" : "LE")
+            << bytes << ""
+            << "UnicodeDecodeError: text.txt is not UTF-8 text (it looks like UTF-16 text "
+               "without a byte-order mark: a zero byte in 10 of its first 10 byte pairs). "
+               "Save it as UTF-8 (in most editors: Save As, encoding UTF-8) and open it again.";
+    }
 }
 
 void TestGetContent::plainText()
@@ -330,6 +341,8 @@ void TestGetContent::unreadableFiles_data()
         row("folder", "is a folder, not a file. Open the files inside it instead.");
         row("pipe", "is not a regular file (it is a pipe, a socket or a device).");
         row("no permission", "cannot be opened (Permission denied). Check that you may read it");
+        row("link to itself", "is a link that leads to itself (a loop of links), not to a file.");
+        row("link to nothing", "is a link that leads nowhere: \"");
     }
 }
 
@@ -350,6 +363,10 @@ void TestGetContent::unreadableFiles()
             QSKIP("root reads files whatever their permissions");
         write(QStringLiteral("document") + extension, "word");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    } else if (kind == QLatin1String("link to itself")) {
+        QVERIFY(QFile::link(QFileInfo(path).fileName(), path));
+    } else if (kind == QLatin1String("link to nothing")) {
+        QVERIFY(QFile::link(QStringLiteral("gone.txt"), path));
     }
     const DocumentText text = get_content(path);
     QCOMPARE(text.content, QString());

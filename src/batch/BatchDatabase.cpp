@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchDatabase.h"
 
+#include "BatchLeftovers.h"
 #include "WorkingDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,16 +21,84 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+const QStringList journalSuffixes {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                   QStringLiteral("-journal")};
+
+// The database being built is hidden beside the path and named after it.
+QString buildPrefix(const QString &path)
+{
+    return QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".lexoria-batch");
+}
+
 } // namespace
 
 BatchDatabase::BatchDatabase() = default;
 
-BatchDatabase::~BatchDatabase() = default;
+BatchDatabase::~BatchDatabase()
+{
+    removeBuildFiles();
+}
 
 QString BatchDatabase::claim(const QString &path, bool replace)
 {
-    const QString problem = lock(path);
-    return problem.isEmpty() ? makeRoom(path, replace) : problem;
+    QString problem = lock(path);
+    if (problem.isEmpty())
+        problem = checkRoom(path, replace);
+    if (problem.isEmpty())
+        problem = makeBuildFile(path);
+    return problem;
+}
+
+QString BatchDatabase::makeBuildFile(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    BatchLeftovers::removeStale(folder, buildPrefix(path));
+    QTemporaryFile file(BatchLeftovers::ownedTemplate(folder, buildPrefix(path)));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QStringLiteral("the database \"%1\" cannot be made in its folder: %2")
+            .arg(native(path), file.errorString());
+    // The database gets the modes a new file gets, as when SQLite made it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(file.handle(), 0666 & ~mask);
+    m_path = path;
+    m_building = file.fileName();
+    return QString();
+}
+
+QString BatchDatabase::keep()
+{
+    // rename() replaces the earlier file in one step, which QFile::rename does
+    // not; until it has, the earlier database is whole, journals and all.
+    if (std::rename(QFile::encodeName(m_building).constData(),
+                    QFile::encodeName(m_path).constData())
+        != 0)
+        return QStringLiteral("the database \"%1\" cannot be moved into place: %2")
+            .arg(native(m_path), QString::fromLocal8Bit(strerror(errno)));
+    // A closed connection leaves no journal, so one beside the built file is
+    // stale, and the earlier database's would be read as the new one's: the
+    // lock keeps everyone out until they are gone.
+    for (const QString &suffix : journalSuffixes)
+        QFile::remove(m_building + suffix);
+    m_building.clear();
+    for (const QString &suffix : journalSuffixes) {
+        if (QFileInfo::exists(m_path + suffix) && !QFile::remove(m_path + suffix))
+            return QStringLiteral("the earlier journal %1 of the database cannot be removed; "
+                                  "remove it before the database is opened.")
+                .arg(native(m_path + suffix));
+    }
+    return QString();
+}
+
+void BatchDatabase::removeBuildFiles()
+{
+    if (m_building.isEmpty())
+        return;
+    QFile::remove(m_building);
+    for (const QString &suffix : journalSuffixes)
+        QFile::remove(m_building + suffix);
+    m_building.clear();
 }
 
 QString BatchDatabase::lock(const QString &path)
@@ -60,7 +134,7 @@ QString BatchDatabase::lock(const QString &path)
                                                          : QString());
 }
 
-QString BatchDatabase::makeRoom(const QString &path, bool replace)
+QString BatchDatabase::checkRoom(const QString &path, bool replace)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -80,9 +154,5 @@ QString BatchDatabase::makeRoom(const QString &path, bool replace)
     if (!replace)
         return QStringLiteral("the database \"%1\" exists; add --replace-db to replace it.")
             .arg(native(path));
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
-            return QStringLiteral("the database \"%1\" cannot be replaced.").arg(native(path));
-    }
     return QString();
 }

@@ -55,11 +55,14 @@ BatchTexts collectBatchTexts(const QStringList &inputs)
     const auto unlisted = [&texts](const QString &folder, const QString &reason) {
         texts.unlistedFolders << QStringLiteral("%1: %2").arg(native(folder), reason);
     };
+    const auto folderLink
+        = [&texts](const QString &link) { texts.folderLinks << QDir::cleanPath(link); };
     for (const QString &input : inputs) {
         const QFileInfo info(input);
-        const QStringList found = info.isDir() ? FileIO().documentsInFolder(
-                                      info.absoluteFilePath(), batchDocumentExtensions(), unlisted)
-                                               : QStringList {info.absoluteFilePath()};
+        const QStringList found = info.isDir()
+            ? FileIO().documentsInFolder(info.absoluteFilePath(), batchDocumentExtensions(),
+                                         unlisted, folderLink)
+            : QStringList {info.absoluteFilePath()};
         for (const QString &path : found) {
             const QString clean = QDir::cleanPath(path);
             if (!seen.contains(clean)) {

@@ -11,6 +11,9 @@ struct BatchTexts
     // Subfolders that could not be listed, each "path: reason"; their texts
     // are missing from the tables.
     QStringList unlistedFolders;
+    // Links to folders met in the folders walked, which the window does not
+    // follow either; their texts are missing from the tables.
+    QStringList folderLinks;
     // Why the run must not start: a path given that is not there, not a
     // folder nor a document the program reads, or a folder that cannot be
     // listed. Empty when it may.

@@ -110,7 +110,8 @@ BatchParse parseBatchOptions(const QStringList &arguments)
         QStringLiteral("shard"),
         QStringLiteral("Profiles only the K-th of N slices of the texts (taken in the order of "
                        "their full paths) and writes the per-text tables of that slice and "
-                       "manifest.tsv in place of the statistics tables, for --merge."),
+                       "manifest.tsv in place of the statistics tables, for --merge; refused with "
+                       "--long and with --format xlsx or both."),
         QStringLiteral("K/N"));
     const QCommandLineOption merge(
         QStringLiteral("merge"),
@@ -228,6 +229,16 @@ BatchParse parseBatchOptions(const QStringList &arguments)
         if (o.shard < 1 || o.shard > o.shards)
             return usageError(QStringLiteral("--shard is K/N with 1 <= K <= N, not \"%1\".")
                                   .arg(parser.value(shard)));
+        // A shard writes per-text tables for the merge, and nothing else.
+        if (o.format != BatchOptions::Format::Tsv)
+            return usageError(QStringLiteral("--format %1 does not go with --shard: a shard "
+                                             "writes its per-text tables as TSV files only; "
+                                             "the merge writes the tables.")
+                                  .arg(parser.value(format)));
+        if (o.longTables)
+            return usageError(QStringLiteral("--long does not go with --shard: a shard writes "
+                                             "its per-text tables only; the merge writes the "
+                                             "long files."));
     }
     o.inputs = parser.positionalArguments();
     if (o.inputs.isEmpty())

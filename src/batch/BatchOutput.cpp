@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchOutput.h"
 
+#include "BatchLeftovers.h"
 #include "LongTables.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
@@ -14,12 +15,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+const QString stagingPrefix = QStringLiteral(".lexoria-batch");
+
+// Makes folder and its missing parents; returns an empty text, or why not in
+// the system's words (a read-only parent, a file in the way).
+QString makeFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("a file of that name is in the way");
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error && !info.isDir())
+        return QString::fromLocal8Bit(error.message().c_str());
+    return QString();
 }
 
 } // namespace
@@ -47,10 +67,14 @@ BatchOutput::~BatchOutput() = default;
 
 QString BatchOutput::prepare()
 {
-    if (!QDir().mkpath(m_outDir))
-        return QStringLiteral("the output folder \"%1\" cannot be made.").arg(native(m_outDir));
-    m_staging = std::make_unique<QTemporaryDir>(
-        QDir(m_outDir).filePath(QStringLiteral(".lexoria-batch-XXXXXX")));
+    const QString problem = makeFolder(m_outDir);
+    if (!problem.isEmpty())
+        return QStringLiteral("the output folder \"%1\" cannot be made: %2.")
+            .arg(native(m_outDir), problem);
+    // What runs killed outright left here goes first.
+    BatchLeftovers::removeStale(m_outDir, stagingPrefix);
+    m_staging
+        = std::make_unique<QTemporaryDir>(BatchLeftovers::ownedTemplate(m_outDir, stagingPrefix));
     if (!m_staging->isValid())
         return QStringLiteral("the output folder \"%1\" cannot be written: %2")
             .arg(native(m_outDir), m_staging->errorString());

@@ -4,6 +4,7 @@
 #include "BatchDatabase.h"
 #include "BatchFailure.h"
 #include "BatchInputs.h"
+#include "BatchLeftovers.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
 #include "BatchSignals.h"
@@ -153,6 +154,8 @@ TextSlice sliceOf(const QStringList &texts, int shard, int shards)
     return slice;
 }
 
+const QString scratchPrefix = QStringLiteral("lexoria-batch");
+
 // One run of the batch program in its three parts: set-up checks
 // everything and prepares the database, the loop profiles and counts each
 // text, and one of the finishes writes a shard's tables or the corpus
@@ -174,6 +177,9 @@ public:
 
     // 0, or 1 once some texts, folders or parts of texts were left out.
     int status() const { return m_status; }
+    // The working database as the user knows it: the --db path, or the
+    // scratch file; empty until set-up has chosen it.
+    QString databasePath() const { return m_dbPath; }
 
 private:
     void step(const QString &text)
@@ -194,7 +200,8 @@ private:
     TextSlice m_slice;
     BatchDatabase m_kept;
     std::optional<BatchOutput> m_output;
-    QTemporaryDir m_scratch;
+    QString m_dbPath;
+    QTemporaryDir m_scratch {BatchLeftovers::ownedTemplate(QDir::tempPath(), scratchPrefix)};
     std::unique_ptr<SqliteConnection> m_db;
     std::unique_ptr<InterruptWatch> m_watch;
     QVariantList m_ids;
@@ -223,7 +230,11 @@ void Run::setUp()
     for (const QString &folder : found.unlistedFolders)
         printError(
             QStringLiteral("could not read the folder %1; its texts are left out").arg(folder));
-    if (!found.unlistedFolders.isEmpty())
+    for (const QString &link : found.folderLinks)
+        printError(QStringLiteral("skipped %1: a link to a folder is not followed, as in the "
+                                  "window; give the folder itself to take its texts")
+                       .arg(native(link)));
+    if (!found.unlistedFolders.isEmpty() || !found.folderLinks.isEmpty())
         m_status = 1;
 
     m_output.emplace(o.outDir);
@@ -234,9 +245,11 @@ void Run::setUp()
     if (o.db.isEmpty() && !m_scratch.isValid())
         throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
                          .arg(m_scratch.errorString())};
-    const QString dbPath = o.db.isEmpty() ? m_scratch.filePath(QStringLiteral("batch.db")) : o.db;
-    if (o.db.isEmpty())
-        BatchSignals::removeOnSignal(dbPath);
+    BatchLeftovers::removeStale(QDir::tempPath(), scratchPrefix);
+    m_dbPath = o.db.isEmpty() ? m_scratch.filePath(QStringLiteral("batch.db")) : o.db;
+    // A kept database is built beside its path until the run has finished.
+    const QString dbPath = o.db.isEmpty() ? m_dbPath : m_kept.buildPath();
+    BatchSignals::removeOnSignal(dbPath);
     m_db = std::make_unique<SqliteConnection>(dbPath);
     SqliteConnection &db = *m_db;
     m_watch = std::make_unique<InterruptWatch>(db);
@@ -415,9 +428,21 @@ void Run::writeCorpusTables()
 void Run::publish()
 {
     step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
+    // A kept database is closed before it moves onto its path, and moves
+    // last: a run that fails before then leaves an earlier one as it was.
+    if (!o.db.isEmpty()) {
+        m_profile.reset();
+        m_watch.reset();
+        m_db.reset();
+    }
     const QString published = m_output->publish();
     if (!published.isEmpty())
         throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+    if (!o.db.isEmpty()) {
+        const QString kept = m_kept.keep();
+        if (!kept.isEmpty())
+            throw Fatal {kept};
+    }
 }
 
 void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
@@ -475,12 +500,20 @@ int runBatch(const BatchOptions &o)
     int status = 0;
     try {
         Run run(o, progress);
-        run.setUp();
-        run.profileTexts();
-        if (o.shards > 0)
-            run.writeShard();
-        else
-            run.writeCorpusTables();
+        try {
+            run.setUp();
+            run.profileTexts();
+            if (o.shards > 0)
+                run.writeShard();
+            else
+                run.writeCorpusTables();
+        } catch (const SqliteError &e) {
+            // "Disk full" is no help without the disk.
+            if (!run.databasePath().isEmpty())
+                throw Fatal {QStringLiteral("the working database \"%1\" failed: %2")
+                                 .arg(native(run.databasePath()), e.text())};
+            throw;
+        }
         status = run.status();
     } catch (const Fatal &f) {
         // A failure that follows a signal is the signal's doing.

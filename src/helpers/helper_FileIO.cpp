@@ -44,7 +44,7 @@ QString FileIO::listingProblem(const QString &folder)
 }
 
 void FileIO::walkFilePaths(const QString &folder, const std::function<void(const QString &)> &visit,
-                           const UnlistableVisit &unlistable) const
+                           const UnlistableVisit &unlistable, const LinkVisit &folderLink) const
 {
     // An explicit stack keeps a very deep tree from exhausting the call stack.
     QStringList pending {folder};
@@ -65,6 +65,8 @@ void FileIO::walkFilePaths(const QString &folder, const std::function<void(const
                 visit(path);
             else if (!entry.isSymLink())
                 subfolders << path;
+            else if (folderLink)
+                folderLink(path);
         }
         for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
             pending << *it;
@@ -79,7 +81,8 @@ QStringList FileIO::walkFilePaths(const QString &folder) const
 }
 
 QStringList FileIO::documentsInFolder(const QString &folder, const QStringList &validExtensions,
-                                      const UnlistableVisit &unlistable) const
+                                      const UnlistableVisit &unlistable,
+                                      const LinkVisit &folderLink) const
 {
     QStringList paths;
     walkFilePaths(
@@ -89,6 +92,6 @@ QStringList FileIO::documentsInFolder(const QString &folder, const QStringList &
             if (validExtensions.contains(GetContent::extension(path), Qt::CaseInsensitive))
                 paths << path;
         },
-        unlistable);
+        unlistable, folderLink);
     return natural_sort(paths);
 }

@@ -14,20 +14,25 @@ public:
 
     // A folder that cannot be listed: its path and the system's reason.
     using UnlistableVisit = std::function<void(const QString &, const QString &)>;
+    // A link to a folder, which the walk does not follow.
+    using LinkVisit = std::function<void(const QString &)>;
 
     // Hands every file below folder to visit, top-down: a folder's own files
     // before those of its subfolders, in the order the file system lists them.
-    // Links to folders are not followed; unlistable folders are skipped and
-    // handed to unlistable when given.
+    // Links to folders are not followed, and handed to folderLink when
+    // given; unlistable folders are skipped and handed to unlistable when
+    // given.
     void walkFilePaths(const QString &folder, const std::function<void(const QString &)> &visit,
-                       const UnlistableVisit &unlistable = {}) const;
+                       const UnlistableVisit &unlistable = {},
+                       const LinkVisit &folderLink = {}) const;
     QStringList walkFilePaths(const QString &folder) const;
 
     // The files below folder whose extension (as GetContent::extension gives
     // it) is one of validExtensions in any case, in natural order: what
     // opening a folder of texts lists.
     QStringList documentsInFolder(const QString &folder, const QStringList &validExtensions,
-                                  const UnlistableVisit &unlistable = {}) const;
+                                  const UnlistableVisit &unlistable = {},
+                                  const LinkVisit &folderLink = {}) const;
 
     // Why folder cannot be listed, in the system's words, or an empty text.
     static QString listingProblem(const QString &folder);

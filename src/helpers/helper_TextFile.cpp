@@ -50,10 +50,39 @@ int firstInvalidUtf8(const QByteArray &bytes)
     return qMax(0, n - 1);
 }
 
+// Why bytes look like UTF-16, or an empty text. UTF-16 text in a Latin
+// script is mostly valid UTF-8, a NUL byte before or after each letter, and
+// would otherwise be read as letters one by one.
+QString utf16Sign(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringLiteral("it is UTF-16 text, as its byte-order mark says");
+    const int n = qMin(bytes.size(), 65536) & ~1;
+    int nulAtEven = 0;
+    int nulAtOdd = 0;
+    for (int i = 0; i < n; i += 2) {
+        nulAtEven += bytes.at(i) == '\0';
+        nulAtOdd += bytes.at(i + 1) == '\0';
+    }
+    // A quarter of the pairs with a NUL on one side is no text in UTF-8.
+    const int pairs = n / 2;
+    if (pairs > 0 && qMax(nulAtEven, nulAtOdd) * 4 >= pairs)
+        return QStringLiteral("it looks like UTF-16 text without a byte-order mark: a zero "
+                              "byte in %1 of its first %2 byte pairs")
+            .arg(qMax(nulAtEven, nulAtOdd))
+            .arg(pairs);
+    return QString();
+}
+
 } // namespace
 
 bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
 {
+    error = utf16Sign(bytes);
+    if (!error.isEmpty()) {
+        text.clear();
+        return false;
+    }
     QTextCodec *codec = QTextCodec::codecForName("UTF-8");
     // The codec would drop a mark itself and the check below a second one.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);

@@ -6,7 +6,8 @@
 
 namespace TextFile {
 
-// Decodes UTF-8, refusing invalid sequences instead of replacing them.
+// Decodes UTF-8, refusing invalid sequences instead of replacing them, and
+// refusing UTF-16 (with or without its mark), which is mostly valid UTF-8.
 // A leading byte-order mark is dropped. Returns false and sets error on failure.
 bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error);
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <new>
@@ -17,6 +18,7 @@
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipfileinfo.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +37,16 @@ const QString resavePdf = QStringLiteral(
 QString unreadableReason(const QString &path)
 {
     const QFileInfo info(path);
+    if (!info.exists() && info.isSymLink()) {
+        // stat() tells a loop of links from a link to nothing.
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP)
+            return QStringLiteral("is a link that leads to itself (a loop of links), not to a "
+                                  "file. Remove the link, or make it lead to the file meant.");
+        return QStringLiteral("is a link that leads nowhere: \"%1\", where it leads, does not "
+                              "exist. Remove the link, or make it lead to the file meant.")
+            .arg(QDir::toNativeSeparators(info.symLinkTarget()));
+    }
     if (!info.exists())
         return QStringLiteral("was not found (no such file or folder). It may have been moved, "
                               "renamed or deleted: add it again from where it is now.");

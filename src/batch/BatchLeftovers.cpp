@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BatchLeftovers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace BatchLeftovers {
+
+namespace {
+
+// kill() with no signal only asks whether the process is there; EPERM says
+// it is, under another user.
+bool running(qint64 pid)
+{
+    if (pid <= 0 || pid != qint64(pid_t(pid)))
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+QString hostTag()
+{
+    // A name part may hold anything but a separator; the pid and the random
+    // part after it are found from the end.
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+QString ownedTemplate(const QString &folder, const QString &prefix)
+{
+    return QDir(folder).filePath(QStringLiteral("%1-%2-%3-XXXXXX")
+                                     .arg(prefix, hostTag())
+                                     .arg(QCoreApplication::applicationPid()));
+}
+
+void removeStale(const QString &folder, const QString &prefix)
+{
+    const QRegularExpression owned(
+        QStringLiteral("^%1-%2-(\\d{1,19})-[A-Za-z0-9]{6}(-wal|-shm|-journal)?$")
+            .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(hostTag())));
+    const QDir dir(folder);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = owned.match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid == QCoreApplication::applicationPid() || running(pid))
+            continue;
+        const QFileInfo info(dir.filePath(name));
+        if (info.isDir() && !info.isSymLink())
+            QDir(info.filePath()).removeRecursively();
+        else
+            QFile::remove(info.filePath());
+    }
+}
+
+} // namespace BatchLeftovers

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// What a run makes beside its results (the staging folder in the output
+// folder, the scratch database's folder in the temporary folder, a --db
+// being built) carries the host and process id of its maker in its name,
+// PREFIX-HOST-PID-XXXXXX. A run killed outright cannot remove its own; the
+// next run that looks in the same folder removes them once that process is
+// gone, and never touches another host's or a live process's.
+namespace BatchLeftovers {
+
+// A QTemporaryDir or QTemporaryFile template in folder for this process.
+QString ownedTemplate(const QString &folder, const QString &prefix);
+
+// This host's name as it stands in those names.
+QString hostTag();
+
+// Removes the files and folders of folder named from prefix by a process of
+// this host that no longer runs (with the -wal, -shm and -journal files of a
+// database so named).
+void removeStale(const QString &folder, const QString &prefix);
+
+} // namespace BatchLeftovers
