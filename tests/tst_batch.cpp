@@ -801,17 +801,20 @@ void TestBatch::killedRunsLeaveNothingForLong()
     if (where == "tmp")
         process.setArguments({"--quiet", "--out", out, folder});
     process.start();
+    // Asked while it runs: a finished process has no id.
+    QVERIFY(process.waitForStarted());
+    const qint64 runPid = process.processId();
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.exitCode(), 0);
     for (const QString &name : left)
         QVERIFY2(QFileInfo::exists(ws->path(name)) != removed, qPrintable(name));
     // The run's own are gone, and the kept database is in place.
-    const QStringList mine = QDir(where == "tmp"       ? tmp
-                                      : where == "out" ? out
-                                                       : ws->path("."))
-                                 .entryList({"*" + QString::number(process.processId()) + "-*"},
-                                            QDir::AllEntries | QDir::Hidden);
+    const QStringList mine
+        = QDir(where == "tmp"       ? tmp
+                   : where == "out" ? out
+                                    : ws->path("."))
+              .entryList({"*-" + QString::number(runPid) + "-*"}, QDir::AllEntries | QDir::Hidden);
     QCOMPARE(mine, QStringList());
     QCOMPARE(QFileInfo::exists(ws->path("kept.db")), where != "tmp");
 }
