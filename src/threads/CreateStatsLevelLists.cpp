@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CreateStatsLevelLists.h"
 
+#include "CorpusTables.h"
 #include "SqliteConnection.h"
 
 void CreateStatsLevelLists::create_level_list_stats_table()
@@ -15,15 +16,8 @@ void CreateStatsLevelLists::create_level_list_stats_table()
 
 void CreateStatsLevelLists::populate_level_list_stats_table()
 {
-    // `level_lists` holds a few tens of thousands of rows: SQL does it at once.
-    inTransaction([&] {
-        con.exec(QStringLiteral(
-            "INSERT INTO stats_level_lists (list_name, level, types, pos_tags, headwords) "
-            "SELECT list_name, list_id + 1, COUNT(*), COUNT(pos), COUNT(DISTINCT headword) "
-            "FROM level_lists GROUP BY list_id ORDER BY list_id"));
-        con.exec(QStringLiteral(
-            "INSERT INTO stats_level_lists (list_name, level, types, pos_tags, headwords) "
-            "SELECT 'TOTAL', '', SUM(types), SUM(pos_tags), SUM(headwords) FROM "
-            "stats_level_lists"));
-    });
+    // The figures are those of a batch run over the same texts: the corpus
+    // counted text by text, the table made by the one SQL for it.
+    inTransaction(
+        [&] { CorpusTables::ProfileCorpus::of(con)->fill(QStringLiteral("stats_level_lists")); });
 }

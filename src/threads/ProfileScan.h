@@ -52,6 +52,7 @@ public:
     const QVector<Entry> &entries() const { return m_entries; }
     const QByteArray &form(int i) const { return m_forms.texts.at(i); }
     const QByteArray &headword(int i) const { return m_headwords.texts.at(i); }
+    const QByteArray &pos(int i) const { return m_posTags.texts.at(i); }
     int formCount() const { return m_forms.texts.size(); }
     int headwordCount() const { return m_headwords.texts.size(); }
     int posCount() const { return m_posTags.texts.size(); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatsTables.h"
 
+#include "CorpusTables.h"
 #include "CreateStatsCoverage.h"
 #include "CreateStatsHeadwords.h"
 #include "CreateStatsInputFiles.h"
@@ -86,13 +87,16 @@ QStringList build_all(SqliteConnection &con, const std::function<void(const QStr
     if (dropped)
         warnings << WideTables::tooManyTextsText(texts, most);
 
-    // The builders only read `profile`: one reading serves them all.
+    // The builders only read `profile`: one reading, and one counting of
+    // the corpus, serves them all.
     const ProfileScan::Shared scan(con);
+    CorpusTables::ProfileCorpus::Shared corpus(con);
     for (auto &[text, builder] : builders) {
         if (step)
             step(text);
         builder->start();
     }
+    corpus.finish();
     return warnings;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,6 +70,14 @@ public:
     // last one profiled (none for a text that could not be read).
     void add(qint64 afterRowid, int fileNo, int orderNo, const QString &name, const QString &path);
 
+    // The same for rows read elsewhere: begin(), then row() for each of the
+    // text's token rows in its order (`place` counting them on), then end().
+    // The texts given may borrow their bytes: they are copied when kept.
+    void begin();
+    void row(qint64 place, const QByteArray &type, const std::optional<QByteArray> &pos,
+             const std::optional<QByteArray> &headword, std::optional<qint64> level);
+    void end(int fileNo, int orderNo, const QString &name, const QString &path);
+
 private:
     std::unique_ptr<Statement> m_last;
     std::unique_ptr<Statement> m_rows;
@@ -79,6 +89,10 @@ private:
     // form of each type; kept to spare allocations.
     QVector<Form> m_textForms;
     QHash<QByteArray, int> m_formsOfType;
+    // Tokens by level, a missing level first as SQL sorts it.
+    QMap<qint64, qint64> m_tokensByLevel;
+    QSet<QByteArray> m_posTags;
+    qint64 m_tokens = 0;
 };
 
 // The levels of the lists loaded now.

@@ -9,7 +9,9 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 #include <QVector>
+#include <memory>
 
 class SqliteConnection;
 
@@ -91,6 +93,12 @@ public:
     // them, when `longFolder` is not empty. Returns an empty text or the
     // path and the system's reason.
     QString finish(SqliteConnection *wide, int texts, const QString &longFolder);
+    // One of the two tables with a column per text, made by its builder and
+    // empty, filled as finish() fills it, and its work table (`workTable`:
+    // one row per type, or headword, and text, with the text's file_id of
+    // `fileIds`, by file_no). Reads those rows, which are gone after.
+    QString fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
+                     const QString &workTable);
 
 private:
     struct Key
@@ -114,7 +122,15 @@ private:
     int typeId(const QByteArray &type);
     int headwordId(const QByteArray &headword, bool isNull);
     QVector<int> byFrequency(const QVector<Key> &keys) const;
-    QString finishOne(bool byType, SqliteConnection *wide, int texts, const QString &longPath);
+    struct Wide
+    {
+        SqliteConnection *db = nullptr;
+        int texts = 0;
+        bool create = true; // the table is made anew first
+        const QVariantList *fileIds = nullptr; // with workTable
+        QString workTable;
+    };
+    QString finishOne(bool byType, const Wide &wide, const QString &longPath);
 
     QVector<Key> m_types;
     QHash<QByteArray, int> m_typeIds;
@@ -129,6 +145,57 @@ private:
     QVector<QPair<int, int>> m_nameAt; // start, length
     LongRows m_typeRows;
     LongRows m_headwordRows;
+};
+
+// The statistics of the texts profiled into the working database, made the
+// way a batch run makes them: every registered text counted from `profile`
+// into the per-text tables and a Counts (in the order the texts were
+// profiled), then the corpus tables from those by the merge SQL. The
+// builders of one update share one (ProfileCorpus::Shared), each filling its
+// own table from it. The working tables and views it makes in the database
+// go again when it is finished.
+class ProfileCorpus
+{
+public:
+    // The one lent by a Shared meanwhile, or one of its own.
+    static std::shared_ptr<ProfileCorpus> of(SqliteConnection &db);
+    ~ProfileCorpus();
+    ProfileCorpus(const ProfileCorpus &) = delete;
+    ProfileCorpus &operator=(const ProfileCorpus &) = delete;
+
+    // Fills a statistics table other than the two with a column per text
+    // (made by its builder, empty) with its rows, in order; "Texts" too.
+    void fill(const QString &table);
+    // Fills `stats_types` or `stats_headwords` and its work table; once each.
+    void fillWide(bool byType, const QString &workTable);
+    // Removes the working tables and views; done when the last owner lets
+    // go, but only here do its errors reach the caller.
+    void finish();
+
+    class Shared
+    {
+    public:
+        explicit Shared(SqliteConnection &db);
+        ~Shared();
+        Shared(const Shared &) = delete;
+        Shared &operator=(const Shared &) = delete;
+        // The lent corpus's finish(), when this Shared made it.
+        void finish();
+
+    private:
+        SqliteConnection &m_db;
+        std::shared_ptr<const void> m_outer;
+        std::shared_ptr<ProfileCorpus> m_own;
+    };
+
+private:
+    explicit ProfileCorpus(SqliteConnection &db);
+
+    SqliteConnection &m_db;
+    Counts m_counts;
+    QVariantList m_fileIds; // by file_no
+    QStringList m_made; // the working objects, tables and views
+    bool m_finished = false;
 };
 
 // The statistics tables other than the two with a column per text, and

@@ -96,71 +96,86 @@ std::optional<QByteArray> borrowedText(const Statement &st, int c)
 
 } // namespace
 
+namespace {
+
+constexpr qint64 noLevel = std::numeric_limits<qint64>::min();
+
+} // namespace
+
 void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString &name,
                       const QString &path)
+{
+    begin();
+    m_rows->bindInt64(1, afterRowid);
+    while (m_rows->step()) {
+        row(m_rows->columnInt64(0) - afterRowid, *borrowedText(*m_rows, 1),
+            borrowedText(*m_rows, 2), borrowedText(*m_rows, 3),
+            m_rows->columnIsNull(4) ? std::nullopt : std::optional<qint64>(m_rows->columnInt64(4)));
+    }
+    m_rows->reset();
+    end(fileNo, orderNo, name, path);
+}
+
+void TextCounter::begin()
+{
+    m_textForms.clear();
+    m_formsOfType.clear();
+    m_formsOfType.reserve(512);
+    m_tokensByLevel.clear();
+    m_posTags.clear();
+    m_tokens = 0;
+}
+
+void TextCounter::row(qint64 place, const QByteArray &type, const std::optional<QByteArray> &pos,
+                      const std::optional<QByteArray> &headword, std::optional<qint64> level)
 {
     // One reading of the text's rows gives every count, as GROUP BY and
     // COUNT(DISTINCT ...) would: texts compare as their bytes, and a missing
     // value is a group of its own and no distinct value.
-    m_textForms.clear();
-    m_formsOfType.clear();
-    m_formsOfType.reserve(512);
-    QMap<qint64, qint64> tokensByLevel; // a missing level first, as SQL sorts it
-    constexpr qint64 noLevel = std::numeric_limits<qint64>::min();
-    QSet<QByteArray> posTags;
-    qint64 tokens = 0;
-    m_rows->bindInt64(1, afterRowid);
-    while (m_rows->step()) {
-        ++tokens;
-        const QByteArray type = *borrowedText(*m_rows, 1);
-        const std::optional<QByteArray> headword = borrowedText(*m_rows, 3);
-        const std::optional<qint64> level = m_rows->columnIsNull(4)
-            ? std::nullopt
-            : std::optional<qint64>(m_rows->columnInt64(4));
-        // A form's tokens share their headword and level but for a damaged
-        // list, so the forms of a type are a short chain.
-        int index = m_formsOfType.value(type, -1);
-        int last = -1;
-        while (index >= 0
-               && (m_textForms.at(index).headword != headword
-                   || m_textForms.at(index).level != level)) {
-            last = index;
-            index = m_textForms.at(index).nextOfType;
-        }
-        if (index < 0) {
-            Form form;
-            form.type = QByteArray(type.constData(), type.size());
-            if (headword)
-                form.headword = QByteArray(headword->constData(), headword->size());
-            form.level = level;
-            form.firstPos = m_rows->columnInt64(0) - afterRowid;
-            index = m_textForms.size();
-            if (last >= 0)
-                m_textForms[last].nextOfType = index;
-            else
-                m_formsOfType.insert(form.type, index);
-            m_textForms.append(form);
-        }
-        ++m_textForms[index].freq;
-        ++tokensByLevel[level.value_or(noLevel)];
-        if (const std::optional<QByteArray> pos = borrowedText(*m_rows, 2)) {
-            if (!posTags.contains(*pos))
-                posTags.insert(QByteArray(pos->constData(), pos->size()));
-        }
+    ++m_tokens;
+    // A form's tokens share their headword and level but for a damaged
+    // list, so the forms of a type are a short chain.
+    int index = m_formsOfType.value(type, -1);
+    int last = -1;
+    while (
+        index >= 0
+        && (m_textForms.at(index).headword != headword || m_textForms.at(index).level != level)) {
+        last = index;
+        index = m_textForms.at(index).nextOfType;
     }
-    m_rows->reset();
+    if (index < 0) {
+        Form form;
+        form.type = QByteArray(type.constData(), type.size());
+        if (headword)
+            form.headword = QByteArray(headword->constData(), headword->size());
+        form.level = level;
+        form.firstPos = place;
+        index = m_textForms.size();
+        if (last >= 0)
+            m_textForms[last].nextOfType = index;
+        else
+            m_formsOfType.insert(form.type, index);
+        m_textForms.append(form);
+    }
+    ++m_textForms[index].freq;
+    ++m_tokensByLevel[level.value_or(noLevel)];
+    if (pos && !m_posTags.contains(*pos))
+        m_posTags.insert(QByteArray(pos->constData(), pos->size()));
+}
 
+void TextCounter::end(int fileNo, int orderNo, const QString &name, const QString &path)
+{
     QSet<QByteArray> headwords;
     headwords.reserve(m_textForms.size());
     for (const Form &form : qAsConst(m_textForms)) {
         if (form.headword)
             headwords.insert(*form.headword);
     }
-    m_text->bindAll({fileNo, orderNo, name, path, m_formsOfType.size(), tokens, posTags.size(),
+    m_text->bindAll({fileNo, orderNo, name, path, m_formsOfType.size(), m_tokens, m_posTags.size(),
                      headwords.size()});
     m_text->step();
     m_text->reset();
-    for (auto it = tokensByLevel.cbegin(); it != tokensByLevel.cend(); ++it) {
+    for (auto it = m_tokensByLevel.cbegin(); it != m_tokensByLevel.cend(); ++it) {
         m_levels->bindInt64(1, fileNo);
         bindOptional(*m_levels, 2,
                      it.key() == noLevel ? std::nullopt : std::optional<qint64>(it.key()));

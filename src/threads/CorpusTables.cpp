@@ -8,7 +8,10 @@
 #include "CreateStatsRange.h"
 #include "CreateStatsTextLevels.h"
 #include "CreateStatsTypes.h"
+#include "Levels.h"
 #include "LongTables.h"
+#include "ProfileScan.h"
+#include "ShardTables.h"
 #include "SqliteConnection.h"
 #include "StatsTexts.h"
 #include "TableExport.h"
@@ -21,6 +24,14 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <sqlite3.h>
+
+// The SQL is built into the engine, a static library: its resources are
+// registered by hand.
+static void initResources()
+{
+    Q_INIT_RESOURCE(corpus);
+}
 
 namespace CorpusTables {
 
@@ -50,6 +61,7 @@ QString textLevelsSelect(const QVector<Level> &levels)
 
 QString sql()
 {
+    initResources();
     QFile file(QStringLiteral(":/corpus_tables.sql"));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
@@ -339,7 +351,7 @@ void Counts::fill(SqliteConnection &db) const
     }
 }
 
-QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const QString &longPath)
+QString Counts::finishOne(bool byType, const Wide &wide, const QString &longPath)
 {
     const QVector<Key> &keys = byType ? m_types : m_headwords;
     const QVector<int> order = byFrequency(keys);
@@ -353,13 +365,16 @@ QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const 
     // The wide row of one key: its figures as in the type (headword) list,
     // then its tokens in each text, 0 where it does not occur.
     std::unique_ptr<Statement> insert;
+    std::unique_ptr<Statement> work;
     QVector<qint64> perText;
+    QVector<int> set; // the texts of the current key, whose columns are not 0
+    const int texts = wide.texts;
     const int fixed = byType ? 6 : 5;
-    if (wide) {
-        if (byType)
-            CreateStatsTypes(*wide).create_input_types_table();
-        else
-            CreateStatsHeadwords(*wide).create_input_headwords_table();
+    if (wide.db) {
+        if (wide.create && byType)
+            CreateStatsTypes(*wide.db).create_input_types_table();
+        else if (wide.create)
+            CreateStatsHeadwords(*wide.db).create_input_headwords_table();
         QString columns = byType ? QStringLiteral("row_id, type, headword, level, freq, range")
                                  : QStringLiteral("row_id, headword, level, freq, range");
         QString placeholders = QStringLiteral("?");
@@ -368,15 +383,29 @@ QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const 
         for (int fileNo = 1; fileNo <= texts; ++fileNo)
             columns += QStringLiteral(", file_%1_freq").arg(fileNo);
         insert = std::make_unique<Statement>(
-            *wide,
+            *wide.db,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords"),
                      columns, placeholders));
         perText.fill(0, texts + 1);
+        // The text columns are bound to 0 once; after each row only those
+        // that were set go back to 0.
+        for (int fileNo = 1; fileNo <= texts; ++fileNo)
+            insert->bindInt64(fixed + fileNo, 0);
+        if (!wide.workTable.isEmpty())
+            work = std::make_unique<Statement>(
+                *wide.db,
+                QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                    .arg(wide.workTable,
+                         byType ? QStringLiteral("?, ?, ?, ?, ?") : QStringLiteral("?, ?, ?, ?")));
     }
+    // A type's headword and level; a headword's level as stored.
+    const auto headwordOf = [&](const Key &key) -> const Key & {
+        return byType ? m_headwords.at(key.headword) : key;
+    };
     const auto addWideRow = [&](int place) {
         const Key &key = keys.at(order.at(place));
-        const Key &headword = byType ? m_headwords.at(key.headword) : key;
+        const Key &headword = headwordOf(key);
         int c = 1;
         insert->bindInt64(c++, place + 1);
         if (byType)
@@ -388,12 +417,32 @@ QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const 
         bindLevel(*insert, c++, key.hasLevel, qint64(key.level) + (byType ? 1 : 0));
         insert->bindInt64(c++, key.freq);
         insert->bindInt64(c++, key.range);
-        for (int fileNo = 1; fileNo <= texts; ++fileNo) {
-            insert->bindInt64(c++, perText.at(fileNo));
+        for (const int fileNo : qAsConst(set))
+            insert->bindInt64(fixed + fileNo, perText.at(fileNo));
+        insert->step();
+        insert->rewind();
+        for (const int fileNo : qAsConst(set)) {
+            insert->bindInt64(fixed + fileNo, 0);
             perText[fileNo] = 0;
         }
-        insert->step();
-        insert->reset();
+        set.clear();
+    };
+    // The work table's row of one key and text: the level as stored.
+    const auto addWorkRow = [&](int place, const LongRows::Row &row) {
+        const Key &key = keys.at(order.at(place));
+        const Key &headword = headwordOf(key);
+        int c = 1;
+        if (byType)
+            work->bindText(c++, key.text);
+        if (headword.isNull)
+            work->bindNull(c++);
+        else
+            work->bindText(c++, headword.text);
+        work->bindInt64(c++, row.freq);
+        work->bind(c++, wide.fileIds->value(int(row.fileNo) - 1));
+        bindLevel(*work, c++, key.hasLevel, key.level);
+        work->step();
+        work->reset();
     };
 
     int leadPlace = -1;
@@ -404,17 +453,21 @@ QString Counts::finishOne(bool byType, SqliteConnection *wide, int texts, const 
                 addWideRow(leadPlace);
             leadPlace = place;
             if (file) {
-                // A type's headword and level; a headword's level as stored.
                 const Key &key = keys.at(order.at(place));
-                const Key &headword = byType ? m_headwords.at(key.headword) : key;
+                const Key &headword = headwordOf(key);
                 file->startKey(key.text,
                                headword.isNull ? std::nullopt : std::optional(headword.text),
                                key.hasLevel ? std::optional(qint64(key.level) + (byType ? 1 : 0))
                                             : std::nullopt);
             }
         }
-        if (insert && int(row.fileNo) <= texts)
+        if (insert && int(row.fileNo) <= texts) {
+            if (perText.at(int(row.fileNo)) == 0)
+                set.append(int(row.fileNo));
             perText[int(row.fileNo)] += row.freq;
+        }
+        if (work)
+            addWorkRow(place, row);
         if (!file)
             return true;
         const QPair<int, int> name = m_nameAt.value(int(row.fileNo));
@@ -436,7 +489,7 @@ QString Counts::finish(SqliteConnection *wide, int texts, const QString &longFol
         tx.emplace(*wide);
     for (int t = 0; t < files.size(); ++t) {
         const QString error
-            = finishOne(t == 0, wide, texts,
+            = finishOne(t == 0, Wide {wide, texts, true, nullptr, QString()},
                         longFolder.isEmpty() ? QString() : QDir(longFolder).filePath(files.at(t)));
         if (!error.isEmpty())
             return error;
@@ -444,6 +497,168 @@ QString Counts::finish(SqliteConnection *wide, int texts, const QString &longFol
     if (tx)
         tx->commit();
     return QString();
+}
+
+QString Counts::fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
+                         const QString &workTable)
+{
+    return finishOne(byType, Wide {&db, int(fileIds.size()), false, &fileIds, workTable},
+                     QString());
+}
+
+namespace {
+
+const QByteArray corpusKey = QByteArrayLiteral("CorpusTables::ProfileCorpus");
+
+QStringList schemaObjects(SqliteConnection &db)
+{
+    QStringList names;
+    Statement st(db,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', "
+                                "'view')"));
+    while (st.step())
+        names << st.columnText(0);
+    return names;
+}
+
+} // namespace
+
+ProfileCorpus::ProfileCorpus(SqliteConnection &db)
+    : m_db(db)
+{
+    const QStringList before = schemaObjects(db);
+    ShardTables::create(db);
+    {
+        const auto scan = ProfileScan::of(db);
+        const QVector<StatsTexts::Text> texts = StatsTexts::inColumnOrder(db);
+        for (const StatsTexts::Text &text : texts)
+            m_fileIds << text.fileId;
+        // Each text's rows in the table's order, the texts in the order
+        // their rows were first met: the order they were profiled in.
+        const QVector<int> columnOf = StatsTexts::indexOfEachText(*scan, texts);
+        QVector<QVector<int>> rowsOf(scan->fileCount());
+        const QVector<ProfileScan::Entry> &entries = scan->entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            const ProfileScan::Entry &e = entries.at(i);
+            if (LevelScheme::isTokenRow(e.fileOffset) && columnOf.at(e.file) >= 0)
+                rowsOf[e.file] << i;
+        }
+        ShardTables::TextCounter counter(db, &m_counts);
+        QVector<bool> counted(texts.size(), false);
+        int order = 0;
+        const auto text = [&](const QByteArray &bytes, int number) {
+            return number == ProfileScan::none ? std::nullopt : std::optional(bytes);
+        };
+        for (int file = 0; file < scan->fileCount(); ++file) {
+            const int column = columnOf.at(file);
+            if (column < 0 || counted.at(column))
+                continue;
+            counter.begin();
+            qint64 place = 0;
+            for (const int i : qAsConst(rowsOf.at(file))) {
+                const ProfileScan::Entry &e = entries.at(i);
+                static const QByteArray nothing;
+                counter.row(
+                    ++place, scan->form(e.form),
+                    text(e.pos == ProfileScan::none ? nothing : scan->pos(e.pos), e.pos),
+                    text(e.headword == ProfileScan::none ? nothing : scan->headword(e.headword),
+                         e.headword),
+                    e.hasLevel ? std::optional(e.level) : std::nullopt);
+            }
+            counter.end(column + 1, ++order, texts.at(column).name, texts.at(column).path);
+            counted[column] = true;
+        }
+        // Registered texts with no rows are texts of no tokens.
+        for (int column = 0; column < texts.size(); ++column) {
+            if (counted.at(column))
+                continue;
+            counter.begin();
+            counter.end(column + 1, ++order, texts.at(column).name, texts.at(column).path);
+        }
+    }
+    ShardTables::addLevels(db);
+    db.exec(sql());
+    m_counts.fill(db);
+    for (const QString &name : schemaObjects(db)) {
+        if (!before.contains(name))
+            m_made << name;
+    }
+}
+
+ProfileCorpus::~ProfileCorpus()
+{
+    try {
+        finish();
+    } catch (const SqliteError &) {
+        // Undone anyway when the update's transaction rolls back.
+    }
+}
+
+std::shared_ptr<ProfileCorpus> ProfileCorpus::of(SqliteConnection &db)
+{
+    if (auto lent = db.lent<ProfileCorpus>(corpusKey))
+        return std::const_pointer_cast<ProfileCorpus>(lent);
+    return std::shared_ptr<ProfileCorpus>(new ProfileCorpus(db));
+}
+
+void ProfileCorpus::fill(const QString &table)
+{
+    for (const Query &query : tableQueries(levels(m_db))) {
+        if (query.table == table)
+            m_db.exec(QStringLiteral("INSERT INTO %1 %2").arg(query.table, query.select));
+    }
+}
+
+void ProfileCorpus::fillWide(bool byType, const QString &workTable)
+{
+    const QString error = m_counts.fillWide(m_db, byType, m_fileIds, workTable);
+    if (!error.isEmpty())
+        throw SqliteError(
+            QStringLiteral("the counts by type and text could not be read back: %1").arg(error),
+            SQLITE_IOERR);
+}
+
+void ProfileCorpus::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // Views first: a table a view reads may not go before it in every
+    // engine; SQLite does not mind, but the order costs nothing.
+    QStringList views;
+    Statement st(m_db, QStringLiteral("SELECT name, type FROM sqlite_master"));
+    while (st.step()) {
+        if (m_made.contains(st.columnText(0)) && st.columnText(1) == QLatin1String("view"))
+            views << st.columnText(0);
+    }
+    st.reset();
+    for (const QString &name : qAsConst(views))
+        m_db.exec(QStringLiteral("DROP VIEW IF EXISTS \"%1\"").arg(name));
+    for (const QString &name : qAsConst(m_made)) {
+        if (!views.contains(name))
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(name));
+    }
+}
+
+ProfileCorpus::Shared::Shared(SqliteConnection &db)
+    : m_db(db)
+    , m_outer(db.lent<ProfileCorpus>(corpusKey))
+{
+    if (!m_outer) {
+        m_own = std::shared_ptr<ProfileCorpus>(new ProfileCorpus(db));
+        m_db.lend(corpusKey, m_own);
+    }
+}
+
+ProfileCorpus::Shared::~Shared()
+{
+    m_db.lend(corpusKey, m_outer);
+}
+
+void ProfileCorpus::Shared::finish()
+{
+    if (m_own)
+        m_own->finish();
 }
 
 } // namespace CorpusTables
