@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -122,7 +123,8 @@ DocumentText readPlainText(const QString &path)
         // Read and decoded in pieces: a large text is then never in memory as
         // its bytes and its text at once.
         TextFile::Utf8Reader reader;
-        QByteArray piece(1 << 20, Qt::Uninitialized);
+        QByteArray piece(int(std::clamp<qint64>(file.size() + 1, 4096, 1 << 20)),
+                         Qt::Uninitialized);
         for (;;) {
             const qint64 got = file.read(piece.data(), piece.size());
             if (got < 0)
