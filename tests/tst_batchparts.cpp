@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 #include <algorithm>
 #include <numeric>
@@ -94,6 +95,7 @@ private slots:
 
     void textsComeInOrder();
     void queueLeftEarlyEnds();
+    void queueReadsALargeTextWhenAskedFor();
 
     void textCountsMatchTheirSql_data();
     void textCountsMatchTheirSql();
@@ -213,6 +215,29 @@ void TestBatchParts::queueLeftEarlyEnds()
     DocumentQueue queue(paths, 4);
     QCOMPARE(queue.next().content, QStringLiteral("a text"));
     // The destructor stops the reader, which waits for room, at once.
+}
+
+// Two large texts are never held at once: the second is read only once the
+// first has been taken and the second is asked for.
+void TestBatchParts::queueReadsALargeTextWhenAskedFor()
+{
+    QTemporaryDir dir;
+    const QStringList paths {dir.filePath(QStringLiteral("a.txt")),
+                             dir.filePath(QStringLiteral("b.txt"))};
+    for (const QString &path : paths) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    DocumentQueue queue(paths, 4, 1500);
+    QCOMPARE(queue.next().content.size(), 1000);
+    // Time enough for a reader that reads ahead to have read it.
+    QThread::msleep(200);
+    QFile file(paths.at(1));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("later");
+    file.close();
+    QCOMPARE(queue.next().content, QStringLiteral("later"));
 }
 
 // Rows of `profile` as "token_lc pos headword level" with "-" for NULL;

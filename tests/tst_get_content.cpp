@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "helper_TextFile.h"
 #include "helper_get_content.h"
 
 #include <QBuffer>
@@ -175,6 +176,8 @@ private slots:
     void readerByExtension();
     void plainText_data();
     void plainText();
+    void textReadInPieces_data();
+    void textReadInPieces();
     void unreadableFiles_data();
     void unreadableFiles();
     void oversizedTextIsRefused();
@@ -325,6 +328,58 @@ void TestGetContent::plainText()
     const DocumentText text = get_content(write(QStringLiteral("text.txt"), bytes));
     QCOMPARE(text.content, content);
     QCOMPARE(text.error, error);
+}
+
+// A text file is decoded and composed piece by piece; wherever the pieces
+// are cut, the text must be the one the whole bytes give.
+void TestGetContent::textReadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("accents cut from their letters")
+        << QString::fromUtf8("nai\u0308ve de\u0301ja\u0300 a\u0323\u0302 A\u030A\u0301").toUtf8();
+    // Marks out of canonical order, and marks on a non-ASCII base.
+    QTest::newRow("marks reordered")
+        << QString::fromUtf8("q\u0301\u0323 \u00e9\u0323 x\u0323\u0302").toUtf8();
+    QTest::newRow("Hangul jamo") << QString::fromUtf8("\u1100\u1161\u11A8 \uAC00\u11A8").toUtf8();
+    QTest::newRow("long run without ASCII")
+        << QString::fromUtf8("\u4e00\u4e8c\u0301\u00e9e\u0301\u0915\u093C").repeated(5).toUtf8();
+    QTest::newRow("beyond the BMP and a mark") << QByteArray("\xF0\x9D\x92\x9C\xCC\x81 x\xCC\x81");
+    QTest::newRow("byte-order mark, then a mark") << QByteArray("\xEF\xBB\xBF\xCC\x81"
+                                                                "e\xCC\x81");
+    QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFword");
+}
+
+void TestGetContent::textReadInPieces()
+{
+    QFETCH(QByteArray, bytes);
+
+    QString whole;
+    QString error;
+    QVERIFY(TextFile::decodeUtf8(bytes, whole, error));
+    whole = TextFile::composed(whole);
+    for (int size = 1; size <= 4; ++size) {
+        for (int first = 0; first <= bytes.size(); ++first) {
+            TextFile::Utf8Reader reader;
+            reader.add(bytes.constData(), first);
+            for (int at = first; at < bytes.size(); at += size)
+                reader.add(bytes.constData() + at, qMin(size, int(bytes.size()) - at));
+            QString text;
+            QVERIFY(reader.finish(text));
+            QVERIFY2(
+                text == whole,
+                qPrintable(QStringLiteral("pieces of %1 after %2 bytes").arg(size).arg(first)));
+        }
+    }
+    // A bad sequence is refused however it is cut.
+    for (int first = 0; first <= bytes.size(); ++first) {
+        TextFile::Utf8Reader reader;
+        const QByteArray bad = bytes + "\xC3";
+        reader.add(bad.constData(), first);
+        reader.add(bad.constData() + first, bad.size() - first);
+        QString text;
+        QVERIFY(!reader.finish(text));
+    }
 }
 
 void TestGetContent::unreadableFiles_data()

@@ -134,6 +134,18 @@ void TestProfile::tokenisingGivesTheTextBack_data()
                                       << QStringList {"b", "bold", "b", "amp", "more"};
     QTest::newRow("upper case beyond ASCII")
         << QStringLiteral("ÉTÉ Straße ΣΟΦΙΑ") << QStringList {"ÉTÉ", "Straße", "ΣΟΦΙΑ"};
+    // A long text's rows are bound a million characters of UTF-8 at a time.
+    constexpr int window = 1 << 20;
+    QTest::newRow("a pair on the edge of a stretch")
+        << QStringLiteral("a") + QString(window - 2, QLatin1Char(' ')) + QStringLiteral("𝒜 b")
+        << QStringList {"a", "𝒜", "b"};
+    QTest::newRow("a separator longer than a stretch")
+        << QStringLiteral("x ") + QString(window + 7, QChar(0x2014)) + QStringLiteral(" é𝒜 end")
+        << QStringList {"x", "é𝒜", "end"};
+    const int words = 2 * window / 5 + 3;
+    QTest::newRow("many stretches of words")
+        << QStringLiteral("wörd ").repeated(words)
+        << QStringList(QVector<QString>(words, QStringLiteral("wörd")).toList());
 }
 
 void TestProfile::tokenisingGivesTheTextBack()

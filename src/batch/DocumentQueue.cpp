@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DocumentQueue.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 #include <algorithm>
@@ -26,11 +27,16 @@ DocumentQueue::~DocumentQueue()
 
 void DocumentQueue::readAll()
 {
-    for (const QString &path : m_paths) {
+    for (int k = 0; k < m_paths.size(); ++k) {
+        const QString &path = m_paths.at(k);
+        // A text file's text takes up to twice its size; the other kinds are
+        // guessed alike, and counted as they are once read.
+        const qint64 expected = 2 * QFileInfo(path).size();
         {
             QMutexLocker lock(&m_mutex);
-            while (!m_stop && !m_ready.empty()
-                   && (int(m_ready.size()) >= m_aheadTexts || m_readyBytes >= m_aheadBytes))
+            while (
+                !m_stop && m_taken <= k
+                && (int(m_ready.size()) >= m_aheadTexts || m_readyBytes + expected > m_aheadBytes))
                 m_changed.wait(&m_mutex);
             if (m_stop)
                 return;
@@ -60,6 +66,8 @@ DocumentText DocumentQueue::next()
     if (m_taken == m_paths.size())
         return {QString(), QStringLiteral("no text is left to read")};
     ++m_taken;
+    // The reader may be waiting for room that this text no longer needs.
+    m_changed.wakeAll();
     while (m_ready.empty() && !m_failure)
         m_changed.wait(&m_mutex);
     // The texts read before a failure still come first.

@@ -15,19 +15,21 @@ class QThread;
 // The texts of a run, read on a thread of their own a few texts ahead of the
 // one being profiled, so that opening and decoding files overlaps profiling
 // instead of taking turns with it. The texts come in the order given; memory
-// holds a few of them at a time, and never more than `aheadBytes` of text
-// beyond the next one.
+// holds at most `aheadTexts` texts and `aheadBytes` of text read ahead,
+// besides the one being profiled: a text too large for that is read when it
+// is asked for, so that a run of large texts never holds two of them.
 class DocumentQueue
 {
 public:
     explicit DocumentQueue(const QStringList &paths, int aheadTexts = 32,
-                           qint64 aheadBytes = qint64(64) << 20);
+                           qint64 aheadBytes = qint64(16) << 20);
     // Stops reading, after the text being read.
     ~DocumentQueue();
     DocumentQueue(const DocumentQueue &) = delete;
     DocumentQueue &operator=(const DocumentQueue &) = delete;
 
-    // The next text, as get_content gives it; waits for it if need be. What
+    // The next text, as get_content gives it; waits for it if need be. The
+    // caller no longer holds the texts it took before. What
     // reading it threw (no memory) is thrown here. Past the last text, an
     // error.
     DocumentText next();

@@ -135,6 +135,46 @@ bool readUtf8File(const QString &path, QString &text, QString &error)
     return true;
 }
 
+Utf8Reader::Utf8Reader()
+    // The codec would drop a mark itself and decodeUtf8 a second one.
+    : m_state(QTextCodec::IgnoreHeader)
+{ }
+
+void Utf8Reader::add(const char *bytes, int size)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+    const int before = m_pending.size();
+    m_pending += codec->toUnicode(bytes, size, &m_state);
+    if (!m_started && !m_pending.isEmpty()) {
+        m_started = true;
+        if (m_pending.startsWith(QChar(0xFEFF)))
+            m_pending.remove(0, 1);
+    }
+    // No character combines with an ASCII one before it, nor is reordered
+    // across it, so the text composes piece by piece up to the last one. The
+    // text before this piece has none but maybe its first character.
+    int cut = m_pending.size();
+    while (cut > qMin(before, m_pending.size()) && m_pending.at(cut - 1).unicode() >= 0x80)
+        --cut;
+    if (cut > 1 && m_pending.at(cut - 1).unicode() < 0x80) {
+        --cut;
+        m_text += composed(m_pending.left(cut));
+        m_pending.remove(0, cut);
+    }
+}
+
+bool Utf8Reader::finish(QString &text)
+{
+    if (m_state.invalidChars > 0 || m_state.remainingChars > 0)
+        return false;
+    m_text += composed(m_pending);
+    m_pending = QString();
+    m_text.squeeze();
+    text = std::move(m_text);
+    m_text = QString();
+    return true;
+}
+
 QString composed(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);

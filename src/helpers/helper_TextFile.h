@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextCodec>
 
 namespace TextFile {
 
@@ -10,6 +11,28 @@ namespace TextFile {
 // refusing UTF-16 (with or without its mark), which is mostly valid UTF-8.
 // A leading byte-order mark is dropped. Returns false and sets error on failure.
 bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error);
+
+// Decodes UTF-8 that comes in pieces into text in normalisation form C: the
+// same text as decodeUtf8 and then composed() of all the bytes, but a large
+// file is never held as bytes and text at once, nor as two texts.
+class Utf8Reader
+{
+public:
+    Utf8Reader();
+    // The next piece; a sequence may be cut between two pieces.
+    void add(const char *bytes, int size);
+    // False when the bytes were not all valid UTF-8 (decodeUtf8 then tells
+    // where); otherwise the whole text. Called once, after the last piece.
+    bool finish(QString &text);
+
+private:
+    QTextCodec::ConverterState m_state;
+    QString m_text;
+    // Decoded but not yet composed: what follows the last character that
+    // nothing before it can combine with.
+    QString m_pending;
+    bool m_started = false;
+};
 
 // Reads a whole UTF-8 file. On failure, error holds a sentence naming the reason.
 bool readUtf8File(const QString &path, QString &text, QString &error);

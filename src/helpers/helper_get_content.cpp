@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -129,20 +130,38 @@ DocumentText readPlainText(const QString &path)
                            QStringLiteral("is larger than %1 MB, so it was not read. Split "
                                           "it into smaller files and open those.")
                                .arg(GetContent::maxDocumentBytes / (1024 * 1024)));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return failure(path,
-                           QStringLiteral("could not be read to the end (%1). Copy it to "
-                                          "another folder or disk and open the copy.")
-                               .arg(file.errorString()));
+        const QString cutShort = QStringLiteral("could not be read to the end (%1). Copy it to "
+                                                "another folder or disk and open the copy.");
+        // Read and decoded in pieces: a large text is then never in memory as
+        // its bytes and its text at once.
+        TextFile::Utf8Reader reader;
+        QByteArray piece(int(std::clamp<qint64>(file.size() + 1, 4096, 1 << 20)),
+                         Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = file.read(piece.data(), piece.size());
+            if (got < 0)
+                return failure(path, cutShort.arg(file.errorString()));
+            if (got == 0)
+                break;
+            reader.add(piece.constData(), int(got));
+        }
+        piece = QByteArray();
         QString text;
-        QString decodeError;
-        if (!TextFile::decodeUtf8(bytes, text, decodeError))
+        if (!reader.finish(text)) {
+            // Only the whole bytes say where the first bad sequence is.
+            if (!file.seek(0))
+                return failure(path, cutShort.arg(file.errorString()));
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return failure(path, cutShort.arg(file.errorString()));
+            QString decodeError;
+            TextFile::decodeUtf8(bytes, text, decodeError);
             return {QString(),
                     QStringLiteral("UnicodeDecodeError: %1 is not UTF-8 text (%2). Save it as "
                                    "UTF-8 (in most editors: Save As, encoding UTF-8) and open it "
                                    "again.")
                         .arg(nameOf(path), decodeError)};
+        }
         toLfOnly(text);
         return {text, QString()};
     });
@@ -589,14 +608,15 @@ DocumentText get_content(const QString &doc_path, const QString &encoding)
 {
     Q_UNUSED(encoding);
     const QString extension = GetContent::extension(doc_path).toLower();
-    DocumentText document;
+    // Accents stored decomposed would otherwise split words in two; a text
+    // file is composed as it is read.
     if (extension == QLatin1String(".txt"))
-        document = readPlainText(doc_path);
-    else if (extension == QLatin1String(".docx"))
+        return readPlainText(doc_path);
+    DocumentText document;
+    if (extension == QLatin1String(".docx"))
         document = convert_docx_to_txt(doc_path);
     else if (extension == QLatin1String(".pdf"))
         document = convert_pdf_to_txt(doc_path);
-    // Accents stored decomposed would otherwise split words in two.
     document.content = TextFile::composed(document.content);
     return document;
 }

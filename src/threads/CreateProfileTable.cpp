@@ -57,31 +57,53 @@ QHash<QString, ListMatch> loadLevelLookup(SqliteConnection &db)
     return lookup;
 }
 
-// Where the UTF-8 form of a text stands at a UTF-16 position, for positions
-// that only grow. The text has no lone surrogates, so a pair is four bytes.
-class Utf8Offsets
+// The UTF-8 form of stretches of a text, for stretches that only move on.
+// It is made a window at a time, so that a large text is not held twice.
+// The text has no lone surrogates, so a pair is four bytes.
+class Utf8Window
 {
 public:
-    explicit Utf8Offsets(const QString &text)
+    explicit Utf8Window(const QString &text)
         : m_text(reinterpret_cast<const ushort *>(text.constData()))
+        , m_size(text.size())
     { }
-    qsizetype at(int position)
+    // The bytes of [start, end) stay where they are until a later call asks
+    // for more than the window holds.
+    void cover(int start, int end)
+    {
+        if (end <= m_last)
+            return;
+        int last = std::max(end, std::min(m_size, start + windowSize));
+        if (last < m_size && QChar::isLowSurrogate(m_text[last]))
+            ++last;
+        m_bytes
+            = QStringView(reinterpret_cast<const QChar *>(m_text) + start, last - start).toUtf8();
+        m_position = start;
+        m_last = last;
+        m_offset = 0;
+    }
+    // The bytes from a covered position on; positions only grow.
+    const char *at(int position)
     {
         for (; m_position < position; ++m_position) {
             const ushort c = m_text[m_position];
-            m_bytes += c < 0x80             ? 1
+            m_offset += c < 0x80            ? 1
                 : c < 0x800                 ? 2
                 : QChar::isHighSurrogate(c) ? 4
                 : QChar::isLowSurrogate(c)  ? 0
                                             : 3;
         }
-        return m_bytes;
+        return m_bytes.constData() + m_offset;
     }
 
 private:
+    static constexpr int windowSize = 1 << 20;
     const ushort *m_text;
+    const int m_size;
+    QByteArray m_bytes;
+    int m_last = 0;
     int m_position = 0;
-    qsizetype m_bytes = 0;
+    qsizetype m_offset = 0;
 };
 
 bool hasLoneSurrogate(const QString &text)
@@ -286,8 +308,7 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     // spares SQLite a conversion per value; a text with broken surrogate
     // pairs is bound as it is, so that it is stored exactly as before.
     const bool direct = !hasLoneSurrogate(file_contents);
-    const QByteArray utf8 = direct ? file_contents.toUtf8() : QByteArray();
-    Utf8Offsets offsets(file_contents);
+    Utf8Window utf8(file_contents);
     // Tokens are found as the rows are written, so that a stream gets its
     // first rows at once.
     Tokenizer::Matches matches = tokenizer.matches(file_contents);
@@ -308,11 +329,10 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                                                    : offList;
         try {
             if (direct) {
-                const qsizetype tokenByte = offsets.at(tokenStart);
-                const qsizetype wsByte = offsets.at(wsStart);
-                const qsizetype endByte = offsets.at(wsEnd);
-                const char *token = utf8.constData() + tokenByte;
-                const int tokenBytes = int(wsByte - tokenByte);
+                utf8.cover(tokenStart, wsEnd);
+                const char *token = utf8.at(tokenStart);
+                const char *ws = utf8.at(wsStart);
+                const int tokenBytes = int(ws - token);
                 insert.bindUtf8(1, token, tokenBytes);
                 // Most tokens are lower case already: their bytes serve twice.
                 const bool asToken = lower.size() == tokenLength
@@ -332,7 +352,7 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                     insert.bindUtf8(4, token, tokenBytes);
                 else
                     insert.bindText16(4, lower.constData(), lower.size());
-                insert.bindUtf8(8, utf8.constData() + wsByte, int(endByte - wsByte));
+                insert.bindUtf8(8, ws, int(utf8.at(wsEnd) - ws));
             } else {
                 insert.bindText16(1, text + tokenStart, tokenLength);
                 insert.bindText16(2, lower.constData(), lower.size());
