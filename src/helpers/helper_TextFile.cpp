@@ -53,11 +53,14 @@ int firstInvalidUtf8(const QByteArray &bytes)
 // Why bytes look like UTF-16, or an empty text. UTF-16 text in a Latin
 // script is mostly valid UTF-8, a NUL byte before or after each letter, and
 // would otherwise be read as letters one by one.
+// The bytes that utf16Sign looks at.
+constexpr int headBytes = 65536;
+
 QString utf16Sign(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QStringLiteral("it is UTF-16 text, as its byte-order mark says");
-    const int n = qMin(bytes.size(), 65536) & ~1;
+    const int n = qMin(int(bytes.size()), headBytes) & ~1;
     int nulAtEven = 0;
     int nulAtOdd = 0;
     for (int i = 0; i < n; i += 2) {
@@ -143,6 +146,8 @@ Utf8Reader::Utf8Reader()
 void Utf8Reader::add(const char *bytes, int size)
 {
     static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+    if (m_head.size() < headBytes)
+        m_head.append(bytes, qMin(size, headBytes - int(m_head.size())));
     const int before = m_pending.size();
     m_pending += codec->toUnicode(bytes, size, &m_state);
     if (!m_started && !m_pending.isEmpty()) {
@@ -165,7 +170,7 @@ void Utf8Reader::add(const char *bytes, int size)
 
 bool Utf8Reader::finish(QString &text)
 {
-    if (m_state.invalidChars > 0 || m_state.remainingChars > 0)
+    if (m_state.invalidChars > 0 || m_state.remainingChars > 0 || !utf16Sign(m_head).isEmpty())
         return false;
     m_text += composed(m_pending);
     m_pending = QString();

@@ -21,12 +21,15 @@ public:
     Utf8Reader();
     // The next piece; a sequence may be cut between two pieces.
     void add(const char *bytes, int size);
-    // False when the bytes were not all valid UTF-8 (decodeUtf8 then tells
-    // where); otherwise the whole text. Called once, after the last piece.
+    // False when the bytes were not all valid UTF-8, or look like UTF-16
+    // (decodeUtf8 then tells why); otherwise the whole text. Called once,
+    // after the last piece.
     bool finish(QString &text);
 
 private:
     QTextCodec::ConverterState m_state;
+    // The first bytes, which tell UTF-16 text from UTF-8.
+    QByteArray m_head;
     QString m_text;
     // Decoded but not yet composed: what follows the last character that
     // nothing before it can combine with.
