@@ -308,6 +308,44 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &s
     tx.commit();
 }
 
+// Every text's counts by form, as its shard counted them, into `counts`,
+// text by text in file_no order, as a run over the whole corpus adds them;
+// `forms` is emptied then, so that the merge SQL makes the types and
+// headwords from the counts, as that run does.
+void countForms(SqliteConnection &db, CorpusTables::Counts &counts)
+{
+    Statement texts(db, QStringLiteral("SELECT file_no, file_name FROM texts ORDER BY file_no"));
+    Statement forms(db,
+                    QStringLiteral("SELECT file_no, type, headword, level, first_pos, freq "
+                                   "FROM forms ORDER BY file_no, first_pos"));
+    bool more = forms.step();
+    QVector<ShardTables::Form> textForms;
+    while (texts.step()) {
+        stopIfSignalled();
+        const qint64 fileNo = texts.columnInt64(0);
+        textForms.clear();
+        while (more && forms.columnInt64(0) <= fileNo) {
+            if (forms.columnInt64(0) == fileNo) {
+                ShardTables::Form form;
+                form.type = forms.columnText(1).toUtf8();
+                if (!forms.columnIsNull(2))
+                    form.headword = forms.columnText(2).toUtf8();
+                if (!forms.columnIsNull(3))
+                    form.level = forms.columnInt64(3);
+                form.firstPos = forms.columnInt64(4);
+                form.freq = forms.columnInt64(5);
+                textForms.append(form);
+            }
+            more = forms.step();
+        }
+        counts.addText(int(fileNo), texts.columnText(1), textForms);
+    }
+    if (!counts.error().isEmpty())
+        throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
+                         .arg(counts.error())};
+    db.exec(QStringLiteral("DELETE FROM forms"));
+}
+
 void merge(const BatchOptions &o, BatchProgress &progress)
 {
     const auto step = [&progress](const QString &text) {
@@ -360,6 +398,9 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     addLevelColors(db);
 
     step(QStringLiteral("Building the statistics tables"));
+    // SQLite sorts for every GROUP BY: the types and headwords are counted
+    // in memory, as a run counts them; DuckDB runs the SQL's own definition.
+    CorpusTables::Counts counts;
     if (duckdb) {
         QStringList queries;
         QStringList tables;
@@ -377,7 +418,8 @@ void merge(const BatchOptions &o, BatchProgress &progress)
         queries << CorpusTables::longQueries();
         runDuckDb(db, o, shards, queries, tables, scratch.path());
     } else {
-        CorpusTables::build(db);
+        countForms(db, counts);
+        CorpusTables::build(db, counts);
     }
 
     // The files of a run over the whole corpus, in its order.
@@ -395,7 +437,8 @@ void merge(const BatchOptions &o, BatchProgress &progress)
             throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
     }
     step(QStringLiteral("Writing %1").arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-    const QString error = CorpusTables::writeLong(db, output.stagingFolder());
+    const QString error = duckdb ? CorpusTables::writeLong(db, output.stagingFolder())
+                                 : counts.finish(nullptr, 0, output.stagingFolder());
     if (!error.isEmpty())
         throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
     stopIfSignalled();

@@ -110,30 +110,15 @@ void createTables(SqliteConnection &db)
     CreateStatsTextLevels(db).create_text_levels_stats_table();
 }
 
-namespace {
-
-void buildFrom(SqliteConnection &db, const Counts *counts)
+void build(SqliteConnection &db, const Counts &counts)
 {
     db.exec(sql());
     Transaction tx(db);
-    if (counts)
-        counts->fill(db);
+    counts.fill(db);
     createTables(db);
     for (const Query &query : tableQueries(levels(db)))
         db.exec(QStringLiteral("INSERT INTO %1 %2").arg(query.table, query.select));
     tx.commit();
-}
-
-} // namespace
-
-void build(SqliteConnection &db, const Counts &counts)
-{
-    buildFrom(db, &counts);
-}
-
-void build(SqliteConnection &db)
-{
-    buildFrom(db, nullptr);
 }
 
 QString writeLong(SqliteConnection &db, const QString &folder)

@@ -15,11 +15,12 @@
 
 class SqliteConnection;
 
-// The corpus tables of a run too large to profile in memory, made by the
-// same SQL that merges the tables of several runs: from the per-text tables
-// (ShardTables) and from the run's counts by type and headword, so that a
-// run of any size holds one text's profile at a time. Fills the statistics tables other
-// than the two with a column per text, and "Texts".
+// The one computation of the corpus tables, for the window's update, a batch
+// run of any size and the merge of shards alike: from the per-text tables
+// (ShardTables) and the counts by type and headword (Counts), by the merge
+// SQL and one pivot, so that a run holds one text's profile at a time.
+// DuckDB, which the merge can use, runs the SQL's own definition of the
+// type and headword tables instead of the counts.
 namespace CorpusTables {
 
 struct Level
@@ -201,8 +202,5 @@ private:
 // The statistics tables other than the two with a column per text, and
 // "Texts", from the per-text tables and `counts`.
 void build(SqliteConnection &db, const Counts &counts);
-// The same from the per-text tables alone, `forms` included: the merge of
-// several runs' tables.
-void build(SqliteConnection &db);
 
 } // namespace CorpusTables
