@@ -58,6 +58,28 @@ struct Run
     QString err;
 };
 
+// The cells of one TSV line, quoted cells (a tab or a quote in a name)
+// read back.
+QStringList tsvCells(const QString &line)
+{
+    QStringList cells {QString()};
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted && c == '"' && i + 1 < line.size() && line.at(i + 1) == '"') {
+            cells.last() += c;
+            ++i;
+        } else if (c == '"' && (quoted || cells.last().isEmpty())) {
+            quoted = !quoted;
+        } else if (c == '\t' && !quoted) {
+            cells << QString();
+        } else {
+            cells.last() += c;
+        }
+    }
+    return cells;
+}
+
 Run runBatch(const QStringList &arguments)
 {
     QProcess process;
@@ -147,9 +169,14 @@ void TestBatch::sameAsWindow_data()
     QTest::addColumn<bool>("caseSensitive");
     QTest::addColumn<QString>("token");
     QTest::addColumn<bool>("withLists");
-    QTest::newRow("lists, master and ignore list") << false << QString() << true;
-    QTest::newRow("case-sensitive, own tokens") << true << QStringLiteral("[\\p{L}\\d]+") << true;
-    QTest::newRow("no level list") << false << QString() << false;
+    QTest::addColumn<bool>("awkward");
+    QTest::newRow("lists, master and ignore list") << false << QString() << true << false;
+    QTest::newRow("case-sensitive, own tokens")
+        << true << QStringLiteral("[\\p{L}\\d]+") << true << false;
+    QTest::newRow("no level list") << false << QString() << false << false;
+    QTest::newRow("awkward names, shared forms, empty and one-token texts")
+        << false << QString() << true << true;
+    QTest::newRow("awkward, case-sensitive") << true << QString() << true << true;
 }
 
 void TestBatch::sameAsWindow()
@@ -157,6 +184,23 @@ void TestBatch::sameAsWindow()
     QFETCH(bool, caseSensitive);
     QFETCH(QString, token);
     QFETCH(bool, withLists);
+    QFETCH(bool, awkward);
+    int texts = 6;
+    if (awkward) {
+        // Names with a tab, a quote and an apostrophe in a folder with one;
+        // a form in both lists, and one in a list and the ignore list.
+        folder = ws->path("it's texts");
+        QDir().mkpath(folder);
+        lists = QStringList {ws->writeText("lists/1_a.txt", "cat\tcats\nshared\nrome\n"),
+                             ws->writeText("lists/2_b.txt", "shared\nacademic\nRome\n")};
+        ignore = ws->writeText("ignore.txt", "um\ncats\n");
+        ws->writeText("it's texts/tab\there.txt", "The cat and the cats, um, shared Rome.");
+        ws->writeText("it's texts/quote\"d.txt", "\"hello\" said the academic cat");
+        ws->writeText("it's texts/it's.txt", "Shared shared SHARED rome Rome");
+        ws->writeText("it's texts/empty.txt", "");
+        ws->writeText("it's texts/one.txt", "cat");
+        texts = 5;
+    }
 
     // The window, as a user sets it up: the lists loaded, the folder of texts opened.
     Settings::LEVEL_LISTS = withLists ? lists : QStringList();
@@ -171,7 +215,7 @@ void TestBatch::sameAsWindow()
     win->loadFileIOGUI.dialogHook
         = [&](const FileIOGUI::DialogRequest &) { return QStringList {folder}; };
     win->actionOpen_TarDir->trigger();
-    QCOMPARE(win->listWidgetTarCorpus->count(), 6);
+    QCOMPARE(win->listWidgetTarCorpus->count(), texts);
     win->update_stats();
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join('\n')));
 
@@ -215,7 +259,7 @@ void TestBatch::sameAsWindow()
     for (const QString &line :
          QString::fromUtf8(readBytes(QDir(batchDir).filePath("Texts.tsv"))).split('\n').mid(1))
         if (!line.isEmpty())
-            numbered << line.section('\t', 3);
+            numbered << tsvCells(line).value(3);
     QCOMPARE(numbered, listed);
 
     for (const QString &tab : tabFiles) {
@@ -229,6 +273,40 @@ void TestBatch::sameAsWindow()
     QCOMPARE(written.keys(), expected.keys());
     for (const QString &part : expected.keys())
         QVERIFY2(written.value(part) == expected.value(part), qPrintable(part));
+
+    // Three shards of the same texts, merged by SQLite and by DuckDB, give
+    // the same files but for the two tables with a column per text.
+    arguments.erase(arguments.begin() + arguments.indexOf("--out"),
+                    arguments.begin() + arguments.indexOf("--out") + 2);
+    arguments.erase(arguments.begin() + arguments.indexOf("--format"),
+                    arguments.begin() + arguments.indexOf("--format") + 2);
+    QStringList shards;
+    for (int k = 1; k <= 3; ++k) {
+        shards << ws->path(QStringLiteral("shard %1").arg(k));
+        const Run shard = runBatch(
+            QStringList {"--shard", QStringLiteral("%1/3").arg(k), "--out", shards.last()}
+            + arguments);
+        QVERIFY2(shard.status == 0, qPrintable(shard.err));
+    }
+    for (const bool duckdb : {false, true}) {
+        const QString merged = ws->path(duckdb ? "merged by duckdb" : "merged by sqlite");
+        QStringList mergeArguments {"--quiet", "--merge", merged};
+        if (duckdb)
+            mergeArguments << "--engine"
+                           << "duckdb"
+                           << "--duckdb" << LEXORIA_DUCKDB_DIR;
+        const Run merge = runBatch(mergeArguments + QStringList {"--"} + shards);
+        QVERIFY2(merge.status == 0, qPrintable(merge.err));
+        QStringList files = tabFiles;
+        files.removeAll("Input File Type Stats");
+        files.removeAll("Input File Headword Stats");
+        for (const QString &tab : files + QStringList {"Texts"}) {
+            const QString name = tab + ".tsv";
+            QVERIFY2(readBytes(QDir(merged).filePath(name))
+                         == readBytes(QDir(batchDir).filePath(name)),
+                     qPrintable(merged + ": " + name));
+        }
+    }
 }
 
 void TestBatch::longTablesMeltTheWideOnes()

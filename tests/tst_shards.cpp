@@ -411,11 +411,12 @@ void TestShards::awkwardShardNames()
 // its tables with the merge SQL: they must be those the shards give.
 void TestShards::manyTextsInOneRun()
 {
+    // More texts than a table has columns, one of them empty.
     const QString folder = m_dir.filePath("many");
     const QStringList words {"the", "Cat", "went", "home", "Rome", "um", "zebra", "analyses"};
-    for (int i = 0; i < 2001; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         QByteArray text;
-        for (int w = 0; w <= i % 7; ++w)
+        for (int w = 0; w <= i % 7 && i != 1234; ++w)
             text += words.at((i + w * 3) % words.size()).toUtf8() + ' ';
         write(QDir(folder).filePath(QStringLiteral("%1/%2.txt").arg(i % 10).arg(i)), text);
     }
@@ -423,13 +424,21 @@ void TestShards::manyTextsInOneRun()
     Run run = runBatch(settings(true) + QStringList {"--long", "--out", single, "--", folder});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY2(run.err.contains("are skipped"), qPrintable(run.err));
-    const QString shard = m_dir.filePath("many-shard");
-    run = runBatch(settings(true) + QStringList {"--shard", "1/1", "--out", shard, "--", folder});
-    QVERIFY2(run.status == 0, qPrintable(run.err));
-    const QString merged = m_dir.filePath("many-merged");
-    run = merge(merged, {shard});
-    QVERIFY2(run.status == 0, qPrintable(run.err));
-    compareFolders(merged, single);
+    QStringList shards;
+    for (int k = 1; k <= 3; ++k) {
+        shards << m_dir.filePath(QStringLiteral("many-shard-%1").arg(k));
+        run = runBatch(settings(true)
+                       + QStringList {"--shard", QStringLiteral("%1/3").arg(k), "--out",
+                                      shards.last(), "--", folder});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+    }
+    for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
+        const QString merged = m_dir.filePath(engine == Engine::Sqlite ? "many-merged-sqlite"
+                                                                       : "many-merged-duckdb");
+        run = merge(merged, shards, engine);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        compareFolders(merged, single);
+    }
 }
 
 void TestShards::countedInMemoryAsMerged_data()
