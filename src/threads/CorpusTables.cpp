@@ -531,9 +531,17 @@ ProfileCorpus::ProfileCorpus(SqliteConnection &db)
         ShardTables::TextCounter counter(db, &m_counts);
         QVector<bool> counted(texts.size(), false);
         int order = 0;
-        const auto text = [&](const QByteArray &bytes, int number) {
-            return number == ProfileScan::none ? std::nullopt : std::optional(bytes);
+        // The scan's texts as the counter takes them, made once, not a row.
+        const auto optionals = [](int count, const auto &textOf) {
+            QVector<std::optional<QByteArray>> out(count + 1);
+            for (int i = 0; i < count; ++i)
+                out[i + 1] = textOf(i);
+            return out;
         };
+        const QVector<std::optional<QByteArray>> posOf
+            = optionals(scan->posCount(), [&](int i) { return scan->pos(i); });
+        const QVector<std::optional<QByteArray>> headwordOf
+            = optionals(scan->headwordCount(), [&](int i) { return scan->headword(i); });
         for (int file = 0; file < scan->fileCount(); ++file) {
             const int column = columnOf.at(file);
             if (column < 0 || counted.at(column))
@@ -542,13 +550,10 @@ ProfileCorpus::ProfileCorpus(SqliteConnection &db)
             qint64 place = 0;
             for (const int i : qAsConst(rowsOf.at(file))) {
                 const ProfileScan::Entry &e = entries.at(i);
-                static const QByteArray nothing;
-                counter.row(
-                    ++place, scan->form(e.form),
-                    text(e.pos == ProfileScan::none ? nothing : scan->pos(e.pos), e.pos),
-                    text(e.headword == ProfileScan::none ? nothing : scan->headword(e.headword),
-                         e.headword),
-                    e.hasLevel ? std::optional(e.level) : std::nullopt);
+                // ProfileScan::none is -1: shifted by one, it is the empty slot.
+                counter.row(++place, scan->form(e.form), posOf.at(e.pos + 1),
+                            headwordOf.at(e.headword + 1),
+                            e.hasLevel ? std::optional(e.level) : std::nullopt);
             }
             counter.end(column + 1, ++order, texts.at(column).name, texts.at(column).path);
             counted[column] = true;
