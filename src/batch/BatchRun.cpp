@@ -313,7 +313,11 @@ void Run::profileTexts()
     ShardTables::TextCounter counter(db, m_counts.get());
     // A scratch database that nobody reads before the run ends commits many
     // texts at once: a page written again and again goes to the disk once.
+    // A few large texts commit sooner, or the write-ahead log would grow to
+    // hold all their rows (gigabytes for a text of a few hundred MB).
     constexpr int textsPerCommit = 256;
+    constexpr qint64 tokensPerCommit = 5'000'000;
+    qint64 tokensAtCommit = 0;
     std::optional<Transaction> batch;
     QStringList runPaths;
     for (const int i : m_slice.run)
@@ -355,9 +359,12 @@ void Run::profileTexts()
         if (m_counts && !m_counts->error().isEmpty())
             throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
                              .arg(m_counts->error())};
-        if (batch && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size())) {
+        if (batch
+            && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size()
+                || tokens - tokensAtCommit > tokensPerCommit)) {
             batch->commit();
             batch.reset();
+            tokensAtCommit = tokens;
         }
         m_progress.textDone(i + 1, tokens);
     }

@@ -2,6 +2,7 @@
 #include "ShardMerge.h"
 
 #include "BatchFailure.h"
+#include "BatchLeftovers.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
 #include "BatchSignals.h"
@@ -366,10 +367,14 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     const QString outputProblem = output.prepare();
     if (!outputProblem.isEmpty())
         throw Fatal {outputProblem};
-    QTemporaryDir scratch;
+    // Named after this process, as a run's is, so that a later run or merge
+    // removes it if this one is killed outright.
+    const QString scratchPrefix = QStringLiteral("lexoria-batch");
+    QTemporaryDir scratch(BatchLeftovers::ownedTemplate(QDir::tempPath(), scratchPrefix));
     if (!scratch.isValid())
         throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
                          .arg(scratch.errorString())};
+    BatchLeftovers::removeStale(QDir::tempPath(), scratchPrefix);
     const QString dbPath = scratch.filePath(QStringLiteral("merge.db"));
     BatchSignals::removeOnSignal(dbPath);
     SqliteConnection db(dbPath);
