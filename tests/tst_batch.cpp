@@ -635,14 +635,26 @@ void TestBatch::exitStatus()
     } else {
         QVERIFY2(!now.contains("types_long.tsv") && !now.contains("results.xlsx"),
                  qPrintable(now.join(", ")));
-        // The seven tables, Texts.tsv and the user's file.
-        QCOMPARE(now.size(), 9);
+        // The seven tables, Texts.tsv, the user's file, and Skipped.tsv
+        // when texts were left out.
+        const bool skipped = run.err.contains("which is left out of every table");
+        QCOMPARE(now.contains("Skipped.tsv"), skipped);
+        QCOMPARE(now.size(), skipped ? 10 : 9);
         QVERIFY(now.contains("Texts.tsv"));
         QVERIFY(readBytes(out.filePath("Range Stats.tsv")) != "earlier\n");
         const QString files = QString::fromUtf8(readBytes(out.filePath("Input File Stats.tsv")));
         QVERIFY2(files.contains(written), qPrintable(files));
         // A list is never profiled as a text.
         QVERIFY2(!files.contains("_late") && !files.contains("_early"), qPrintable(files));
+        // A text left out is in no table.
+        const QList<QByteArray> lines = readBytes(out.filePath("Skipped.tsv")).split('\n');
+        for (int i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+            const QString name
+                = QFileInfo(QString::fromUtf8(lines.at(i).split('\t').at(0))).fileName();
+            QVERIFY2(!files.contains(name), qPrintable(name));
+            QVERIFY2(!readBytes(out.filePath("Texts.tsv")).contains(name.toUtf8()),
+                     qPrintable(name));
+        }
     }
 }
 

@@ -303,7 +303,7 @@ void TestBatchParts::textCountsMatchTheirSql()
              tableRows(db,
                        QStringLiteral("SELECT file_no, order_no, file_name, file_path, "
                                       "types, tokens, pos_types, headword_types, "
-                                      "CAST(ratio AS REAL) FROM want_texts")));
+                                      "CAST(ratio AS REAL), NULL FROM want_texts")));
     QCOMPARE(tableRows(db, QStringLiteral("SELECT * FROM text_levels ORDER BY rowid")),
              tableRows(db,
                        QStringLiteral("SELECT 4, level, COUNT(*) FROM profile WHERE rowid "

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -129,6 +130,8 @@ private slots:
     void badMergeOptions();
     void refused_data();
     void refused();
+    void unreadableTextsLeftOut_data();
+    void unreadableTextsLeftOut();
 
 private:
     // Lists and texts; every run of the test uses them.
@@ -573,6 +576,20 @@ void TestShards::refused_data()
     // Format 1 numbered the texts in byte order, not in the natural order.
     QTest::newRow("an earlier format") << "earlier format"
                                        << "was made by another version of lexoria-batch";
+    // As many texts, one of them another size: another corpus.
+    QTest::newRow("another corpus") << "other corpus"
+                                    << "are slices of different corpora";
+    QTest::newRow("other extra ignore words") << "other extras"
+                                              << "differ in \"ignore_list_extras\"";
+    // What an interrupted copy from a cluster node leaves.
+    QTest::newRow("a table cut short") << "truncated"
+                                       << "forms.tsv is not the file its shard wrote";
+    QTest::newRow("a table edited") << "edited"
+                                    << "texts.tsv is not the file its shard wrote";
+    QTest::newRow("a table missing") << "no table"
+                                     << "lacks text_levels.tsv";
+    QTest::newRow("the skipped texts missing") << "no skipped"
+                                               << "lacks Skipped.tsv";
 }
 
 void TestShards::refused()
@@ -602,19 +619,54 @@ void TestShards::refused()
         parts[1] = QDir(shardsOf(3, false, {"--token-definition", "[a-z]+"})).filePath("2");
     } else if (fault == "not a folder") {
         parts[1] = QDir(parts.at(1)).filePath("texts.tsv");
-    } else if (fault == "earlier format") {
-        const QString copy = m_dir.filePath("earlier");
+    } else if (fault == "other corpus") {
+        QStringList texts;
+        for (const QString &path : qAsConst(m_texts)) {
+            texts << m_dir.filePath("other/" + QFileInfo(path).fileName());
+            write(texts.last(), bytes(path) + (texts.size() == 100 ? "extra" : ""));
+        }
+        const QString other = m_dir.filePath("other-shard");
+        const Run run = runBatch(settings(false)
+                                 + QStringList {"--shard", "2/3", "--out", other, "--"} + texts);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        parts[1] = other;
+    } else if (fault == "other extras") {
+        write(m_dir.filePath("extras.ini"),
+              QStringLiteral("[DEFAULT]\nsystem_font_name = Calibri\nsystem_font_size = 12\n"
+                             "token_definition = [\\p{L}]+\nignore_case = True\n"
+                             "target_files_folder = \"\"\nlevel_lists_folder = \"\"\n"
+                             "ignore_list_path = \"\"\nignore_list_extras = [\"zebra\"]\n"
+                             "master_list = \"\"\nshow_levels = false\ndefault_tab = 0\n")
+                  .toUtf8());
+        parts[1]
+            = QDir(shardsOf(3, false, {"--settings", m_dir.filePath("extras.ini")})).filePath("2");
+    } else if (!fault.isEmpty() && fault != "into a shard") {
+        // A copy of shard 2, changed.
+        const QString copy = m_dir.filePath("changed-" + fault);
         QDir().mkpath(copy);
         for (const QString &name : QDir(parts.at(1)).entryList(QDir::Files))
             QFile::copy(QDir(parts.at(1)).filePath(name), QDir(copy).filePath(name));
-        QFile manifest(QDir(copy).filePath("manifest.tsv"));
-        QVERIFY(manifest.open(QIODevice::ReadOnly));
-        QByteArray text = manifest.readAll();
-        manifest.close();
-        text.replace("lexoria-shard 2", "lexoria-shard 1");
-        QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        manifest.write(text);
-        manifest.close();
+        const auto edit = [&](const QString &name, const std::function<void(QByteArray &)> &how) {
+            const QString path = QDir(copy).filePath(name);
+            QByteArray text = bytes(path);
+            how(text);
+            QFile::remove(path);
+            write(path, text);
+        };
+        if (fault == "earlier format")
+            edit("manifest.tsv",
+                 [](QByteArray &t) { t.replace("lexoria-shard 3", "lexoria-shard 2"); });
+        else if (fault == "truncated")
+            edit("forms.tsv", [](QByteArray &t) { t.truncate(t.size() / 2); });
+        else if (fault == "edited")
+            edit("texts.tsv", [](QByteArray &t) {
+                const int digit = t.indexOf('\n') + 1;
+                t[digit] = t.at(digit) == '9' ? '8' : '9';
+            });
+        else if (fault == "no table")
+            QVERIFY(QFile::remove(QDir(copy).filePath("text_levels.tsv")));
+        else if (fault == "no skipped")
+            QVERIFY(QFile::remove(QDir(copy).filePath("Skipped.tsv")));
         parts[1] = copy;
     }
     for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
@@ -627,6 +679,82 @@ void TestShards::refused()
         QCOMPARE(QDir(out).entryList(QDir::Files), before);
         QCOMPARE(QFile::exists(out), !before.isEmpty());
     }
+}
+
+void TestShards::unreadableTextsLeftOut_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("SQLite") << Engine::Sqlite;
+    QTest::newRow("DuckDB") << Engine::DuckDb;
+}
+
+// A text that cannot be read is in no table, neither in a run nor in a
+// merge, which number the texts they have alike; both list it in
+// Skipped.tsv and end with status 1.
+void TestShards::unreadableTextsLeftOut()
+{
+    QFETCH(Engine, engine);
+    // Spread over the slices: the texts are sliced in the order of their
+    // paths.
+    const QStringList bad {m_base + "/texts/a/it's-latin1.txt", m_base + "/texts/a/t5-utf16.txt",
+                           m_base + "/texts/b/zz-broken.docx"};
+    if (!QFile::exists(bad.at(0))) {
+        write(bad.at(0), "caf\xe9 au lait");
+        write(bad.at(1),
+              QByteArray("\xff\xfe"
+                         "c\0a\0t\0",
+                         8));
+        write(bad.at(2), "not a zip");
+    }
+    const QStringList texts = m_texts + bad;
+    const QString single = m_dir.filePath("single-unreadable");
+    if (!QFile::exists(single)) {
+        const Run run
+            = runBatch(settings(false) + QStringList {"--long", "--out", single, "--"} + texts);
+        QVERIFY2(run.status == 1, qPrintable(run.err));
+        for (const QString &path : bad)
+            QVERIFY2(run.err.contains("could not read " + path), qPrintable(run.err));
+    }
+    // As if the three were not given at all, but for the list of them.
+    const QString without = singleRun(false, QString());
+    for (const QString &file : QDir(without).entryList(QDir::Files))
+        QVERIFY2(bytes(QDir(single).filePath(file)) == bytes(QDir(without).filePath(file)),
+                 qPrintable(file));
+    const QByteArray skipped = bytes(QDir(single).filePath("Skipped.tsv"));
+    // Quoted, as the path holds quotes.
+    QVERIFY2(skipped.startsWith("file_path\treason\n\"" + bad.at(0).toUtf8().replace("\"", "\"\"")
+                                + "\"\t"),
+             skipped.constData());
+    // One row each, every path quoted.
+    QCOMPARE(skipped.count("\n\""), 3);
+
+    // Each shard lists the texts of its slice it could not read, in its
+    // manifest too.
+    const QString shards = m_dir.filePath("shards-unreadable");
+    QByteArray manifests;
+    for (int k = 1; k <= 3; ++k) {
+        const QString out = QDir(shards).filePath(QString::number(k));
+        if (!QFile::exists(out)) {
+            const Run run = runBatch(
+                settings(false)
+                + QStringList {"--shard", QStringLiteral("%1/3").arg(k), "--out", out, "--"}
+                + texts);
+            QCOMPARE(run.status, run.err.isEmpty() ? 0 : 1);
+        }
+        manifests += bytes(QDir(out).filePath("manifest.tsv"));
+    }
+    for (const QString &path : bad)
+        QVERIFY2(manifests.contains("skipped\t\"" + path.toUtf8().replace("\"", "\"\"") + "\"\n"),
+                 manifests.constData());
+    const QString merged = m_dir.filePath(QStringLiteral("merged-unreadable-%1").arg(int(engine)));
+    const Run run = merge(
+        merged,
+        {QDir(shards).filePath("3"), QDir(shards).filePath("1"), QDir(shards).filePath("2")},
+        engine);
+    QVERIFY2(run.status == 1, qPrintable(run.err));
+    for (const QString &path : bad)
+        QVERIFY2(run.err.contains("could not read " + path), qPrintable(run.err));
+    compareFolders(merged, single);
 }
 
 QTEST_GUILESS_MAIN(TestShards)

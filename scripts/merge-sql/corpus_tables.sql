@@ -4,11 +4,13 @@
 -- together (the shards' levels.tsv are all alike; any one will do, and
 -- repeats are dropped below):
 --   texts       (file_no, order_no, file_name, file_path, types, tokens,
---                pos_types, headword_types, type_token_ratio)
+--                pos_types, headword_types, type_token_ratio, sha256)
 --   text_levels (file_no, level, tokens)
 --   forms       (file_no, type, headword, level, first_pos, freq)
 --   levels      (level, kind, list_name, types, pos_tags, headwords)
--- Empty cells must be read as NULL. Makes views named after the output
+-- file_no numbers the texts 1, 2, ... in their order, without gaps: a
+-- shard leaves out a text it could not read, so a merge numbers the texts
+-- again by their places before this runs. Empty cells must be read as NULL. Makes views named after the output
 -- tables; each is read with ORDER BY row_id (or ORDER BY row_no for the two
 -- long ones). The steps that several views read, or that sort every row,
 -- are made tables once (CREATE TABLE ... AS). Plain SQL: GROUP BY, window functions, no engine's own

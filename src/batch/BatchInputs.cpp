@@ -63,11 +63,13 @@ BatchTexts collectBatchTexts(const QStringList &inputs)
             ? FileIO().documentsInFolder(info.absoluteFilePath(), batchDocumentExtensions(),
                                          unlisted, folderLink)
             : QStringList {info.absoluteFilePath()};
+        const QDir base = info.isDir() ? QDir(info.absoluteFilePath()) : info.absoluteDir();
         for (const QString &path : found) {
             const QString clean = QDir::cleanPath(path);
             if (!seen.contains(clean)) {
                 seen.insert(clean);
                 texts.paths << clean;
+                texts.relativePaths << base.relativeFilePath(clean);
             }
         }
     }

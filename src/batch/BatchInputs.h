@@ -8,6 +8,10 @@
 struct BatchTexts
 {
     QStringList paths; // in the order given, each once
+    // Each text's path relative to the folder given that holds it (the file
+    // name for a text given itself): what names it on any machine that holds
+    // the same corpus elsewhere.
+    QStringList relativePaths;
     // Subfolders that could not be listed, each "path: reason"; their texts
     // are missing from the tables.
     QStringList unlistedFolders;

@@ -5,6 +5,7 @@
 #include "LongTables.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
+#include "SkippedTexts.h"
 #include "StatsTables.h"
 #include "StatsTexts.h"
 
@@ -52,6 +53,7 @@ QStringList BatchOutput::fileNames()
     names << StatsTexts::title() + QStringLiteral(".tsv");
     names << QStringLiteral("results.xlsx");
     names << LongTables::fileNames();
+    names << SkippedTexts::fileName();
     for (const QString &table : ShardTables::names())
         names << table + QStringLiteral(".tsv");
     // Last, so that a shard's files stand complete once its manifest does.

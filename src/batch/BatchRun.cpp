@@ -22,6 +22,7 @@
 #include "Settings.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
+#include "SkippedTexts.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
@@ -188,6 +189,9 @@ private:
         m_progress.step(text);
     }
     void registerTexts();
+    // Profiles and counts the i-th text of the slice, which could be read.
+    void profileText(int i, const QString &content, ShardTables::TextCounter &counter,
+                     Statement *checksum, const QByteArray &sha256);
     // Writes the tables' files (and the workbook) into the staging folder.
     void writeTables(const QSet<QString> &skipped, bool writeLong);
     // Moves the written files into the output folder, all at once.
@@ -197,7 +201,15 @@ private:
     BatchProgress &m_progress;
     int m_status = 0;
     QStringList m_texts;
+    QStringList m_relativePaths;
     TextSlice m_slice;
+    // The texts that could not be read, which every table leaves out.
+    QVector<SkippedTexts::Text> m_skipped;
+    // The texts in the tables: those of the slice that could be read.
+    int m_counted = 0;
+    qint64 m_tokens = 0;
+    // The notes of texts profiled only in part.
+    QStringList m_incomplete;
     BatchDatabase m_kept;
     std::optional<BatchOutput> m_output;
     QString m_dbPath;
@@ -221,6 +233,7 @@ void Run::setUp()
     if (!found.error.isEmpty())
         throw Fatal {found.error};
     m_texts = found.paths;
+    m_relativePaths = found.relativePaths;
     m_slice = sliceOf(m_texts, o.shard, o.shards);
     if (!o.db.isEmpty()) {
         const QString problem = m_kept.claim(o.db, o.replaceDb);
@@ -301,16 +314,17 @@ void Run::registerTexts()
 void Run::profileTexts()
 {
     SqliteConnection &db = *m_db;
-    // Every text is committed on its own, as the window profiles it.
-    QStringList unreadable;
-    QStringList incomplete;
-    qint64 tokens = 0;
     // Each text is counted as soon as it is profiled, and the corpus tables
     // are made from those counts, so that memory does not grow with the
     // corpus.
     if (o.shards == 0)
         m_counts = std::make_unique<CorpusTables::Counts>();
     ShardTables::TextCounter counter(db, m_counts.get());
+    // A shard records what each of its texts was, for whoever checks it later.
+    const bool shard = o.shards > 0;
+    std::optional<Statement> checksum;
+    if (shard)
+        checksum.emplace(db, QStringLiteral("UPDATE texts SET sha256 = ?1 WHERE file_no = ?2"));
     // A scratch database that nobody reads before the run ends commits many
     // texts at once: a page written again and again goes to the disk once.
     // A few large texts commit sooner, or the write-ahead log would grow to
@@ -322,7 +336,7 @@ void Run::profileTexts()
     QStringList runPaths;
     for (const int i : m_slice.run)
         runPaths << m_texts.at(i);
-    DocumentQueue documents(runPaths);
+    DocumentQueue documents(runPaths, 32, qint64(16) << 20, shard);
     m_progress.startTexts(m_slice.run.size());
     for (int i = 0; i < m_slice.run.size(); ++i) {
         stopIfSignalled();
@@ -331,50 +345,71 @@ void Run::profileTexts()
         const QString &path = runPaths.at(i);
         const DocumentText document = documents.next();
         stopIfSignalled();
-        const qint64 lastRow = counter.lastRow();
-        if (!document.error.isEmpty()) {
-            unreadable << QStringLiteral("%1: %2").arg(native(path), document.error);
-        } else {
-            const int before = sqlite3_total_changes(db.handle());
-            if (!m_profile->add_file_to_db_profile_table(m_ids.at(i), document.content))
-                throw Fatal {m_notes.value(0)};
-            tokens += sqlite3_total_changes(db.handle()) - before - 1;
-            // The text is profiled, but not all of it; the note names it.
-            incomplete << m_notes;
-            m_notes.clear();
-        }
-        {
-            Transaction tx(db);
-            const int fileNo = m_slice.fileNo.at(m_slice.run.at(i));
-            counter.add(lastRow, fileNo, fileNo, m_names.at(i), path);
-            // Without --db nobody reads the profile rows again.
-            if (o.db.isEmpty()) {
-                // Forgotten as well: the connection would otherwise keep one
-                // range a text, however many texts.
-                db.profileRowsGone(m_ids.at(i));
-                db.exec(QStringLiteral("DELETE FROM profile"));
-            }
-            tx.commit();
-        }
+        if (document.error.isEmpty())
+            profileText(i, document.content, counter, checksum ? &*checksum : nullptr,
+                        documents.lastSha256());
+        else
+            m_skipped.append({path, document.error});
         if (m_counts && !m_counts->error().isEmpty())
             throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
                              .arg(m_counts->error())};
         if (batch
             && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size()
-                || tokens - tokensAtCommit > tokensPerCommit)) {
+                || m_tokens - tokensAtCommit > tokensPerCommit)) {
             batch->commit();
             batch.reset();
-            tokensAtCommit = tokens;
+            tokensAtCommit = m_tokens;
         }
-        m_progress.textDone(i + 1, tokens);
+        m_progress.textDone(i + 1, m_tokens);
     }
-    m_progress.finishTexts(tokens);
-    for (const QString &text : qAsConst(unreadable))
-        printError(QStringLiteral("could not read %1").arg(text));
-    for (const QString &note : qAsConst(incomplete))
+    m_progress.finishTexts(m_tokens);
+    // The tables name the texts registered: those left out go again.
+    QStringList skippedPaths;
+    for (const SkippedTexts::Text &text : qAsConst(m_skipped))
+        skippedPaths << text.path;
+    FileHashTableManager(db).delete_entries(skippedPaths);
+    for (const SkippedTexts::Text &text : qAsConst(m_skipped))
+        printError(QStringLiteral("could not read %1, which is left out of every table: %2")
+                       .arg(native(text.path), text.reason));
+    for (const QString &note : qAsConst(m_incomplete))
         printError(QStringLiteral("warning: %1").arg(note));
-    if (!unreadable.isEmpty() || !incomplete.isEmpty())
+    if (!m_skipped.isEmpty() || !m_incomplete.isEmpty())
         m_status = 1;
+}
+
+void Run::profileText(int i, const QString &content, ShardTables::TextCounter &counter,
+                      Statement *checksum, const QByteArray &sha256)
+{
+    SqliteConnection &db = *m_db;
+    const qint64 lastRow = counter.lastRow();
+    const int before = sqlite3_total_changes(db.handle());
+    if (!m_profile->add_file_to_db_profile_table(m_ids.at(i), content))
+        throw Fatal {m_notes.value(0)};
+    m_tokens += sqlite3_total_changes(db.handle()) - before - 1;
+    // The text is profiled, but not all of it; the note names it.
+    m_incomplete << m_notes;
+    m_notes.clear();
+    ++m_counted;
+    Transaction tx(db);
+    // A shard numbers its texts by their place in the whole corpus, and the
+    // merge closes the gaps of texts left out; a whole run numbers the texts
+    // it has.
+    const int fileNo = o.shards > 0 ? m_slice.fileNo.at(m_slice.run.at(i)) : m_counted;
+    const QString &path = m_texts.at(m_slice.run.at(i));
+    counter.add(lastRow, fileNo, fileNo, m_names.at(i), path);
+    if (checksum) {
+        checksum->bindAll({QString::fromLatin1(sha256), fileNo});
+        checksum->step();
+        checksum->reset();
+    }
+    // Without --db nobody reads the profile rows again.
+    if (o.db.isEmpty()) {
+        // Forgotten as well: the connection would otherwise keep one range a
+        // text, however many texts.
+        db.profileRowsGone(m_ids.at(i));
+        db.exec(QStringLiteral("DELETE FROM profile"));
+    }
+    tx.commit();
 }
 
 void Run::writeShard()
@@ -384,9 +419,26 @@ void Run::writeShard()
     ShardTables::addLevels(db);
     QString error = ShardTables::writeTsv(db, m_output->stagingFolder());
     if (error.isEmpty())
-        error = TableExport::writeTsv(
-            m_output->path(ShardManifest::fileName()),
-            ShardManifest::rows(o.shard, o.shards, m_texts.size(), m_slice.run.size()));
+        error = SkippedTexts::write(m_output->path(SkippedTexts::fileName()), m_skipped);
+    if (error.isEmpty()) {
+        ShardManifest::Slice slice;
+        slice.shard = o.shard;
+        slice.shards = o.shards;
+        slice.corpus = ShardManifest::corpusIdentity(m_texts, m_relativePaths,
+                                                     NaturalOrder::positions(m_texts));
+        slice.corpusTexts = m_texts.size();
+        slice.sliceTexts = m_slice.run.size();
+        for (const SkippedTexts::Text &text : qAsConst(m_skipped))
+            slice.skipped << text.path;
+        QVector<ShardManifest::File> files;
+        for (const QString &table : ShardTables::names())
+            files.append(
+                {table + QStringLiteral(".tsv"),
+                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong()});
+        files.append({SkippedTexts::fileName(), m_skipped.size()});
+        error = TableExport::writeTsv(m_output->path(ShardManifest::fileName()),
+                                      ShardManifest::rows(slice, m_output->stagingFolder(), files));
+    }
     if (!error.isEmpty())
         throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
     publish();
@@ -399,14 +451,14 @@ void Run::writeCorpusTables()
     // allows columns; those two tables are written in long form instead.
     const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
     QSet<QString> skipped;
-    if (m_slice.run.size() > WideTables::maxTexts(db)) {
+    if (m_counted > WideTables::maxTexts(db)) {
         const QStringList wide = WideTables::tableNames();
         skipped = QSet<QString>(wide.cbegin(), wide.cend());
         printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
                                   "in a table, so \"Input File Type Stats\" and \"Input File "
                                   "Headword Stats\" are skipped; types_long.tsv and "
                                   "headwords_long.tsv hold their figures.")
-                       .arg(m_slice.run.size())
+                       .arg(m_counted)
                        .arg(columnLimit));
     }
     const bool writeLong = o.longTables || !skipped.isEmpty();
@@ -421,9 +473,8 @@ void Run::writeCorpusTables()
         step(writeLong ? QStringLiteral("Writing %1")
                              .arg(LongTables::fileNames().join(QStringLiteral(" and ")))
                        : QStringLiteral("Building the tables with a column per text"));
-        const QString error
-            = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_slice.run.size(),
-                               writeLong ? m_output->stagingFolder() : QString());
+        const QString error = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_counted,
+                                               writeLong ? m_output->stagingFolder() : QString());
         if (!error.isEmpty())
             throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
     }
@@ -488,6 +539,13 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
         sheets.append({title, rows, StatsTableText::textColumns(db, table)});
         if (toTsv)
             writeTsv(table, title, &rows);
+    }
+    if (!m_skipped.isEmpty()) {
+        step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
+        const QString error = SkippedTexts::write(output.path(SkippedTexts::fileName()), m_skipped);
+        if (!error.isEmpty())
+            throw Fatal {
+                QStringLiteral("the list of skipped texts could not be written: %1").arg(error)};
     }
     if (xlsx) {
         const QString name = QStringLiteral("results.xlsx");

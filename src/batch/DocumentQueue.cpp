@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DocumentQueue.h"
 
+#include "helper_FileIO.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 #include <algorithm>
 
-DocumentQueue::DocumentQueue(const QStringList &paths, int aheadTexts, qint64 aheadBytes)
+DocumentQueue::DocumentQueue(const QStringList &paths, int aheadTexts, qint64 aheadBytes,
+                             bool hashFiles)
     : m_paths(paths)
     , m_aheadTexts(std::max(1, aheadTexts))
     , m_aheadBytes(aheadBytes)
+    , m_hashFiles(hashFiles)
     , m_thread(QThread::create([this] { readAll(); }))
 {
     m_thread->start();
@@ -41,10 +45,12 @@ void DocumentQueue::readAll()
             if (m_stop)
                 return;
         }
-        DocumentText document;
+        Read read;
         std::exception_ptr failure;
         try {
-            document = get_content(path);
+            read.document = get_content(path);
+            if (m_hashFiles && read.document.error.isEmpty())
+                read.sha256 = FileIO::sha256(path);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -54,8 +60,8 @@ void DocumentQueue::readAll()
             m_changed.wakeAll();
             return;
         }
-        m_readyBytes += qint64(document.content.size()) * qint64(sizeof(QChar));
-        m_ready.push_back(std::move(document));
+        m_readyBytes += qint64(read.document.content.size()) * qint64(sizeof(QChar));
+        m_ready.push_back(std::move(read));
         m_changed.wakeAll();
     }
 }
@@ -73,9 +79,10 @@ DocumentText DocumentQueue::next()
     // The texts read before a failure still come first.
     if (m_ready.empty())
         std::rethrow_exception(m_failure);
-    DocumentText document = std::move(m_ready.front());
+    Read read = std::move(m_ready.front());
     m_ready.pop_front();
-    m_readyBytes -= qint64(document.content.size()) * qint64(sizeof(QChar));
+    m_readyBytes -= qint64(read.document.content.size()) * qint64(sizeof(QChar));
+    m_lastSha256 = read.sha256;
     m_changed.wakeAll();
-    return document;
+    return std::move(read.document);
 }

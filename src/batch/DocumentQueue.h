@@ -21,8 +21,10 @@ class QThread;
 class DocumentQueue
 {
 public:
+    // With `hashFiles`, each file's bytes are also hashed (SHA-256) as it is
+    // read, on the same thread.
     explicit DocumentQueue(const QStringList &paths, int aheadTexts = 32,
-                           qint64 aheadBytes = qint64(16) << 20);
+                           qint64 aheadBytes = qint64(16) << 20, bool hashFiles = false);
     // Stops reading, after the text being read.
     ~DocumentQueue();
     DocumentQueue(const DocumentQueue &) = delete;
@@ -33,6 +35,9 @@ public:
     // reading it threw (no memory) is thrown here. Past the last text, an
     // error.
     DocumentText next();
+    // The SHA-256 of the file of the text next() gave last, in hexadecimal;
+    // empty without `hashFiles` or when the file could not be read.
+    QByteArray lastSha256() const { return m_lastSha256; }
 
 private:
     void readAll();
@@ -40,9 +45,16 @@ private:
     const QStringList m_paths;
     const int m_aheadTexts;
     const qint64 m_aheadBytes;
+    const bool m_hashFiles;
     QMutex m_mutex;
     QWaitCondition m_changed;
-    std::deque<DocumentText> m_ready;
+    struct Read
+    {
+        DocumentText document;
+        QByteArray sha256;
+    };
+    std::deque<Read> m_ready;
+    QByteArray m_lastSha256;
     qint64 m_readyBytes = 0;
     int m_taken = 0;
     std::exception_ptr m_failure;

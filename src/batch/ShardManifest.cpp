@@ -2,11 +2,14 @@
 #include "ShardManifest.h"
 
 #include "Settings.h"
+#include "helper_FileIO.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace ShardManifest {
 
@@ -18,17 +21,57 @@ QString listIdentity(const QString &path)
 {
     if (path.isEmpty())
         return QString();
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     const QString name = QFileInfo(path).fileName();
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    const QByteArray sha = FileIO::sha256(path);
+    if (sha.isEmpty())
         return name;
-    return name + QStringLiteral(" sha256:") + QString::fromLatin1(hash.result().toHex());
+    return name + QStringLiteral(" sha256:") + QString::fromLatin1(sha);
+}
+
+// The extra ignore words, in a stable order whatever the set's.
+QString extrasIdentity()
+{
+    QStringList words(Settings::IGNORE_LIST_EXTRAS.cbegin(), Settings::IGNORE_LIST_EXTRAS.cend());
+    std::sort(words.begin(), words.end());
+    return QStringLiteral("%1 words sha256:%2")
+        .arg(words.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(words.join(QLatin1Char('\n')).toUtf8(),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()));
 }
 
 } // namespace
 
-QList<QStringList> rows(int shard, int shards, int corpusTexts, int sliceTexts)
+QByteArray corpusIdentity(const QStringList &paths, const QStringList &relativePaths,
+                          const QVector<int> &order)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const int i : order) {
+        hash.addData(relativePaths.at(i).toUtf8());
+        hash.addData("\t", 1);
+        hash.addData(QByteArray::number(QFileInfo(paths.at(i)).size()));
+        hash.addData("\n", 1);
+    }
+    return hash.result().toHex();
+}
+
+QByteArray rowsKey(const QString &file)
+{
+    return "rows:" + file.toUtf8();
+}
+
+QByteArray sha256Key(const QString &file)
+{
+    return "sha256:" + file.toUtf8();
+}
+
+bool isOwnKey(const QByteArray &key)
+{
+    return key == "shard" || key == "slice_texts" || key == "skipped_texts" || key == "skipped"
+        || key.startsWith("rows:") || key.startsWith("sha256:");
+}
+
+QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector<File> &files)
 {
     QList<QStringList> out;
     out << QStringList {QStringLiteral("key"), QStringLiteral("value")};
@@ -36,10 +79,10 @@ QList<QStringList> rows(int shard, int shards, int corpusTexts, int sliceTexts)
     out << QStringList {
         QStringLiteral("program"),
         QStringLiteral("lexoria-batch %1").arg(QCoreApplication::applicationVersion())};
-    out << QStringList {QStringLiteral("shard"), QString::number(shard)};
-    out << QStringList {QStringLiteral("shards"), QString::number(shards)};
-    out << QStringList {QStringLiteral("corpus_texts"), QString::number(corpusTexts)};
-    out << QStringList {QStringLiteral("slice_texts"), QString::number(sliceTexts)};
+    out << QStringList {QStringLiteral("corpus"),
+                        QStringLiteral("sha256:") + QString::fromLatin1(slice.corpus)};
+    out << QStringList {QStringLiteral("corpus_texts"), QString::number(slice.corpusTexts)};
+    out << QStringList {QStringLiteral("shards"), QString::number(slice.shards)};
     out << QStringList {QStringLiteral("level_lists"),
                         QString::number(Settings::LEVEL_LISTS.size())};
     for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
@@ -47,9 +90,21 @@ QList<QStringList> rows(int shard, int shards, int corpusTexts, int sliceTexts)
                             listIdentity(Settings::LEVEL_LISTS.at(i))};
     out << QStringList {QStringLiteral("master_list"), listIdentity(Settings::MASTER_LIST)};
     out << QStringList {QStringLiteral("ignore_list"), listIdentity(Settings::IGNORE_LIST_PATH)};
+    out << QStringList {QStringLiteral("ignore_list_extras"), extrasIdentity()};
     out << QStringList {QStringLiteral("case_sensitive"),
                         Settings::IGNORE_CASE ? QStringLiteral("no") : QStringLiteral("yes")};
     out << QStringList {QStringLiteral("token_definition"), Settings::TOKEN_DEFINITION};
+    // The shard's own rows.
+    out << QStringList {QStringLiteral("shard"), QString::number(slice.shard)};
+    out << QStringList {QStringLiteral("slice_texts"), QString::number(slice.sliceTexts)};
+    out << QStringList {QStringLiteral("skipped_texts"), QString::number(slice.skipped.size())};
+    for (const QString &path : slice.skipped)
+        out << QStringList {QStringLiteral("skipped"), QDir::toNativeSeparators(path)};
+    for (const File &file : files) {
+        out << QStringList {QString::fromUtf8(rowsKey(file.name)), QString::number(file.rows)};
+        out << QStringList {QString::fromUtf8(sha256Key(file.name)),
+                            QString::fromLatin1(FileIO::sha256(QDir(folder).filePath(file.name)))};
+    }
     return out;
 }
 

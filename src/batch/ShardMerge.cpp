@@ -12,16 +12,19 @@
 #include "LongTables.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
+#include "SkippedTexts.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
 #include "StatsTexts.h"
 #include "TableExport.h"
 #include "TsvReader.h"
+#include "helper_FileIO.h"
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -53,10 +57,49 @@ struct Shard
     QString folder;
     int k = 0;
     int n = 0;
-    // The manifest's rows but those of the shard's own number and size,
-    // which every shard of one corpus shares.
+    // The manifest's rows but those that describe the shard alone: which
+    // corpus it is a slice of, and the settings, which every shard of one
+    // corpus shares.
     QVector<QVector<QByteArray>> shared;
+    // The rows of each of its files, by file name, as it wrote them.
+    QMap<QString, qint64> rows;
+    QVector<SkippedTexts::Text> skipped;
 };
+
+// The files of a shard, which its manifest vouches for.
+QStringList shardFiles()
+{
+    QStringList files;
+    for (const QString &table : ShardTables::names())
+        files << table + QStringLiteral(".tsv");
+    files << SkippedTexts::fileName();
+    return files;
+}
+
+// Each file is as the shard wrote it: an interrupted copy from another
+// machine, or an edit, would otherwise merge as fewer rows.
+void checkFiles(const QString &folder, const QMap<QByteArray, QByteArray> &values, Shard &shard)
+{
+    const QDir dir(folder);
+    for (const QString &file : shardFiles()) {
+        const QString path = dir.filePath(file);
+        if (!QFileInfo(path).isFile())
+            throw Fatal {QStringLiteral("%1 lacks %2.").arg(native(folder), file)};
+        bool counted = false;
+        const qint64 rows = values.value(ShardManifest::rowsKey(file)).toLongLong(&counted);
+        const QByteArray sha256 = values.value(ShardManifest::sha256Key(file));
+        if (!counted || sha256.isEmpty())
+            throw Fatal {QStringLiteral("%1 does not record %2: it is not a shard's manifest.")
+                             .arg(native(dir.filePath(ShardManifest::fileName())), file)};
+        stopIfSignalled();
+        if (FileIO::sha256(path) != sha256)
+            throw Fatal {QStringLiteral("%1 is not the file its shard wrote (its SHA-256 "
+                                        "differs from the manifest's): it was cut short or "
+                                        "changed since; copy or make the shard again.")
+                             .arg(native(path))};
+        shard.rows.insert(file, rows);
+    }
+}
 
 Shard readShard(const QString &folder)
 {
@@ -74,7 +117,7 @@ Shard readShard(const QString &folder)
         if (row.size() != 2)
             throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
         values.insert(row.at(0), row.at(1));
-        if (row.at(0) != "shard" && row.at(0) != "slice_texts")
+        if (!ShardManifest::isOwnKey(row.at(0)))
             shard.shared.append(row);
     }
     bool kRead = false;
@@ -89,16 +132,14 @@ Shard readShard(const QString &folder)
                               QString::fromLatin1(ShardManifest::format()))};
     if (format != ShardManifest::format() || !kRead || !nRead || shard.k < 1 || shard.k > shard.n)
         throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
-    for (const QString &table : ShardTables::names()) {
-        if (!QFileInfo(dir.filePath(table + QStringLiteral(".tsv"))).isFile())
-            throw Fatal {QStringLiteral("%1 lacks %2.tsv.").arg(native(folder), table)};
-    }
+    checkFiles(folder, values, shard);
+    shard.skipped = SkippedTexts::read(dir.filePath(SkippedTexts::fileName()));
     return shard;
 }
 
-// The shards' folders in the order of K, once each shard of one corpus is
-// there once and is finished.
-QStringList checkShards(const QStringList &folders)
+// The shards in the order of K, once each shard of one corpus is there once
+// and is finished.
+QVector<Shard> checkShards(const QStringList &folders)
 {
     QVector<Shard> shards;
     QMap<int, QString> seen;
@@ -114,6 +155,11 @@ QStringList checkShards(const QStringList &folders)
                 if (a != b)
                     key = a.isEmpty() ? b.value(0) : a.value(0);
             }
+            if (key == "corpus" || key == "corpus_texts")
+                throw Fatal {QStringLiteral("%1 and %2 are slices of different corpora: the "
+                                            "names or sizes of their texts differ (shards of "
+                                            "one corpus are made from the same texts).")
+                                 .arg(native(folder), native(first.folder))};
             throw Fatal {QStringLiteral("%1 and %2 do not belong together: their manifests "
                                         "differ in \"%3\" (shards of one corpus need the same "
                                         "texts, lists and settings).")
@@ -132,12 +178,29 @@ QStringList checkShards(const QStringList &folders)
         if (!seen.contains(k))
             throw Fatal {QStringLiteral("shard %1/%2 is missing.").arg(k).arg(n)};
     }
-    return seen.values();
+    std::sort(shards.begin(), shards.end(),
+              [](const Shard &a, const Shard &b) { return a.k < b.k; });
+    return shards;
 }
 
-// One shard's table into the table of that name, an empty cell as no value.
-void loadTable(SqliteConnection &db, const QString &table, const QString &path)
+// The file_no of each text of the shards, as the shards wrote it, to its
+// place among the texts they have: a text a shard could not read leaves a
+// gap, which a run over the whole corpus does not have.
+struct TextNumbers
 {
+    QHash<QByteArray, QByteArray> ofShard; // the current shard's
+    qint64 texts = 0;
+};
+
+// One shard's table into the table of that name, an empty cell as no value,
+// its texts numbered by `numbers` (the texts' own table first, which adds to
+// them).
+void loadTable(SqliteConnection &db, const QString &table, const QString &path, qint64 rows,
+               TextNumbers &numbers)
+{
+    const bool texts = table == QLatin1String("texts");
+    const bool numbered
+        = texts || table == QLatin1String("text_levels") || table == QLatin1String("forms");
     QStringList columns;
     {
         // The tables' names are the program's own.
@@ -157,13 +220,31 @@ void loadTable(SqliteConnection &db, const QString &table, const QString &path)
     for (int c = 1; c < columns.size(); ++c)
         marks += QStringLiteral(", ?");
     Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks));
+    qint64 read = 0;
     while (reader.next(cells)) {
+        ++read;
         if (cells.size() != columns.size())
             throw Fatal {QStringLiteral("%1: line %2 has %3 cells, not %4.")
                              .arg(native(path))
                              .arg(reader.line())
                              .arg(cells.size())
                              .arg(columns.size())};
+        if (texts) {
+            // file_no and order_no are the same place.
+            const QByteArray number = QByteArray::number(++numbers.texts);
+            numbers.ofShard.insert(cells.at(0), number);
+            cells[0] = number;
+            cells[1] = number;
+        } else if (numbered) {
+            const auto it = numbers.ofShard.constFind(cells.at(0));
+            if (it == numbers.ofShard.cend())
+                throw Fatal {QStringLiteral("%1: line %2 names a text (file_no %3) that the "
+                                            "shard's texts.tsv does not hold.")
+                                 .arg(native(path))
+                                 .arg(reader.line())
+                                 .arg(QString::fromUtf8(cells.at(0)))};
+            cells[0] = *it;
+        }
         // As the shard's own table held them: the columns' types make
         // numbers of the digits.
         for (int c = 0; c < cells.size(); ++c) {
@@ -177,6 +258,11 @@ void loadTable(SqliteConnection &db, const QString &table, const QString &path)
     }
     if (!reader.error().isEmpty())
         throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+    if (read != rows)
+        throw Fatal {QStringLiteral("%1 holds %2 rows, but its shard wrote %3.")
+                         .arg(native(path))
+                         .arg(read)
+                         .arg(rows)};
 }
 
 // The levels of the shards' lists, as a run with those lists keeps them.
@@ -241,7 +327,7 @@ void insertJsonRows(SqliteConnection &db, const QString &table, const QString &p
 
 // Runs the merge SQL and `queries` in DuckDB over the shards' files; query
 // K's rows go into tables.at(K).
-void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &shards,
+void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QVector<Shard> &shards,
                const QStringList &queries, const QStringList &tables, const QString &scratch)
 {
     // Absolute, since Node runs in the scratch folder and would take a name
@@ -266,9 +352,10 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QStringList &s
     QJsonArray links;
     for (int k = 0; k < shards.size(); ++k) {
         const QString link = QStringLiteral("shard-%1").arg(k + 1);
-        if (!QFile::link(QFileInfo(shards.at(k)).absoluteFilePath(), QDir(scratch).filePath(link)))
+        if (!QFile::link(QFileInfo(shards.at(k).folder).absoluteFilePath(),
+                         QDir(scratch).filePath(link)))
             throw Fatal {QStringLiteral("no link to %1 could be made in the temporary folder %2.")
-                             .arg(native(shards.at(k)), native(scratch))};
+                             .arg(native(shards.at(k).folder), native(scratch))};
         links.append(link);
     }
     QJsonObject job;
@@ -347,18 +434,19 @@ void countForms(SqliteConnection &db, CorpusTables::Counts &counts)
     db.exec(QStringLiteral("DELETE FROM forms"));
 }
 
-void merge(const BatchOptions &o, BatchProgress &progress)
+// 0, or 1 when some shard left texts out.
+int merge(const BatchOptions &o, BatchProgress &progress)
 {
     const auto step = [&progress](const QString &text) {
         stopIfSignalled();
         progress.step(text);
     };
     step(QStringLiteral("Checking the shards"));
-    const QStringList shards = checkShards(o.inputs);
+    const QVector<Shard> shards = checkShards(o.inputs);
     // Publishing would replace the shard's own files.
     const QString out = QFileInfo(o.outDir).canonicalFilePath();
-    for (const QString &shard : shards) {
-        if (!out.isEmpty() && QFileInfo(shard).canonicalFilePath() == out)
+    for (const Shard &shard : shards) {
+        if (!out.isEmpty() && QFileInfo(shard.folder).canonicalFilePath() == out)
             throw Fatal {QStringLiteral("%1 is one of the shards; merge them into another folder.")
                              .arg(native(o.outDir))};
     }
@@ -388,15 +476,18 @@ void merge(const BatchOptions &o, BatchProgress &progress)
     const bool duckdb = o.engine == BatchOptions::Engine::DuckDb;
     {
         Transaction tx(db);
+        TextNumbers numbers;
         for (int k = 0; k < shards.size(); ++k) {
             step(QStringLiteral("Reading shard %1/%2").arg(k + 1).arg(shards.size()));
             // DuckDB reads the shards' tables itself; the levels name the
             // tables' columns.
             for (const QString &table : ShardTables::names()) {
+                const QString file = table + QStringLiteral(".tsv");
                 if (!duckdb || table == QLatin1String("levels"))
-                    loadTable(db, table,
-                              QDir(shards.at(k)).filePath(table + QStringLiteral(".tsv")));
+                    loadTable(db, table, QDir(shards.at(k).folder).filePath(file),
+                              shards.at(k).rows.value(file), numbers);
             }
+            numbers.ofShard.clear();
         }
         tx.commit();
     }
@@ -446,11 +537,28 @@ void merge(const BatchOptions &o, BatchProgress &progress)
                                  : counts.finish(nullptr, 0, output.stagingFolder());
     if (!error.isEmpty())
         throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
+    // The texts the shards could not read, as a run over the whole corpus
+    // lists them.
+    QVector<SkippedTexts::Text> skipped;
+    for (const Shard &shard : shards)
+        skipped += shard.skipped;
+    if (!skipped.isEmpty()) {
+        step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
+        const QString skippedError
+            = SkippedTexts::write(output.path(SkippedTexts::fileName()), skipped);
+        if (!skippedError.isEmpty())
+            throw Fatal {QStringLiteral("the list of skipped texts could not be written: %1")
+                             .arg(skippedError)};
+    }
     stopIfSignalled();
     step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
     const QString published = output.publish();
     if (!published.isEmpty())
         throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+    for (const SkippedTexts::Text &text : qAsConst(skipped))
+        printError(QStringLiteral("could not read %1, which is left out of every table: %2")
+                       .arg(native(text.path), text.reason));
+    return skipped.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -462,9 +570,12 @@ int runMerge(const BatchOptions &o)
     const bool outExisted = QFileInfo::exists(o.outDir);
     QString failure;
     try {
-        merge(o, progress);
-        progress.step(QStringLiteral("Done: %1 shards merged").arg(o.inputs.size()));
-        return 0;
+        const int status = merge(o, progress);
+        progress.step(status == 0 ? QStringLiteral("Done: %1 shards merged").arg(o.inputs.size())
+                                  : QStringLiteral("Done: %1 shards merged, with the texts "
+                                                   "above left out")
+                                        .arg(o.inputs.size()));
+        return status;
     } catch (const Fatal &f) {
         failure = f.text;
     } catch (const SqliteError &e) {

@@ -4,6 +4,7 @@
 #include "NaturalOrder.h"
 #include "helper_get_content.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,15 @@ QString joinPath(const QString &folder, const QString &name)
 QStringList FileIO::natural_sort(const QStringList &paths) const
 {
     return NaturalOrder::sorted(paths);
+}
+
+QByteArray FileIO::sha256(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
 }
 
 QString FileIO::listingProblem(const QString &folder)

@@ -36,4 +36,7 @@ public:
 
     // Why folder cannot be listed, in the system's words, or an empty text.
     static QString listingProblem(const QString &folder);
+    // The SHA-256 of a file's bytes in hexadecimal; empty when it cannot be
+    // read.
+    static QByteArray sha256(const QString &path);
 };

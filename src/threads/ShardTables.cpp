@@ -29,7 +29,7 @@ void create(SqliteConnection &db)
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     db.exec(QStringLiteral("CREATE TABLE texts (file_no INTEGER PRIMARY KEY, order_no INT, "
                            "file_name TEXT, file_path TEXT, types INT, tokens INT, pos_types INT, "
-                           "headword_types INT, type_token_ratio REAL)"));
+                           "headword_types INT, type_token_ratio REAL, sha256 TEXT)"));
     db.exec(QStringLiteral("CREATE TABLE text_levels (file_no INT, level INT, tokens INT)"));
     db.exec(QStringLiteral("CREATE TABLE forms (file_no INT, type TEXT, headword TEXT, level INT, "
                            "first_pos INT, freq INT)"));
@@ -47,7 +47,9 @@ TextCounter::TextCounter(SqliteConnection &db, CorpusTables::Counts *counts)
     // The same rounding as the corpus builders make per text.
     , m_text(std::make_unique<Statement>(
           db,
-          QStringLiteral("INSERT INTO texts VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+          QStringLiteral("INSERT INTO texts (file_no, order_no, file_name, file_path, types, "
+                         "tokens, pos_types, headword_types, type_token_ratio) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
                          "PRINTF('%.2f', CASE WHEN ?6 > 1 THEN (?5 - 1) * 1.0 / (?6 - 1) END))")))
     , m_levels(std::make_unique<Statement>(
           db, QStringLiteral("INSERT INTO text_levels VALUES (?1, ?2, ?3)")))

@@ -26,8 +26,9 @@ class Counts;
 // engine (scripts/merge-sql).
 //   texts       one row per text: file_no (its place in the one order of
 //               texts, NaturalOrder), order_no (the order it was profiled
-//               in, which is file_no's), name, path, and its
-//               row of "Input File Stats"
+//               in, which is file_no's), name, path, its row of "Input
+//               File Stats", and the SHA-256 of its file in a shard (NULL
+//               elsewhere, where nothing compares it)
 //   text_levels tokens per text and level
 //   forms       tokens per text, form, headword and level, with the place of
 //               the first of them in the text

@@ -27,7 +27,7 @@ for (const name of job.shards) {
 const columns = {
     texts: "file_no: 'BIGINT', order_no: 'BIGINT', file_name: 'VARCHAR', file_path: 'VARCHAR', "
         + "types: 'BIGINT', tokens: 'BIGINT', pos_types: 'BIGINT', headword_types: 'BIGINT', "
-        + "type_token_ratio: 'DOUBLE'",
+        + "type_token_ratio: 'DOUBLE', sha256: 'VARCHAR'",
     text_levels: "file_no: 'BIGINT', level: 'BIGINT', tokens: 'BIGINT'",
     forms: "file_no: 'BIGINT', type: 'VARCHAR', headword: 'VARCHAR', level: 'BIGINT', "
         + "first_pos: 'BIGINT', freq: 'BIGINT'",
@@ -43,6 +43,18 @@ for (const [table, types] of Object.entries(columns)) {
         + `header = true, quote = '"', escape = '"', nullstr = '', new_line = '\\n', `
         + `strict_mode = true, columns = {${types}})`);
 }
+// A text a shard could not read is in none of its tables and leaves a gap
+// in file_no; the texts are numbered again by their places, as one run over
+// the whole corpus numbers the texts it has (order_no is the same place).
+await con.run('CREATE TABLE text_numbers AS SELECT file_no AS old_no, '
+    + 'ROW_NUMBER() OVER (ORDER BY file_no) AS new_no FROM texts');
+await con.run('UPDATE texts SET file_no = n.new_no, order_no = n.new_no FROM text_numbers AS n '
+    + 'WHERE texts.file_no = n.old_no');
+for (const table of ['text_levels', 'forms']) {
+    await con.run(`UPDATE ${table} SET file_no = n.new_no FROM text_numbers AS n `
+        + `WHERE ${table}.file_no = n.old_no`);
+}
+await con.run('DROP TABLE text_numbers');
 for (const statement of job.sql.replace(/^--.*$/gm, '').split(';')) {
     if (statement.trim())
         await con.run(statement);
