@@ -137,7 +137,7 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
             runningTokens += data.totalTokens.at(k);
             y = std::round(double(runningTokens) * 10000.0 / double(allTokens)) / 100.0;
         }
-        known->append(k + 1, y);
+        known->append(LevelScheme::shown(k), y);
         lowest = std::min(lowest, y);
     }
     QPen pen(QColor(QStringLiteral("steelblue")));
@@ -151,17 +151,18 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     x->setTitleText(QStringLiteral("Level lists, counted from list 1"));
     x->setStartValue(0.5);
     for (int k = 0; k < lists; ++k) {
-        QString label = lists > namedLists ? QString::number(k + 1)
+        QString label = lists > namedLists ? QString::number(LevelScheme::shown(k))
                                            : elided(x->labelsFont(), data.listNames.at(k));
         // Category labels must differ, also once shortened.
         while (x->categoriesLabels().contains(label))
             label += QLatin1Char(' ');
-        x->append(label, k + 1.5);
+        // List k's point stands at x = shown(k); its category ends half-way to the next.
+        x->append(label, LevelScheme::shown(k) + 0.5);
     }
     QObject::connect(
         known, &QLineSeries::hovered, known,
         [names = data.listNames](const QPointF &point, bool state) {
-            const int k = qRound(point.x()) - 1;
+            const int k = LevelScheme::fromShown(qRound(point.x()));
             if (state && k >= 0 && k < names.size())
                 QToolTip::showText(
                     QCursor::pos(),
@@ -351,7 +352,7 @@ void CoverageCharts::addTokenCounts(Data &data, const StatsTableModel &coverage)
 {
     const int level = coverage.fieldIndex(QStringLiteral("level"));
     const int tokens = coverage.fieldIndex(QStringLiteral("tokens"));
-    const int levels = data.listNames.size() + 2;
+    const int levels = LevelScheme(data.listNames.size()).tokenLevels();
     data.totalTokens.clear();
     if (level < 0 || tokens < 0 || data.total.size() != levels)
         return;
@@ -362,9 +363,10 @@ void CoverageCharts::addTokenCounts(Data &data, const StatsTableModel &coverage)
         const int shown = coverage.index(r, level).data().toInt(&isLevel);
         if (!isLevel)
             continue;
-        if (shown < 1 || shown > levels)
+        const int at = LevelScheme::fromShown(shown);
+        if (at < 0 || at >= levels)
             return;
-        counts[shown - 1] += coverage.index(r, tokens).data().toLongLong();
+        counts[at] += coverage.index(r, tokens).data().toLongLong();
     }
     data.totalTokens = counts;
 }

@@ -16,6 +16,10 @@
 -- are made tables once (CREATE TABLE ... AS). Plain SQL: GROUP BY, window functions, no engine's own
 -- functions, so that SQLite, DuckDB, Spark SQL and Trino all run it.
 
+-- Levels: 0 ... N-1 the N level lists, N the ignore list, N+1 off-list (the
+-- program's LevelScheme); the leading row of a text (-1) never reaches these
+-- tables. Where a table shows a level to the user it is level + 1, as the
+-- window numbers the lists from 1: each "+ 1" on a level below is that.
 CREATE VIEW lists AS
 SELECT DISTINCT level, kind, list_name, types, pos_tags, headwords FROM levels;
 

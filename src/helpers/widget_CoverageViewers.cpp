@@ -277,13 +277,15 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     file_paths = paths;
     const QString &n = neutral_color;
 
-    total_viewer = new CoverageViewer(-1, QStringLiteral("Total Coverage"), false, content);
+    total_viewer = new CoverageViewer(CoverageViewer::totalRowId, QStringLiteral("Total Coverage"),
+                                      false, content);
     setStateColors(total_viewer, n, n, n, n);
     total_viewer->set_current_state_by_name(InEnabled);
     total_viewer->checkBox()->hide();
     total_viewer->setValue(0);
 
-    ignore_viewer = new CoverageViewer(-1, QStringLiteral("ignored"), true, content);
+    ignore_viewer = new CoverageViewer(CoverageViewer::ignoredRowId, QStringLiteral("ignored"),
+                                       true, content);
     const QString green = QStringLiteral("green");
     setStateColors(ignore_viewer, green, green, green, green);
     ignore_viewer->setValue(0);
@@ -294,7 +296,8 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     m_thresholdsLabel->setWordWrap(true);
     m_thresholdsLabel->setToolTip(CoverageThresholds::explanation());
 
-    outlist_viewer = new CoverageViewer(-1, QStringLiteral("not in lists"), true, content);
+    outlist_viewer = new CoverageViewer(CoverageViewer::offListRowId,
+                                        QStringLiteral("not in lists"), true, content);
     const QString orange = QStringLiteral("orange");
     setStateColors(outlist_viewer, n, n, orange, orange);
     outlist_viewer->setValue(0);

@@ -88,6 +88,12 @@ public:
     QProgressBar *bar() const { return m_bar; }
     QPushButton *infoButton() const { return m_infoButton; }
 
+    // A list's row has its level as id; the rows that stand for no list
+    // have ids of their own, apart from every level and the leading row's.
+    static constexpr int totalRowId = -2;
+    static constexpr int ignoredRowId = -3;
+    static constexpr int offListRowId = -4;
+
     int id;
     QString file_path;
     QString label;

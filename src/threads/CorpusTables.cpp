@@ -44,7 +44,7 @@ QString textLevelsSelect(const QVector<Level> &levels)
             continue;
         shares += QStringLiteral("MAX(CASE WHEN s.level = %1 THEN s.per END) AS level_%2_per, ")
                       .arg(list)
-                      .arg(list + 1);
+                      .arg(LevelScheme::shown(list));
         ++list;
     }
     return QStringLiteral(
@@ -310,7 +310,9 @@ void Counts::fill(SqliteConnection &db) const
             types.bindNull(3);
         else
             types.bindText(3, headword.text);
-        bindLevel(types, 4, type.hasLevel, qint64(type.level) + 1);
+        // Type Stats shows the level as the user numbers it, Headword Stats as
+        // stored: the corpus SQL makes them so too.
+        bindLevel(types, 4, type.hasLevel, LevelScheme::shown(qint64(type.level)));
         types.bindInt64(5, type.freq);
         types.bindInt64(6, type.range);
         types.step();

@@ -52,6 +52,8 @@ public:
     // The number the user sees for a level: list k is "level k + 1".
     static constexpr int shown(int level) { return level + 1; }
     static constexpr qint64 shown(qint64 level) { return level + 1; }
+    // The level of a number the user sees.
+    static constexpr int fromShown(int shownLevel) { return shownLevel - 1; }
 
     // Row 0 of each text is the leading row; every count over the profile
     // leaves it out, as the queries do with `file_offset != 0`.

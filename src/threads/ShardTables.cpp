@@ -3,6 +3,7 @@
 
 #include "CorpusTables.h"
 #include "CreateLevelColorsTable.h"
+#include "Levels.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "TableExport.h"
@@ -203,19 +204,23 @@ void TextCounter::end(int fileNo, int orderNo, const QString &name, const QStrin
 
 void addLevels(SqliteConnection &db)
 {
-    // Levels 0 to N-1 are the lists, N the ignore list, N+1 off-list.
-    const int off = CreateLevelColorsTable(db).get_out_list_id().value_or(1);
+    // Without level colours there is no list: the ignore and off-list
+    // levels alone.
+    const LevelScheme levels
+        = LevelScheme::fromOffList(CreateLevelColorsTable(db).get_out_list_id())
+              .value_or(LevelScheme(0));
     Statement insert(
         db,
         QStringLiteral("INSERT INTO levels SELECT ?1, ?2, (SELECT list_name FROM level_lists "
                        "WHERE list_id = ?1 LIMIT 1), COUNT(*), COUNT(pos), "
                        "COUNT(DISTINCT headword) FROM level_lists WHERE list_id = ?1"));
-    for (int level = 0; level <= off; ++level) {
+    for (int level = 0; level < levels.tokenLevels(); ++level) {
+        const LevelScheme::Kind kind = levels.kindOf(level);
         insert.bindInt64(1, level);
         insert.bindText(2,
-                        level < off - 1        ? QStringLiteral("list")
-                            : level == off - 1 ? QStringLiteral("ignore")
-                                               : QStringLiteral("off"));
+                        kind == LevelScheme::Kind::List         ? QStringLiteral("list")
+                            : kind == LevelScheme::Kind::Ignore ? QStringLiteral("ignore")
+                                                                : QStringLiteral("off"));
         insert.step();
         insert.reset();
     }
