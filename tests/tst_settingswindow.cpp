@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "TestSupport.h"
@@ -20,39 +21,6 @@
 #include <functional>
 
 namespace {
-
-// Closes every message box as soon as it is shown and keeps its text; any
-// other modal dialog goes to onDialog, which must end it.
-class ModalWatcher
-{
-public:
-    ModalWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-                if (dialog == m_handled)
-                    return;
-                m_handled = dialog;
-                if (onDialog)
-                    onDialog(dialog);
-                else
-                    dialog->reject();
-            }
-        });
-        m_timer.start(10);
-    }
-
-    QStringList texts;
-    std::function<void(QDialog *)> onDialog;
-
-private:
-    QTimer m_timer;
-    QDialog *m_handled = nullptr;
-};
 
 // Clicks a row of the panel list as a mouse does.
 void clickRow(SettingsWindow &window, int row)
@@ -96,14 +64,14 @@ private:
     void restart();
 
     std::unique_ptr<TestWorkspace> ws;
-    std::unique_ptr<ModalWatcher> modals;
+    std::unique_ptr<BoxCloser> modals;
     std::unique_ptr<App::MainWindow> win;
 };
 
 void TestSettingsWindow::init()
 {
     ws = std::make_unique<TestWorkspace>();
-    modals = std::make_unique<ModalWatcher>();
+    modals = std::make_unique<BoxCloser>();
 }
 
 void TestSettingsWindow::cleanup()

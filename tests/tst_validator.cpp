@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BoxCloser.h"
 #include "ListValidator.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
@@ -17,31 +18,6 @@
 #include <functional>
 
 namespace {
-
-// Hands every modal dialog to inspect as soon as it is shown, then closes it.
-class ModalWatcher
-{
-public:
-    explicit ModalWatcher(std::function<void(QWidget *)> inspect)
-        : m_inspect(std::move(inspect))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            ++shown;
-            m_inspect(dialog);
-            dialog->done(QDialog::Accepted);
-        });
-        m_timer.start(10);
-    }
-
-    int shown = 0;
-
-private:
-    std::function<void(QWidget *)> m_inspect;
-    QTimer m_timer;
-};
 
 QStringList rowsOf(const QList<ListValidator::Duplicate> &duplicates)
 {
@@ -170,13 +146,14 @@ void TestValidator::disjointListsGiveTheInformationBox()
     for (const QList<QByteArray> &lists :
          {QList<QByteArray> {}, QList<QByteArray> {"go\tgo\n"}, QList<QByteArray> {"a\n", "b\n"}}) {
         QStringList seen;
-        ModalWatcher watcher([&](QWidget *w) {
+        BoxCloser watcher;
+        watcher.inspect = [&](QDialog *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
             QVERIFY(box);
             QVERIFY(!box->parentWidget());
             QCOMPARE(box->icon(), QMessageBox::Information);
             seen << box->windowTitle() << box->text() << box->informativeText();
-        });
+        };
         QWidget window;
         ListValidator validator(&window);
         validator.validate_level_lists(writeLists(lists));
@@ -199,7 +176,8 @@ void TestValidator::dialogShowsTheDuplicates()
     QWidget window;
     QStringList ids;
     QStringList entries;
-    ModalWatcher watcher([&](QWidget *w) {
+    BoxCloser watcher;
+    watcher.onDialog = [&](QDialog *w) {
         auto *dialog = qobject_cast<ValidateDialog *>(w);
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &window);
@@ -225,7 +203,8 @@ void TestValidator::dialogShowsTheDuplicates()
         table->sortItems(0, Qt::AscendingOrder);
         for (int r = 0; r < table->rowCount(); ++r)
             ids << table->item(r, 0)->text();
-    });
+        dialog->accept();
+    };
     ListValidator validator(&window);
     validator.validate_level_lists(writeLists({first, second}));
     QCOMPARE(watcher.shown, 1);
@@ -237,28 +216,16 @@ void TestValidator::unreadableListsAreNamedOnce()
 {
     QStringList paths = writeLists({"go\n", "caf\xe9\n", "went\n"});
     paths << ws->path("missing.txt");
-    QStringList seen;
-    ModalWatcher watcher([&](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            seen << box->text();
-            return;
-        }
-        QVERIFY(qobject_cast<MessageBoxScroll *>(w));
-        seen << w->windowTitle();
-        for (QTextEdit *edit : w->findChildren<QTextEdit *>())
-            seen << edit->toPlainText();
-        for (QPlainTextEdit *edit : w->findChildren<QPlainTextEdit *>())
-            seen << edit->toPlainText();
-    });
+    BoxCloser watcher;
     ListValidator validator;
     validator.validate_level_lists(paths);
     QCOMPARE(watcher.shown, 2);
-    QCOMPARE(seen.first(), QStringLiteral("Warning"));
-    const QString details = seen.at(1);
+    QCOMPARE(watcher.titles.first(), QStringLiteral("Warning"));
+    const QString details = watcher.texts.first();
     QVERIFY2(details.contains(paths.at(1) + "\nUnicodeDecodeError: "), qPrintable(details));
     QVERIFY2(details.contains(paths.at(3) + "\n"), qPrintable(details));
     QVERIFY(!details.contains(paths.at(0)));
-    QCOMPARE(seen.last(), QStringLiteral("All level lists are correct."));
+    QCOMPARE(watcher.texts.last(), QStringLiteral("All level lists are correct."));
     QCOMPARE(validator.read_errors().size(), 2);
 }
 
@@ -282,7 +249,8 @@ void TestValidator::commandChecksThePanelsLists()
     QStringList rows;
     QStringList throughMaster;
     bool masterShown = false;
-    ModalWatcher watcher([&](QWidget *w) {
+    BoxCloser watcher;
+    watcher.onDialog = [&](QDialog *w) {
         auto *dialog = qobject_cast<ValidateDialog *>(w);
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &window);
@@ -301,7 +269,8 @@ void TestValidator::commandChecksThePanelsLists()
                 cells << table->item(r, c)->text();
             throughMaster << cells.join(" | ");
         }
-    });
+        w->accept();
+    };
     window.actionValidate_Level_Lists->trigger();
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(rows, QStringList {"1 | went | go [L1], went [L2] | 1, 2"});
@@ -336,7 +305,8 @@ void TestValidator::sharedOnlyThroughTheMasterList()
     // The check then shows the dialog, not "All level lists are correct.".
     Settings::MASTER_LIST = master;
     QStringList seen;
-    ModalWatcher watcher([&](QWidget *w) {
+    BoxCloser watcher;
+    watcher.inspect = [&](QDialog *w) {
         if (auto *dialog = qobject_cast<ValidateDialog *>(w)) {
             seen << QString::number(dialog->tableWidget->rowCount()) + " "
                     + QString::number(dialog->masterTableWidget->rowCount());
@@ -346,7 +316,7 @@ void TestValidator::sharedOnlyThroughTheMasterList()
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
             seen << box->text();
         }
-    });
+    };
     validator.validate_level_lists(lists);
     QCOMPARE(seen, QStringList(withMaster ? "0 3" : "All level lists are correct."));
     Settings::MASTER_LIST.clear();
@@ -377,7 +347,8 @@ void TestValidator::dialogOpensTallAndResizes()
     Settings::MASTER_LIST = withMaster ? ws->writeText("master.txt", family + "\n") : QString();
     QWidget window;
     QStringList seen;
-    ModalWatcher watcher([&](QWidget *w) {
+    BoxCloser watcher;
+    watcher.onDialog = [&](QDialog *w) {
         auto *dialog = qobject_cast<ValidateDialog *>(w);
         QVERIFY(dialog);
         const int available = dialog->screen()->availableGeometry().height();
@@ -402,7 +373,8 @@ void TestValidator::dialogOpensTallAndResizes()
         QCOMPARE(dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         dialog->resize(450, 250);
         QCOMPARE(dialog->size(), QSize(450, 250));
-    });
+        w->accept();
+    };
     ListValidator validator(&window);
     validator.validate_level_lists(lists);
     Settings::MASTER_LIST.clear();
