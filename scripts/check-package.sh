@@ -70,13 +70,17 @@ for f in bin/lexoria bin/lexoria-batch \
     share/bash-completion/completions/lexoria-batch \
     share/doc/lexoria/copyright share/doc/lexoria/changelog.gz \
     share/lexoria/merge-shards.sh share/lexoria/merge-sql/corpus_tables.sql \
+    share/lexoria/slurm/submit.sh share/lexoria/slurm/shards.sbatch \
+    share/lexoria/slurm/merge.sbatch \
     share/lexoria/duckdb/merge-shards.mjs share/lexoria/duckdb/package-lock.json \
     share/lexoria/app_resources/config_default.ini \
     share/lexoria/app_resources/help.pdf \
     share/lexoria/app_resources/lists/master_list.txt; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f."
 done
-[ -x "$usr/share/lexoria/merge-shards.sh" ] || fail "merge-shards.sh is not executable."
+for script in merge-shards.sh slurm/submit.sh slurm/shards.sbatch slurm/merge.sbatch; do
+    [ -x "$usr/share/lexoria/$script" ] || fail "$script is not executable."
+done
 for size in 16 22 24 32 48 64 128 256; do
     icon="$usr/share/icons/hicolor/${size}x${size}/apps/lexoria.png"
     file "$icon" | grep -q "PNG image data, $size x $size," || fail "no ${size}x${size} icon: $icon"
@@ -165,4 +169,22 @@ run "$usr/share/lexoria/merge-shards.sh" "$home/wrapped" "$home/shard1" "$home/s
 diff -r -x "Input File Type Stats.tsv" -x "Input File Headword Stats.tsv" \
     "$home/packaged" "$home/merged" || fail "the packaged merge gave other tables than one run."
 diff -r "$home/merged" "$home/wrapped" || fail "the packaged merge-shards.sh gave other tables."
+
+echo "== the Slurm scripts"
+# A stand-in for sbatch shows which lexoria-batch the packaged submit.sh
+# hands its jobs: the packaged one, found from the script's own place.
+mkdir "$home/bin"
+cat >"$home/bin/sbatch" <<'EOF'
+#!/bin/sh
+echo "$LEXORIA_BATCH" >>"$HOME/sbatch.log"
+echo 7
+EOF
+chmod 755 "$home/bin/sbatch"
+run env PATH="$home/bin:/usr/bin:/bin" "$usr/share/lexoria/slurm/submit.sh" 2 "$home/s" "$home/m" \
+    "$home/texts" >/dev/null
+[ "$(wc -l <"$home/sbatch.log")" -eq 2 ] || fail "the packaged submit.sh did not submit two jobs."
+while read -r handed; do
+    [ "$(realpath "$handed")" = "$usr/bin/lexoria-batch" ] ||
+        fail "the packaged submit.sh hands its jobs $handed."
+done <"$home/sbatch.log"
 echo "check-package: $(basename "$deb") is fine."

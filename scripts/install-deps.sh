@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package Lexoria needs to build, package, test and
 # run, and DuckDB for Node (tools/duckdb), with which a test runs the shard
-# merge SQL.
+# merge SQL. Slurm and MUNGE are for the test that runs shards as a job
+# array; it starts its own daemons, so the packages' services are not
+# started here.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -20,6 +22,7 @@ PACKAGES=(
     fonts-dejavu-core
     fonts-crosextra-carlito
     dpkg-dev file lintian appstream desktop-file-utils man-db groff-base
+    slurmctld slurmd slurm-client munge
 )
 
 missing=()
@@ -40,6 +43,15 @@ if [ ${#missing[@]} -gt 0 ]; then
         SUDO="sudo"
     fi
     export DEBIAN_FRONTEND=noninteractive
+    # Debian's policy-rc.d hook: while it says 101, no package starts a
+    # service (munge, slurmd and slurmctld would otherwise start on the
+    # packaged defaults). One already there, as in containers, is kept.
+    policy=/usr/sbin/policy-rc.d
+    if [ ! -e "$policy" ]; then
+        trap '$SUDO rm -f "$policy"' EXIT
+        printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+        $SUDO chmod 755 "$policy"
+    fi
     $SUDO apt-get update -q
     $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -25,6 +25,9 @@ foreach(f bin/lexoria bin/lexoria-batch share/lexoria/app_resources/lists/master
           share/bash-completion/completions/lexoria-batch
           share/doc/lexoria/copyright
           share/lexoria/merge-shards.sh
+          share/lexoria/slurm/submit.sh
+          share/lexoria/slurm/shards.sbatch
+          share/lexoria/slurm/merge.sbatch
           share/lexoria/merge-sql/corpus_tables.sql
           share/lexoria/duckdb/merge-shards.mjs)
     if(NOT EXISTS "${STAGE}/${f}")
