@@ -122,14 +122,20 @@ void TestSettings::rowRecordsFollowTheQuery()
 void TestSettings::unusableDatabaseIsReported_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder that does not exist") << "missing";
-    QTest::newRow("path is a folder") << "folder";
-    QTest::newRow("not a database") << "garbage";
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder that does not exist") << "missing"
+                                                << "unable to open database file (No such file "
+                                                   "or directory)";
+    QTest::newRow("path is a folder") << "folder"
+                                      << "unable to open database file (Is a directory)";
+    QTest::newRow("not a database") << "garbage"
+                                    << "file is not a database";
 }
 
 void TestSettings::unusableDatabaseIsReported()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     QString path = dir.filePath("db/database.db");
     if (kind == QLatin1String("folder")) {
@@ -144,7 +150,8 @@ void TestSettings::unusableDatabaseIsReported()
         SqliteConnection db(path);
         QFAIL("opening should have failed");
     } catch (const SqliteError &e) {
-        QVERIFY(!e.text().isEmpty());
+        // The window puts the path before it; the text says what failed and why.
+        QCOMPARE(e.text(), why);
     }
 }
 

@@ -25,8 +25,13 @@ SqliteConnection::SqliteConnection(const QString &path)
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                               : QString::fromUtf8(sqlite3_errstr(rc));
+        // "unable to open database file" says neither which nor why: the
+        // system's reason does (no such folder, a folder in the way).
+        const int systemError = m_db ? sqlite3_system_errno(m_db) : 0;
+        if (systemError != 0)
+            message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
         sqlite3_close(m_db);
         m_db = nullptr;
         throw SqliteError(message, rc);
