@@ -10,8 +10,8 @@
 #include "LongRows.h"
 #include "ShardTables.h"
 #include "SqliteConnection.h"
+#include "TestSupport.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -81,24 +81,6 @@ QStringList tableRows(SqliteConnection &db, const QString &sql)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
-}
-
-// Every entry under folder, hidden ones too, by relative path: a file's
-// bytes, or "folder".
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        entries.insert(QDir(folder).relativeFilePath(path),
-                       it.fileInfo().isDir()            ? QByteArray("folder")
-                           : file.open(QFile::ReadOnly) ? file.readAll()
-                                                        : QByteArray("unreadable"));
-    }
-    return entries;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -380,7 +362,7 @@ void TestBatchParts::publishIsAllOrNothing()
         QVERIFY(out.mkpath(inTheWay));
         QVERIFY(writeFile(out.filePath(inTheWay + QStringLiteral("/keep.txt")), "the user's"));
     }
-    const QMap<QString, QByteArray> before = snapshot(out.path());
+    const QMap<QString, QByteArray> before = folderState(out.path());
 
     QString problem;
     {
@@ -410,10 +392,10 @@ void TestBatchParts::publishIsAllOrNothing()
     if (message.isEmpty()) {
         // Nothing hidden stays: neither the lock nor the earlier set.
         QCOMPARE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
-        QCOMPARE(snapshot(out.path()).value("mine.txt"), QByteArray("earlier mine.txt"));
+        QCOMPARE(folderState(out.path()).value("mine.txt"), QByteArray("earlier mine.txt"));
     } else {
         QVERIFY2(problem.startsWith(out.path()) && problem.contains(message), qPrintable(problem));
-        QCOMPARE(snapshot(out.path()), before);
+        QCOMPARE(folderState(out.path()), before);
     }
 }
 
@@ -425,7 +407,7 @@ void TestBatchParts::revertPutsTheEarlierSetBack()
     const QDir out(dir.path());
     QVERIFY(writeFile(out.filePath("manifest.tsv"), "earlier manifest"));
     QVERIFY(writeFile(out.filePath("Range Stats.tsv"), "earlier range"));
-    const QMap<QString, QByteArray> before = snapshot(out.path());
+    const QMap<QString, QByteArray> before = folderState(out.path());
     {
         BatchOutput output(out.path());
         QCOMPARE(output.prepare(), QString());
@@ -435,7 +417,7 @@ void TestBatchParts::revertPutsTheEarlierSetBack()
         QVERIFY(!out.exists("manifest.tsv"));
         QCOMPARE(output.revert(), QString());
     }
-    QCOMPARE(snapshot(out.path()), before);
+    QCOMPARE(folderState(out.path()), before);
 }
 
 void TestBatchParts::foldersMadeGoUnlessPublished_data()
