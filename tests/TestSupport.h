@@ -4,10 +4,31 @@
 #include "Settings.h"
 #include "SqliteConnection.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+// Every entry under folder, hidden ones too, by relative path: a file's
+// bytes, or "folder"; empty when there is no such folder.
+inline QMap<QString, QByteArray> folderState(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        entries.insert(QDir(folder).relativeFilePath(path),
+                       it.fileInfo().isDir()            ? QByteArray("folder")
+                           : file.open(QFile::ReadOnly) ? file.readAll()
+                                                        : QByteArray("unreadable"));
+    }
+    return entries;
+}
 
 // A working database and list files in a temporary folder, with the settings
 // store back at its defaults; the developer's resource folder is never touched.

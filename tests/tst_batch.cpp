@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -122,10 +123,16 @@ private slots:
     void killedRunsLeaveNothingForLong_data();
     void killedRunsLeaveNothingForLong();
     void moreTextsThanColumns();
+    void outputFolderLocked_data();
+    void outputFolderLocked();
+    void fullDiskLeavesTheFolderAsItWas_data();
+    void fullDiskLeavesTheFolderAsItWas();
 
 private:
     // Two lists, a master list, an ignore list and a folder of texts.
     void writeCorpus();
+    // The folders of shards 1/N ... N/N of texts.
+    QStringList makeShards(const QString &texts, int shards);
 
     std::unique_ptr<TestWorkspace> ws;
     QStringList lists;
@@ -935,6 +942,210 @@ void TestBatch::moreTextsThanColumns()
     QCOMPARE(types.size(), 1 + 1001 * 2 + 1000 + 2);
     const auto parts = zipParts(dir.filePath("results.xlsx"));
     QVERIFY(parts.contains("xl/worksheets/sheet7.xml"));
+}
+
+QStringList TestBatch::makeShards(const QString &texts, int shards)
+{
+    QStringList folders;
+    for (int k = 1; k <= shards; ++k) {
+        folders << ws->path(QStringLiteral("shard %1").arg(k));
+        const Run shard
+            = runBatch({"--quiet", "--shard", QStringLiteral("%1/%2").arg(k).arg(shards), "--out",
+                        folders.last(), texts});
+        if (shard.status != 0)
+            qWarning("shard %d: %s", k, qPrintable(shard.err));
+    }
+    return folders;
+}
+
+void TestBatch::outputFolderLocked_data()
+{
+    QTest::addColumn<QString>("holder"); // what holds the output folder's lock
+    QTest::addColumn<bool>("merge"); // the second command merges shards into it
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString writing = "another lexoria-batch run is writing into the output folder \"@out\" ";
+    for (const bool merge : {false, true}) {
+        const char *command = merge ? "a merge" : "a run";
+        QTest::addRow("%s while a run writes", command)
+            << "writing" << merge << 2 << writing + "(process ";
+        // Its process has gone from this host: the lock is stale.
+        QTest::addRow("%s after a run killed outright", command)
+            << "killed" << merge << 0 << QString();
+        // Nobody here can tell whether it still runs.
+        QTest::addRow("%s while a run of another host writes", command)
+            << "elsewhere" << merge << 2 << writing + "(process 4242 on other-host.example)";
+    }
+    QTest::newRow("a folder where the lock belongs")
+        << "folder" << false << 2
+        << "a folder stands where the lock file \"@out/.lexoria-batch.lock\" of the output folder "
+           "belongs";
+}
+
+void TestBatch::outputFolderLocked()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, merge);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QStringList shards = merge ? makeShards(folder, 2) : QStringList();
+    const QString out = ws->path("out");
+    QDir().mkpath(out);
+    ws->writeText("out/mine.txt", "mine\n");
+    QProcess first;
+    if (holder == "writing" || holder == "killed") {
+        const QString many = ws->path("many");
+        QDir().mkpath(many);
+        for (int i = 1; i <= 400; ++i)
+            ws->writeText(QStringLiteral("many/%1.txt").arg(i),
+                          QString("cat go academic ").repeated(700));
+        first.setProgram(QStringLiteral(LEXORIA_BATCH));
+        first.setArguments({"--long", "--out", out, many});
+        first.setReadChannel(QProcess::StandardError);
+        first.start();
+        QString err;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                first.waitForReadyRead(100);
+                err += QString::fromLocal8Bit(first.readAllStandardError());
+                return err.contains("Profiling 400 texts");
+            },
+            60000));
+        // Stopped, it holds the lock for as long as the second command takes.
+        ::kill(pid_t(first.processId()), holder == "writing" ? SIGSTOP : SIGKILL);
+        if (holder == "killed")
+            QVERIFY(first.waitForFinished(60000));
+        message += QString::number(first.processId());
+    } else if (holder == "elsewhere") {
+        ws->writeText("out/.lexoria-batch.lock", "4242\nlexoria-batch\nother-host.example\n");
+    } else {
+        QDir().mkpath(ws->path("out/.lexoria-batch.lock"));
+    }
+    const QMap<QString, QByteArray> before = folderState(out);
+
+    const Run run = runBatch(merge ? QStringList {"--quiet", "--merge", out, "--"} + shards
+                                   : QStringList {"--quiet", "--out", out, folder});
+    if (holder == "writing")
+        ::kill(pid_t(first.processId()), SIGCONT);
+    message.replace(QRegularExpression("@([^\"]*)"), ws->path("\\1"));
+    QCOMPARE(run.status, status);
+    if (status == 2) {
+        QVERIFY2(run.err.startsWith("lexoria-batch: " + message), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        // Refused before it wrote anything.
+        QCOMPARE(folderState(out), before);
+    } else {
+        QCOMPARE(run.err, QString());
+        // The killed run's hidden folder and lock are gone with the new set's.
+        const QStringList hidden
+            = QDir(out)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression("^\\."));
+        QCOMPARE(hidden, QStringList());
+        QVERIFY(QFileInfo::exists(QDir(out).filePath("Texts.tsv")));
+    }
+    QCOMPARE(readBytes(QDir(out).filePath("mine.txt")), QByteArray("mine\n"));
+    if (holder == "writing") {
+        // The first run finishes with its own set, and nothing of the second's.
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(QDir(out).filePath("types_long.tsv")));
+        const QByteArray texts = readBytes(QDir(out).filePath("Texts.tsv"));
+        QCOMPARE(texts.count('\n'), 400 + 2);
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath(".lexoria-batch.lock")));
+    }
+}
+
+void TestBatch::fullDiskLeavesTheFolderAsItWas_data()
+{
+    QTest::addColumn<QString>("engine"); // empty for a run, or the merge's
+    QTest::addColumn<bool>("earlier"); // the folder holds an earlier set, or is missing
+    QTest::addColumn<QString>("cut"); // the end of the file the limit cuts
+    for (const char *engine : {"", "sqlite", "duckdb"}) {
+        const QString cut = QLatin1String(engine) == QLatin1String("duckdb")
+            ? QStringLiteral(".jsonl") // DuckDB's rows, which come first
+            : QStringLiteral("/types_long.tsv");
+        const char *command = *engine ? "a merge" : "a run";
+        QTest::addRow("%s%s%s, an earlier set", command, *engine ? " by " : "", engine)
+            << engine << true << cut;
+        QTest::addRow("%s%s%s, no folder", command, *engine ? " by " : "", engine)
+            << engine << false << cut;
+    }
+}
+
+void TestBatch::fullDiskLeavesTheFolderAsItWas()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, earlier);
+    QFETCH(QString, cut);
+    // Long names make the long files, one name a line, the largest files by
+    // far: a limit of 3 MB a file cuts them and leaves the working database
+    // whole, as a disk that fills up while they are written.
+    const QString texts = ws->path("long names");
+    QDir().mkpath(texts);
+    QRandomGenerator random(7);
+    const QStringList syllables {"ka", "lo", "mi", "ne", "ru", "ta", "po", "si",
+                                 "de", "fa", "gu", "he", "ji", "vo", "ze"};
+    QStringList words;
+    for (int i = 0; i < 2000; ++i) {
+        QString word;
+        for (int n = 1 + random.bounded(4); n > 0; --n)
+            word += syllables.at(random.bounded(syllables.size()));
+        words << word;
+    }
+    for (int t = 0; t < 30; ++t) {
+        QStringList tokens;
+        for (int i = 0; i < 1500; ++i)
+            tokens << words.at(random.bounded(words.size()));
+        ws->writeText(QStringLiteral("long names/%1 %2.txt")
+                          .arg(t, 2, 10, QLatin1Char('0'))
+                          .arg(QStringLiteral("a long name").repeated(18)),
+                      tokens.join(' '));
+    }
+    const QStringList shards = engine.isEmpty() ? QStringList() : makeShards(texts, 3);
+
+    const QString out = earlier ? ws->path("out") : ws->path("new/out");
+    if (earlier) {
+        QDir().mkpath(out);
+        for (const char *name : {"Range Stats.tsv", "Texts.tsv", "types_long.tsv", "mine.txt"})
+            ws->writeText(QStringLiteral("out/%1").arg(name), "earlier\n");
+    }
+    const QMap<QString, QByteArray> before = folderState(out);
+    const QString tmp = ws->path("tmp");
+    QDir().mkpath(tmp);
+
+    QStringList arguments {"--quiet"};
+    if (engine.isEmpty())
+        arguments << "--long"
+                  << "--out" << out << texts;
+    else
+        arguments << "--merge" << out << "--engine" << engine << "--duckdb" << LEXORIA_DUCKDB_DIR
+                  << "--" << shards;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    process.setProcessEnvironment(env);
+    process.setProgram("/bin/sh");
+    // Past the limit a write fails with "File too large" rather than killing
+    // the process, as on a full disk with "No space left on device".
+    process.setArguments(QStringList {"-c", "trap '' XFSZ; ulimit -f 6000; exec \"$0\" \"$@\"",
+                                      QStringLiteral(LEXORIA_BATCH)}
+                         + arguments);
+    process.start();
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(err.startsWith("lexoria-batch: ") && err.contains(cut + ": File too large"),
+             qPrintable(err));
+    QCOMPARE(err.count('\n'), 1);
+    // The earlier set byte for byte, or no folder at all; nothing of the
+    // run in the temporary folder.
+    QCOMPARE(folderState(out), before);
+    if (!earlier)
+        QVERIFY(!QFileInfo::exists(ws->path("new")));
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestBatch)

@@ -2,12 +2,15 @@
 // The parts of lexoria-batch's large runs: the long files' rows come back
 // from the disk in the files' order however many slices they take; the texts
 // read ahead come in order; and a text's counts made in one reading of its
-// rows are those of the SQL they replace.
+// rows are those of the SQL they replace; the output folder is locked, and
+// gets the new set of files whole or keeps the earlier one.
 
+#include "BatchOutput.h"
 #include "DocumentQueue.h"
 #include "LongRows.h"
 #include "ShardTables.h"
 #include "SqliteConnection.h"
+#include "TestSupport.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -80,6 +83,12 @@ QStringList tableRows(SqliteConnection &db, const QString &sql)
     return rows;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QFile::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestBatchParts : public QObject
@@ -99,6 +108,13 @@ private slots:
 
     void textCountsMatchTheirSql_data();
     void textCountsMatchTheirSql();
+
+    void publishIsAllOrNothing_data();
+    void publishIsAllOrNothing();
+    void revertPutsTheEarlierSetBack();
+    void foldersMadeGoUnlessPublished_data();
+    void foldersMadeGoUnlessPublished();
+    void secondOutputIsLockedOut();
 };
 
 void TestBatchParts::rowsComeBackInOrder_data()
@@ -316,6 +332,146 @@ void TestBatchParts::textCountsMatchTheirSql()
                                       "file_offset > 0 GROUP BY token_lc, headword, level "
                                       "ORDER BY MIN(rowid)")
                            .arg(after)));
+}
+
+void TestBatchParts::publishIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("inTheWay"); // what stops a move, if anything
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing in the way") << QString() << QString();
+    // Found before anything moves.
+    QTest::newRow("a folder where a file written goes") << "Texts.tsv"
+                                                        << "/Texts.tsv: Is a directory";
+    // Found after the earlier manifest and two tables have moved aside.
+    QTest::newRow("a move that fails midway") << ".lexoria-batch-*/earlier/types_long.tsv"
+                                              << "/types_long.tsv: Is a directory";
+}
+
+void TestBatchParts::publishIsAllOrNothing()
+{
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QDir out(dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    // An earlier shard's manifest, tables of an earlier run and the user's file.
+    for (const char *name :
+         {"manifest.tsv", "Range Stats.tsv", "results.xlsx", "types_long.tsv", "mine.txt"})
+        QVERIFY(writeFile(out.filePath(name), QByteArray("earlier ") + name));
+    if (inTheWay == QLatin1String("Texts.tsv")) {
+        QVERIFY(out.mkpath(inTheWay));
+        QVERIFY(writeFile(out.filePath(inTheWay + QStringLiteral("/keep.txt")), "the user's"));
+    }
+    const QMap<QString, QByteArray> before = folderState(out.path());
+
+    QString problem;
+    {
+        BatchOutput output(out.path());
+        QCOMPARE(output.prepare(), QString());
+        const QStringList written {"Range Stats.tsv", "Texts.tsv", "types_long.tsv",
+                                   "manifest.tsv"};
+        for (const QString &name : written)
+            QVERIFY(writeFile(output.path(name), "new " + name.toUtf8()));
+        if (inTheWay.startsWith(QLatin1String(".lexoria-batch-"))) {
+            const QString folder = output.stagingFolder() + inTheWay.mid(inTheWay.indexOf('/'));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeFile(folder + QStringLiteral("/keep.txt"), "in the way"));
+        }
+        problem = output.publish();
+        if (message.isEmpty()) {
+            QCOMPARE(problem, QString());
+            QStringList now = out.entryList(QDir::Files);
+            now.sort();
+            QCOMPARE(now,
+                     (QStringList {"Range Stats.tsv", "Texts.tsv", "manifest.tsv", "mine.txt",
+                                   "types_long.tsv"}));
+            for (const QString &name : written)
+                QCOMPARE(QFile(out.filePath(name)).size(), qint64(4 + name.toUtf8().size()));
+        }
+    }
+    if (message.isEmpty()) {
+        // Nothing hidden stays: neither the lock nor the earlier set.
+        QCOMPARE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+        QCOMPARE(folderState(out.path()).value("mine.txt"), QByteArray("earlier mine.txt"));
+    } else {
+        QVERIFY2(problem.startsWith(out.path()) && problem.contains(message), qPrintable(problem));
+        QCOMPARE(folderState(out.path()), before);
+    }
+}
+
+void TestBatchParts::revertPutsTheEarlierSetBack()
+{
+    // A run that fails once its files are in (its --db database could not
+    // be moved into place) fails as a whole.
+    QTemporaryDir dir;
+    const QDir out(dir.path());
+    QVERIFY(writeFile(out.filePath("manifest.tsv"), "earlier manifest"));
+    QVERIFY(writeFile(out.filePath("Range Stats.tsv"), "earlier range"));
+    const QMap<QString, QByteArray> before = folderState(out.path());
+    {
+        BatchOutput output(out.path());
+        QCOMPARE(output.prepare(), QString());
+        QVERIFY(writeFile(output.path("Texts.tsv"), "new texts"));
+        QCOMPARE(output.publish(), QString());
+        QVERIFY(out.exists("Texts.tsv"));
+        QVERIFY(!out.exists("manifest.tsv"));
+        QCOMPARE(output.revert(), QString());
+    }
+    QCOMPARE(folderState(out.path()), before);
+}
+
+void TestBatchParts::foldersMadeGoUnlessPublished_data()
+{
+    QTest::addColumn<bool>("publish");
+    QTest::newRow("failed") << false;
+    QTest::newRow("published") << true;
+}
+
+void TestBatchParts::foldersMadeGoUnlessPublished()
+{
+    QFETCH(bool, publish);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("made/for/the run");
+    {
+        BatchOutput output(out);
+        QCOMPARE(output.prepare(), QString());
+        QVERIFY(writeFile(output.path("Texts.tsv"), "new texts"));
+        if (publish)
+            QCOMPARE(output.publish(), QString());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             publish ? QStringList {"made"} : QStringList());
+    if (publish)
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList {"Texts.tsv"});
+}
+
+void TestBatchParts::secondOutputIsLockedOut()
+{
+    QTemporaryDir dir;
+    // The lock is none of the run's files, nor taken for a leftover of one.
+    QVERIFY(!BatchOutput::fileNames().contains(BatchOutput::lockFileName()));
+    QVERIFY(BatchOutput::lockFileName().startsWith('.'));
+    auto first = std::make_unique<BatchOutput>(dir.path());
+    QCOMPARE(first->prepare(), QString());
+    QVERIFY(QFileInfo::exists(dir.filePath(BatchOutput::lockFileName())));
+    {
+        BatchOutput second(dir.path());
+        const QString problem = second.prepare();
+        QVERIFY2(problem.startsWith(QStringLiteral("another lexoria-batch run is writing into the "
+                                                   "output folder \"%1\" (process %2 on ")
+                                        .arg(dir.path())
+                                        .arg(QCoreApplication::applicationPid())),
+                 qPrintable(problem));
+    }
+    // The refused one took nothing of the first's.
+    QVERIFY(QFileInfo::exists(dir.filePath(BatchOutput::lockFileName())));
+    QVERIFY(QDir(first->stagingFolder()).exists());
+    first.reset();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    BatchOutput third(dir.path());
+    QCOMPARE(third.prepare(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestBatchParts)

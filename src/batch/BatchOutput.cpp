@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -26,7 +28,15 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
 const QString stagingPrefix = QStringLiteral(".lexoria-batch");
+// Where publish() moves the earlier set, inside the hidden folder, until the
+// new one is in place; no file name of the set.
+const QString asideFolder = QStringLiteral("earlier");
 
 // Makes folder and its missing parents; returns an empty text, or why not in
 // the system's words (a read-only parent, a file in the way).
@@ -41,6 +51,26 @@ QString makeFolder(const QString &folder)
     if (error && !info.isDir())
         return QString::fromLocal8Bit(error.message().c_str());
     return QString();
+}
+
+// The folder and those of its parents that are not there, the innermost
+// first.
+QStringList missingFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+         !info.exists() && !info.isSymLink() && !info.isRoot(); info.setFile(info.path()))
+        missing << info.filePath();
+    return missing;
+}
+
+// rename() within the output folder's file system; `named` is the path a
+// failure names.
+QString renamed(const QString &from, const QString &to, const QString &named)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return QString();
+    return QStringLiteral("%1: %2").arg(native(named), systemReason(errno));
 }
 
 } // namespace
@@ -61,18 +91,66 @@ QStringList BatchOutput::fileNames()
     return names;
 }
 
+QString BatchOutput::lockFileName()
+{
+    return stagingPrefix + QStringLiteral(".lock");
+}
+
 BatchOutput::BatchOutput(const QString &outDir)
     : m_outDir(outDir)
 { }
 
-BatchOutput::~BatchOutput() = default;
+BatchOutput::~BatchOutput()
+{
+    m_staging.reset();
+    m_lock.reset();
+    if (m_published)
+        return;
+    // Only what is empty: a file someone put there meanwhile stays.
+    for (const QString &folder : qAsConst(m_made)) {
+        if (QFileInfo(folder).isDir() && !QDir().rmdir(folder))
+            break;
+    }
+}
 
 QString BatchOutput::prepare()
 {
+    m_made = missingFolders(m_outDir);
     const QString problem = makeFolder(m_outDir);
     if (!problem.isEmpty())
         return QStringLiteral("the output folder \"%1\" cannot be made: %2.")
             .arg(native(m_outDir), problem);
+
+    // Held until the end, so that a second run or merge into the folder
+    // stops before it writes anything. A lock whose process has gone from
+    // this host is stale; one of another host is left to its owner.
+    const QString lockPath = QDir(m_outDir).filePath(lockFileName());
+    if (QFileInfo(lockPath).isDir())
+        return QStringLiteral("a folder stands where the lock file \"%1\" of the output folder "
+                              "belongs; move it away.")
+            .arg(native(lockPath));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host, application;
+            const QString holder = lock->getLockInfo(&pid, &host, &application)
+                ? QStringLiteral(" (process %1 on %2)").arg(pid).arg(host)
+                : QString();
+            return QStringLiteral("another lexoria-batch run is writing into the output folder "
+                                  "\"%1\"%2; try again once it has finished, or remove \"%3\" "
+                                  "if that run is gone.")
+                .arg(native(m_outDir), holder, native(lockPath));
+        }
+        return QStringLiteral("the output folder \"%1\" cannot be written: %2.")
+            .arg(native(m_outDir),
+                 lock->error() == QLockFile::PermissionError
+                     ? systemReason(EACCES)
+                     : QStringLiteral("its lock file cannot be made"));
+    }
+    m_lock = std::move(lock);
+
     // What runs killed outright left here goes first.
     BatchLeftovers::removeStale(m_outDir, stagingPrefix);
     m_staging
@@ -80,9 +158,12 @@ QString BatchOutput::prepare()
     if (!m_staging->isValid())
         return QStringLiteral("the output folder \"%1\" cannot be written: %2")
             .arg(native(m_outDir), m_staging->errorString());
+    const QString aside = m_staging->filePath(asideFolder);
+    if (::mkdir(QFile::encodeName(aside).constData(), 0700) != 0)
+        return QStringLiteral("the output folder \"%1\" cannot be written: %2: %3")
+            .arg(native(m_outDir), native(aside), systemReason(errno));
     return QString();
 }
-
 QString BatchOutput::path(const QString &name) const
 {
     return m_staging->filePath(name);
@@ -96,24 +177,74 @@ QString BatchOutput::stagingFolder() const
 QString BatchOutput::publish()
 {
     const QDir out(m_outDir);
-    // An earlier shard's manifest goes first: until the new one is in place,
-    // the folder holds no shard a merge would take.
-    const QString manifest = out.filePath(ShardManifest::fileName());
-    if (QFileInfo(manifest).isFile() && !QFile::remove(manifest))
-        return QStringLiteral("%1 of an earlier run cannot be removed.").arg(native(manifest));
+    QStringList earlier;
+    QStringList written;
     for (const QString &name : fileNames()) {
-        const QString written = path(name);
-        const QString target = out.filePath(name);
-        if (QFileInfo::exists(written)) {
-            // rename() replaces the target in one step, which QFile::rename does not.
-            if (std::rename(QFile::encodeName(written).constData(),
-                            QFile::encodeName(target).constData())
-                != 0)
-                return QStringLiteral("%1: %2").arg(native(target),
-                                                    QString::fromLocal8Bit(strerror(errno)));
-        } else if (QFileInfo(target).isFile() && !QFile::remove(target)) {
-            return QStringLiteral("%1 of an earlier run cannot be removed.").arg(native(target));
+        const QFileInfo target(out.filePath(name));
+        const bool writes = QFileInfo::exists(path(name));
+        // A folder of that name is no file of an earlier run: it stays, and
+        // a file written cannot take its place.
+        if (target.isDir() && !target.isSymLink()) {
+            if (writes)
+                return QStringLiteral("%1: %2").arg(native(target.filePath()),
+                                                    systemReason(EISDIR));
+            continue;
         }
+        if (target.exists() || target.isSymLink())
+            earlier << name;
+        if (writes)
+            written << name;
     }
-    return QString();
+    // An earlier shard's manifest goes first and the new one comes last
+    // (fileNames() ends with it): at no moment does the folder hold a
+    // manifest beside tables that are not its own.
+    if (earlier.removeOne(ShardManifest::fileName()))
+        earlier.prepend(ShardManifest::fileName());
+
+    const QDir aside(m_staging->filePath(asideFolder));
+    QString problem;
+    const auto move = [&](const QString &from, const QString &to, const QString &named) {
+        if (!problem.isEmpty())
+            return;
+        problem = renamed(from, to, named);
+        if (problem.isEmpty())
+            m_moved.append({from, to});
+    };
+    for (const QString &name : qAsConst(earlier))
+        move(out.filePath(name), aside.filePath(name), out.filePath(name));
+    for (const QString &name : qAsConst(written))
+        move(path(name), out.filePath(name), out.filePath(name));
+    if (problem.isEmpty()) {
+        m_published = true;
+        return QString();
+    }
+    const QString undone = undoMoves();
+    return undone.isEmpty() ? problem : QStringLiteral("%1; %2").arg(problem, undone);
+}
+
+QString BatchOutput::revert()
+{
+    if (!m_published)
+        return QString();
+    m_published = false;
+    return undoMoves();
+}
+
+QString BatchOutput::undoMoves()
+{
+    // The new files go back first, the earlier manifest last.
+    QString problem;
+    while (!m_moved.isEmpty()) {
+        const Move move = m_moved.takeLast();
+        const QString failed = renamed(move.to, move.from, move.from);
+        if (problem.isEmpty())
+            problem = failed;
+    }
+    if (problem.isEmpty())
+        return QString();
+    // What could not be put back must outlive this run.
+    m_staging->setAutoRemove(false);
+    return QStringLiteral("the earlier files could not all be put back (%1); what is missing "
+                          "is in %2")
+        .arg(problem, native(m_staging->filePath(asideFolder)));
 }

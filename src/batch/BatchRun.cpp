@@ -498,8 +498,11 @@ void Run::publish()
         throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
     if (!o.db.isEmpty()) {
         const QString kept = m_kept.keep();
-        if (!kept.isEmpty())
-            throw Fatal {kept};
+        // The run fails as a whole: the folder gets the earlier set back.
+        if (!kept.isEmpty()) {
+            const QString reverted = m_output->revert();
+            throw Fatal {reverted.isEmpty() ? kept : QStringLiteral("%1; %2").arg(kept, reverted)};
+        }
     }
 }
 

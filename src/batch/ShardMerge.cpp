@@ -567,7 +567,6 @@ int runMerge(const BatchOptions &o)
 {
     BatchSignals::install();
     BatchProgress progress(BatchProgress::modeFor(o.quiet));
-    const bool outExisted = QFileInfo::exists(o.outDir);
     QString failure;
     try {
         const int status = merge(o, progress);
@@ -587,8 +586,5 @@ int runMerge(const BatchOptions &o)
     // A failure that follows a signal is the signal's doing.
     if (BatchSignals::caught() == 0 && !failure.isEmpty())
         printError(failure);
-    // An output folder the merge made goes again, empty as it is.
-    if (!outExisted)
-        QDir().rmdir(o.outDir);
     return 2;
 }
