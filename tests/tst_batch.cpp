@@ -4,6 +4,7 @@
 #include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "WidgetViewCopyContents.h"
 #include "widget_StatsViewer.h"
@@ -53,11 +54,7 @@ QMap<QString, QByteArray> zipParts(const QString &path)
     return parts;
 }
 
-struct Run
-{
-    int status = -1;
-    QString err;
-};
+using Run = ProgramRun;
 
 // The cells of one TSV line, quoted cells (a tab or a quote in a name)
 // read back.
@@ -83,16 +80,7 @@ QStringList tsvCells(const QString &line)
 
 Run runBatch(const QStringList &arguments)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral(LEXORIA_BATCH));
-    process.setArguments(arguments);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(LEXORIA_BATCH), arguments);
 }
 
 const QStringList tabFiles {

@@ -2,6 +2,8 @@
 // DuckDB, give the files of one run over the whole corpus byte for byte, and
 // unlike or incomplete shards are refused.
 
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,31 +15,7 @@
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString err;
-    QString out;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-               const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDirectory);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    return run;
-}
+using Run = ProgramRun;
 
 Run runBatch(const QStringList &arguments, const QString &workingDirectory = QString())
 {
