@@ -5,7 +5,9 @@
 #include "DBManager.h"
 #include "FileHashTableManager.h"
 #include "GetFileProfile.h"
+#include "ProfileRows.h"
 #include "RenderingStream.h"
+#include "SqliteConnection.h"
 #include "TestSupport.h"
 #include "TestTables.h"
 #include "Tokenizer.h"
@@ -107,6 +109,10 @@ private slots:
     void refusedRowsAreReported();
     void lookupsOnBrokenTablesThrow_data();
     void lookupsOnBrokenTablesThrow();
+    void rowSourceYieldsEveryRow_data();
+    void rowSourceYieldsEveryRow();
+    void bothBindingsStoreTheSameBytes_data();
+    void bothBindingsStoreTheSameBytes();
 };
 
 void TestProfile::tokenisingGivesTheTextBack_data()
@@ -759,6 +765,144 @@ void TestProfile::lookupsOnBrokenTablesThrow()
     // ... but one that cannot be read is an error, not an empty answer.
     ws.db->exec(QStringLiteral("CREATE TABLE %1 (other INTEGER)").arg(table));
     QVERIFY_EXCEPTION_THROWN(lookUp(), SqliteError);
+}
+
+void TestProfile::rowSourceYieldsEveryRow_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("offList");
+    // token|separator|lower|headword (- for none)|level per row.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("gaveUp");
+    const QString letters = QStringLiteral("\\p{L}+");
+    QTest::newRow("empty") << letters << QString() << QVariant(9) << QStringList {"||||-1"}
+                           << false;
+    QTest::newRow("no tokens") << letters << QStringLiteral(" ,.;\n") << QVariant(9)
+                               << QStringList {"| ,.;\n|||-1"} << false;
+    QTest::newRow("separator first, apostrophes split words")
+        << letters << QStringLiteral("  Cat's CATS ÉTÉ") << QVariant(9)
+        << QStringList {"|  |||-1", "Cat|'|cat|cat|0", "s| |s|-|9", "CATS| |cats|cat|0",
+                        "ÉTÉ||été|-|9"}
+        << false;
+    QTest::newRow("apostrophes inside words")
+        << QStringLiteral("[\\p{L}']+") << QStringLiteral("don't 'x") << QVariant(9)
+        << QStringList {"||||-1", "don't| |don't|do|1", "'x||'x|-|9"} << false;
+    QTest::newRow("no off-list level")
+        << letters << QStringLiteral("cat dog.") << QVariant()
+        << QStringList {"||||-1", "cat| |cat|cat|0", "dog|.|dog|-|"} << false;
+    // The regular expression engine refuses a text that is not valid UTF-16
+    // from the start, as it gives up on a match: it is all the leading row's.
+    const QString broken
+        = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b ") + QChar(0xDC00);
+    QTest::newRow("lone surrogates")
+        << letters << broken << QVariant(9) << QStringList {"|" + broken + "|||-1"} << true;
+    // Catastrophic backtracking on the run of a's reaches PCRE2's match limit.
+    const QString rest = QStringLiteral(" ") + QString(5000, 'a') + QStringLiteral(" cab");
+    QTest::newRow("the tokenizer gives up")
+        << QStringLiteral("(a+)+b|cat") << QStringLiteral("cat") + rest << QVariant(9)
+        << QStringList {"||||-1", "cat|" + rest + "|cat|cat|0"} << true;
+}
+
+// The rows of a text before any of them is stored: the leading row, the
+// separators that tile the text, and each token's entry and level.
+void TestProfile::rowSourceYieldsEveryRow()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, text);
+    QFETCH(QVariant, offList);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, gaveUp);
+    // The empty form has an entry too: the leading row takes its headword
+    // but keeps its own level.
+    const LevelLookup lookup {
+        {QStringLiteral(""), {QVariant(), QByteArray(), QByteArray(), 0}},
+        {QStringLiteral("cat"), {QVariant(), QByteArray(), QByteArrayLiteral("cat"), 0}},
+        {QStringLiteral("cats"), {QVariant(), QByteArray(), QByteArrayLiteral("cat"), 0}},
+        {QStringLiteral("don't"), {QVariant(), QByteArray(), QByteArrayLiteral("do"), 1}},
+    };
+    const Tokenizer tokenizer(definition);
+    QVERIFY(tokenizer.isValid());
+    ProfileRowSource source(tokenizer, text, lookup,
+                            offList.isValid() ? std::optional<qint64>(offList.toLongLong())
+                                              : std::nullopt);
+    QStringList got;
+    int end = 0;
+    TextRow row;
+    while (source.next(row)) {
+        QCOMPARE(row.offset, qint64(got.size()));
+        QCOMPARE(row.token.start, end);
+        QCOMPARE(row.separator.start, row.token.start + row.token.length);
+        end = row.separator.start + row.separator.length;
+        got << QStringList {text.mid(row.token.start, row.token.length),
+                            text.mid(row.separator.start, row.separator.length), row.lower,
+                            row.match ? QString::fromUtf8(row.match->headword) : "-",
+                            row.level ? QString::number(*row.level) : QString()}
+                   .join('|');
+    }
+    QCOMPARE(got, rows);
+    QCOMPARE(end, text.size());
+    QVERIFY(!source.next(row));
+    QCOMPARE(source.gaveUp(), gaveUp);
+    QCOMPARE(source.tokensEnd(), row.token.start + row.token.length);
+}
+
+void TestProfile::bothBindingsStoreTheSameBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    // pos, headword, level and offset of one of the rows.
+    QTest::addColumn<QString>("someRow");
+    QTest::newRow("words") << QStringLiteral("  Cat's CATS ÉTÉ Straße 𝒜𝒷𝒸 don't\tdog.\r\n")
+                           << QStringLiteral("|'n'|'cat'|0|3|");
+    QTest::newRow("no tokens") << QStringLiteral(" ,.;\n") << QStringLiteral("|NULL|''|-1|0|");
+    QTest::newRow("empty") << QString() << QStringLiteral("|NULL|''|-1|0|");
+}
+
+// A text with a lone surrogate is bound as UTF-16, every other text as
+// slices of its UTF-8: apart from that character, the rows are the same.
+void TestProfile::bothBindingsStoreTheSameBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, someRow);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\tcats\n", "straße\n"}, {QStringLiteral("dog")});
+    ws.db->exec(QStringLiteral("UPDATE level_lists SET pos = 'n' WHERE type = 'cats'"));
+    const auto lookup = levelLookup(*ws.db);
+    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
+    QVector<TextRow> rows;
+    ProfileRowSource source(tokenizer, text, *lookup, 3);
+    for (TextRow row; source.next(row);)
+        rows.append(row);
+    const auto stored = [&](qint64 id, const QString &content) {
+        Transaction tx(*ws.db);
+        ProfileRowWriter writer(*ws.db, tx, id, content);
+        for (const TextRow &row : rows)
+            writer.write(row);
+        tx.commit();
+        QStringList out;
+        for (const Row &r : ws.db->query(
+                 QStringLiteral("SELECT hex(token), hex(token_lc), quote(pos), quote(headword), "
+                                "level, file_offset, hex(token_ws) FROM profile "
+                                "WHERE file_id = ? ORDER BY file_offset"),
+                 {id})) {
+            QStringList values;
+            for (const QVariant &v : r.values())
+                values << v.toString();
+            out << values.join('|');
+        }
+        return out;
+    };
+    const QStringList slices = stored(1, text);
+    QCOMPARE(slices.size(), rows.size());
+    QVERIFY2(slices.join('\n').contains(someRow), qPrintable(slices.join('\n')));
+    // The tokenizer finds nothing in a text with a lone surrogate, so the
+    // same rows are written, the last separator taking the surrogate in.
+    rows.last().separator.length += 1;
+    const QStringList utf16 = stored(2, text + QChar(0xD800));
+    QCOMPARE(utf16.size(), rows.size());
+    QCOMPARE(utf16.mid(0, rows.size() - 1), slices.mid(0, rows.size() - 1));
+    // SQLite keeps the lone surrogate as the three bytes of its code.
+    QCOMPARE(utf16.last(), slices.last() + QStringLiteral("EDA080"));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

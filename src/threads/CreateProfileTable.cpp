@@ -2,126 +2,14 @@
 #include "CreateProfileTable.h"
 
 #include "FileHashTableManager.h"
-#include "InternalError.h"
-#include "Levels.h"
-#include "RenderingStream.h"
+#include "ProfileRowFeeds.h"
+#include "ProfileRows.h"
 #include "Settings.h"
 #include "Tokenizer.h"
 
 #include <QDir>
-
-#include <QHash>
 #include <algorithm>
 #include <limits>
-#include <sqlite3.h>
-
-namespace {
-
-// SQLite's NOCASE folds ASCII letters only; this key makes equal exactly the
-// texts that NOCASE holds equal.
-QString nocaseKey(const QString &text)
-{
-    QString key = text;
-    QChar *data = key.data();
-    for (int i = 0, n = key.size(); i < n; ++i) {
-        const ushort c = data[i].unicode();
-        if (c >= 'A' && c <= 'Z')
-            data[i] = QChar(c + ('a' - 'A'));
-    }
-    return key;
-}
-
-struct ListMatch
-{
-    QVariant pos;
-    QByteArray posUtf8;
-    QByteArray headword; // UTF-8
-    qint64 listId;
-};
-
-// The level_lists row that a token takes: among equal forms, the row inserted
-// last, so that later lists and the ignore words win.
-QHash<QString, ListMatch> loadLevelLookup(SqliteConnection &db)
-{
-    QHash<QString, ListMatch> lookup;
-    if (!db.tableExists(QStringLiteral("level_lists")))
-        return lookup;
-    Statement st(db,
-                 QStringLiteral("SELECT type, pos, headword, list_id FROM level_lists "
-                                "ORDER BY rowid"));
-    while (st.step()) {
-        const QVariant pos = st.column(1);
-        lookup.insert(nocaseKey(st.columnText(0)),
-                      {pos, pos.toString().toUtf8(), st.columnText(2).toUtf8(), st.columnInt64(3)});
-    }
-    return lookup;
-}
-
-// The UTF-8 form of stretches of a text, for stretches that only move on.
-// It is made a window at a time, so that a large text is not held twice.
-// The text has no lone surrogates, so a pair is four bytes.
-class Utf8Window
-{
-public:
-    explicit Utf8Window(const QString &text)
-        : m_text(reinterpret_cast<const ushort *>(text.constData()))
-        , m_size(text.size())
-    { }
-    // The bytes of [start, end) stay where they are until a later call asks
-    // for more than the window holds.
-    void cover(int start, int end)
-    {
-        if (end <= m_last)
-            return;
-        int last = std::max(end, std::min(m_size, start + windowSize));
-        if (last < m_size && QChar::isLowSurrogate(m_text[last]))
-            ++last;
-        m_bytes
-            = QStringView(reinterpret_cast<const QChar *>(m_text) + start, last - start).toUtf8();
-        m_position = start;
-        m_last = last;
-        m_offset = 0;
-    }
-    // The bytes from a covered position on; positions only grow.
-    const char *at(int position)
-    {
-        for (; m_position < position; ++m_position) {
-            const ushort c = m_text[m_position];
-            m_offset += c < 0x80            ? 1
-                : c < 0x800                 ? 2
-                : QChar::isHighSurrogate(c) ? 4
-                : QChar::isLowSurrogate(c)  ? 0
-                                            : 3;
-        }
-        return m_bytes.constData() + m_offset;
-    }
-
-private:
-    static constexpr int windowSize = 1 << 20;
-    const ushort *m_text;
-    const int m_size;
-    QByteArray m_bytes;
-    int m_last = 0;
-    int m_position = 0;
-    qsizetype m_offset = 0;
-};
-
-bool hasLoneSurrogate(const QString &text)
-{
-    const QChar *c = text.constData();
-    for (int i = 0, n = text.size(); i < n; ++i) {
-        if (c[i].isHighSurrogate()) {
-            if (i + 1 == n || !c[i + 1].isLowSurrogate())
-                return true;
-            ++i;
-        } else if (c[i].isLowSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 QString CreateProfileTable::tokenColumn() const
 {
@@ -168,106 +56,12 @@ std::optional<qint64> CreateProfileTable::levelDefault()
     return std::nullopt;
 }
 
-namespace {
-
-// Hands the rows' rendering to a stream in parts, and closes it however the
-// writing ends.
-class StreamFeed
-{
-public:
-    StreamFeed(RenderingStream *stream, SqliteConnection &db, const QString &text)
-        : m_stream(stream)
-    {
-        if (!m_stream)
-            return;
-        if (!db.tableExists(QStringLiteral("level_colors"))) {
-            // Nothing to show: the stream ends without being complete.
-            m_stream->parts.close();
-            m_stream = nullptr;
-            return;
-        }
-        try {
-            m_tags = std::make_shared<const LevelTags>(LevelTags::read(db));
-        } catch (...) {
-            m_stream->parts.close();
-            throw;
-        }
-        m_text = text;
-        startPart();
-    }
-    ~StreamFeed()
-    {
-        if (!m_stream)
-            return;
-        if (!m_part->pieces.isEmpty())
-            m_stream->parts.push(m_part);
-        m_stream->parts.close();
-    }
-    StreamFeed(const StreamFeed &) = delete;
-    StreamFeed &operator=(const StreamFeed &) = delete;
-
-    // A row as written: the rendering shows rows whose level has tags; the
-    // coverage counts every row after the leading one.
-    // `listEntry` is the token's entry in the level lookup, if it has one.
-    void row(qint64 offset, const std::optional<qint64> &level, int start, int tokenLength,
-             int wsLength, const QString &lower, const void *listEntry)
-    {
-        if (!m_stream)
-            return;
-        if (LevelScheme::isTokenRow(offset)) {
-            // Ignoring case, a list entry stands for exactly one type.
-            if (Settings::IGNORE_CASE && listEntry)
-                m_counter.add(listEntry, level, lower);
-            else
-                m_counter.add(level,
-                              Settings::IGNORE_CASE ? lower : m_text.mid(start, tokenLength));
-        }
-        if (!level)
-            return;
-        const auto tag = m_tags->tagOfLevel.constFind(*level);
-        if (tag == m_tags->tagOfLevel.constEnd())
-            return;
-        m_part->pieces.append({start, tokenLength, wsLength, tag.value()});
-        if (m_part->pieces.size() >= partSize) {
-            m_stream->parts.push(m_part);
-            startPart();
-        }
-    }
-
-    void complete()
-    {
-        if (!m_stream)
-            return;
-        m_stream->coverage = m_counter.result();
-        m_stream->complete = true;
-    }
-
-private:
-    // Small parts, so that the viewer starts at once.
-    static constexpr int partSize = 4096;
-
-    void startPart()
-    {
-        m_part = std::make_shared<RenderingPart>();
-        m_part->tags = m_tags;
-        m_part->text = m_text;
-        m_part->pieces.reserve(partSize);
-    }
-
-    RenderingStream *m_stream;
-    std::shared_ptr<const LevelTags> m_tags;
-    QString m_text;
-    std::shared_ptr<RenderingPart> m_part;
-    CoverageCounter m_counter;
-};
-
-} // namespace
-
 bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
                                                       const QString &file_contents,
                                                       RenderingStream *stream)
 {
-    StreamFeed feed(stream, m_db, file_contents);
+    RenderingFeed rendering(stream, m_db, file_contents);
+    CoverageFeed coverage(rendering.isOpen(), file_contents);
     const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
     if (!tokenizer.isValid()) {
         emit signalWarning(tokenizer.errorText());
@@ -276,128 +70,27 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
 
     if (!m_db.tableExists(QStringLiteral("profile")))
         create_db_profile_table();
-
-    // Texts of a corpus are profiled one after the other against the same lists.
-    const auto cachedLookup = m_db.cached<QHash<QString, ListMatch>>(
-        "level lookup", m_db.levelListsVersion(), [this] { return loadLevelLookup(m_db); });
-    const QHash<QString, ListMatch> &lookup = *cachedLookup;
+    const auto lookup = levelLookup(m_db);
     const std::optional<qint64> offList = levelDefault();
 
     // The levels are joined in while the rows are written: the same result as
     // an UPDATE ... FROM level_lists afterwards, without a second pass.
     Transaction tx(m_db);
-    {
-        Statement del(m_db,
-                      QStringLiteral("DELETE FROM profile WHERE ")
-                          + SqliteConnection::textRowsCondition());
-        m_db.bindTextRows(del, 1, file_id);
-        del.step();
-        m_db.profileRowsGone(file_id);
-    }
-    qint64 written = 0;
-    qint64 skipped = 0;
-    QString firstError;
-    SqliteConnection::RowRange range {0, -1};
-    Statement insert(m_db,
-                     QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, "
-                                    "file_id, file_offset, level, token_ws) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    insert.bind(5, file_id);
-    const QChar *text = file_contents.constData();
-    // The rows' text is bound as slices of the whole text in UTF-8, which
-    // spares SQLite a conversion per value; a text with broken surrogate
-    // pairs is bound as it is, so that it is stored exactly as before.
-    const bool direct = !hasLoneSurrogate(file_contents);
-    Utf8Window utf8(file_contents);
-    // Tokens are found as the rows are written, so that a stream gets its
-    // first rows at once.
-    Tokenizer::Matches matches = tokenizer.matches(file_contents);
-    Tokenizer::Span token {0, 0};
-    Tokenizer::Span following {};
-    bool more = matches.next(following);
-    for (qint64 k = 0;; ++k) {
-        // Row k holds token k and the text up to token k+1; row 0 has no token.
-        const int tokenStart = token.start;
-        const int tokenLength = token.length;
-        const int wsStart = tokenStart + tokenLength;
-        const int wsEnd = more ? following.start : file_contents.size();
-        const QString lower = QString(text + tokenStart, tokenLength).toLower();
-        const auto match = lookup.constFind(lower);
-        const bool matched = match != lookup.constEnd();
-        const std::optional<qint64> level = k == 0 ? std::optional<qint64>(LevelScheme::leadingRow)
-            : matched                              ? std::optional<qint64>(match->listId)
-                                                   : offList;
-        try {
-            if (direct) {
-                utf8.cover(tokenStart, wsEnd);
-                const char *token = utf8.at(tokenStart);
-                const char *ws = utf8.at(wsStart);
-                const int tokenBytes = int(ws - token);
-                insert.bindUtf8(1, token, tokenBytes);
-                // Most tokens are lower case already: their bytes serve twice.
-                const bool asToken = lower.size() == tokenLength
-                    && std::equal(lower.constData(), lower.constData() + tokenLength,
-                                  text + tokenStart);
-                if (asToken)
-                    insert.bindUtf8(2, token, tokenBytes);
-                else
-                    insert.bindText16(2, lower.constData(), lower.size());
-                if (matched && !match->pos.isNull())
-                    insert.bindUtf8(3, match->posUtf8.constData(), match->posUtf8.size());
-                else
-                    insert.bindNull(3);
-                if (matched)
-                    insert.bindUtf8(4, match->headword.constData(), match->headword.size());
-                else if (asToken)
-                    insert.bindUtf8(4, token, tokenBytes);
-                else
-                    insert.bindText16(4, lower.constData(), lower.size());
-                insert.bindUtf8(8, ws, int(utf8.at(wsEnd) - ws));
-            } else {
-                insert.bindText16(1, text + tokenStart, tokenLength);
-                insert.bindText16(2, lower.constData(), lower.size());
-                insert.bind(3, matched ? match->pos : QVariant());
-                if (matched)
-                    insert.bindUtf8(4, match->headword.constData(), match->headword.size());
-                else
-                    insert.bindText16(4, lower.constData(), lower.size());
-                insert.bindText16(8, text + wsStart, wsEnd - wsStart);
-            }
-            insert.bindInt64(6, k);
-            if (level)
-                insert.bindInt64(7, *level);
-            else
-                insert.bindNull(7);
-            insert.step();
-            const qint64 rowid = sqlite3_last_insert_rowid(m_db.handle());
-            if (written++ == 0)
-                range.first = rowid;
-            range.last = rowid;
-            feed.row(k, level, tokenStart, tokenLength, wsEnd - wsStart, lower,
-                     matched && k != 0 ? &match.value() : nullptr);
-        } catch (const SqliteError &e) {
-            if (skipped++ == 0)
-                firstError = e.text();
-            InternalError::print(e.text());
-            // The rows after it would each be stored on their own beside the
-            // old ones, which the rollback brought back: stop, and report it.
-            if (!tx.isActive())
-                throw;
+    deleteTextRows(file_id);
+    ProfileRowWriter writer(m_db, tx, file_id, file_contents);
+    ProfileRowSource rows(tokenizer, file_contents, *lookup, offList);
+    TextRow row;
+    while (rows.next(row)) {
+        if (writer.write(row)) {
+            rendering.rowWritten(row);
+            coverage.rowWritten(row);
         }
-        // Every value but the text's id is bound anew for the next row.
-        insert.rewind();
-        if (!more)
-            break;
-        token = following;
-        more = matches.next(following);
     }
-    // A skipped row leaves the range whole; rows inserted in one run take
-    // rowids in ascending order.
-    if (written > 0)
-        m_db.profileRowsWritten(file_id, range, written);
+    writer.recordRange();
     tx.commit();
-    if (skipped == 0)
-        feed.complete();
+    if (writer.skipped() == 0)
+        rendering.complete(coverage.result());
+
     const auto textName = [&] {
         const QVariant path = m_db.tableExists(QStringLiteral("file_ids"))
             ? m_db.scalar(QStringLiteral("SELECT file_path FROM file_ids WHERE file_id = ?"),
@@ -408,22 +101,31 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     };
     // The rows written are kept, as the rows of a text the tokenizer gave up
     // on: both times the user must know that the profile is not whole.
-    if (skipped > 0) {
+    if (writer.skipped() > 0) {
         emit signalWarning(QStringLiteral("%1 of the %2 rows of the profile of %3 could not be "
                                           "stored, so its colours and figures are incomplete:\n%4")
-                               .arg(skipped)
-                               .arg(skipped + written)
-                               .arg(textName(), firstError));
+                               .arg(writer.skipped())
+                               .arg(writer.skipped() + writer.written())
+                               .arg(textName(), writer.firstError()));
     }
-    if (matches.gaveUp()) {
+    if (rows.gaveUp()) {
         emit signalWarning(QStringLiteral("The token definition \"%1\" gave up on %2 after %3 "
                                           "characters (the regular expression engine's match "
                                           "limit), so the rest of the text has no tokens. Write a "
                                           "simpler token definition.")
                                .arg(Settings::TOKEN_DEFINITION, textName())
-                               .arg(token.start + token.length));
+                               .arg(rows.tokensEnd()));
     }
     return true;
+}
+
+void CreateProfileTable::deleteTextRows(const QVariant &file_id)
+{
+    Statement del(
+        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition());
+    m_db.bindTextRows(del, 1, file_id);
+    del.step();
+    m_db.profileRowsGone(file_id);
 }
 
 void CreateProfileTable::delete_entry_from_profile_table(const QVariant &file_id)
@@ -431,11 +133,7 @@ void CreateProfileTable::delete_entry_from_profile_table(const QVariant &file_id
     if (!m_db.tableExists(QStringLiteral("profile")))
         return;
     Transaction tx(m_db);
-    Statement del(
-        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition());
-    m_db.bindTextRows(del, 1, file_id);
-    del.step();
-    m_db.profileRowsGone(file_id);
+    deleteTextRows(file_id);
     tx.commit();
 }
 

@@ -87,4 +87,6 @@ signals:
 private:
     QString tokenColumn() const;
     std::optional<qint64> levelDefault();
+    // Deletes a text's rows, inside the caller's transaction.
+    void deleteTextRows(const QVariant &file_id);
 };
