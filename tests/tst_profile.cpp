@@ -180,11 +180,9 @@ void TestProfile::brokenSurrogatePairsAreStillProfiled()
     const QString text = QStringLiteral("Cat sat ") + QChar(0xD800) + QStringLiteral(" cat.");
     const QVariant id = profileText(ws, ws.path("t.txt"), text);
     const auto rows = profileRows(*ws.db, id);
-    QStringList expected;
-    for (const Tokenizer::Span &span : Tokenizer(Settings::TOKEN_DEFINITION).tokens(text))
-        expected << text.mid(span.start, span.length);
-    QCOMPARE(::tokens(rows), expected);
-    QCOMPARE(rows.size(), expected.size() + 1);
+    // The tokens around it are found as in any text.
+    QCOMPARE(::tokens(rows), (QStringList {"Cat", "sat", "cat"}));
+    QCOMPARE(rows.at(1).level, rows.at(3).level);
 }
 
 void TestProfile::unusualTokenDefinitions_data()
@@ -791,12 +789,12 @@ void TestProfile::rowSourceYieldsEveryRow_data()
     QTest::newRow("no off-list level")
         << letters << QStringLiteral("cat dog.") << QVariant()
         << QStringList {"||||-1", "cat| |cat|cat|0", "dog|.|dog|-|"} << false;
-    // The regular expression engine refuses a text that is not valid UTF-16
-    // from the start, as it gives up on a match: it is all the leading row's.
-    const QString broken
-        = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b ") + QChar(0xDC00);
+    // A lone surrogate is no letter: it stays in the separator it stands in.
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
     QTest::newRow("lone surrogates")
-        << letters << broken << QVariant(9) << QStringList {"|" + broken + "|||-1"} << true;
+        << letters << QStringLiteral("a") + high + QStringLiteral("b ") + low << QVariant(9)
+        << QStringList {"||||-1", "a|" + high + "|a|-|9", "b| " + low + "|b|-|9"} << false;
     // Catastrophic backtracking on the run of a's reaches PCRE2's match limit.
     const QString rest = QStringLiteral(" ") + QString(5000, 'a') + QStringLiteral(" cab");
     QTest::newRow("the tokenizer gives up")

@@ -75,9 +75,34 @@ QString Tokenizer::definitionProblem(const QString &definition)
     return QString();
 }
 
+namespace {
+
+// PCRE2 refuses a subject that is not valid UTF-16 and finds nothing in it,
+// as if it had given up. A lone surrogate is no letter: U+FFFD, which is
+// none either, stands in for it, one code unit for one, so that every span
+// found is a span of the text as it is.
+QString withoutLoneSurrogates(const QString &text)
+{
+    QString copy;
+    const QChar *c = text.constData();
+    for (int i = 0, n = text.size(); i < n; ++i) {
+        const bool pair = c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate();
+        if (pair) {
+            ++i;
+        } else if (c[i].isSurrogate()) {
+            if (copy.isNull())
+                copy = text;
+            copy[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return copy.isNull() ? text : copy;
+}
+
+} // namespace
+
 Tokenizer::Matches Tokenizer::matches(const QString &text) const
 {
-    return Matches(m_regex.globalMatch(text));
+    return Matches(m_regex.globalMatch(withoutLoneSurrogates(text)));
 }
 
 bool Tokenizer::Matches::next(Span &span)
