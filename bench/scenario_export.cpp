@@ -70,7 +70,8 @@ int corpusWorkbook(const Bench::Options &o)
                                                    [&told](qint64, qint64) {
                                                        ++told;
                                                        return true;
-                                                   });
+                                                   })
+                                  .error;
         const double xlsx = timer.nsecsElapsed() / 1e9;
         if (!error.isEmpty())
             Bench::usage(error);
@@ -112,7 +113,8 @@ int Bench::exportScenario(const QStringList &arguments)
 
         timer.start();
         const QString xlsxError = TableExport::writeWorkbook(dir.filePath("results.xlsx"),
-                                                             {{"Input File Type Stats", rows}});
+                                                             {{"Input File Type Stats", rows}})
+                                      .error;
         const double xlsx = timer.nsecsElapsed() / 1e9;
         if (!xlsxError.isEmpty())
             usage(xlsxError);

@@ -136,7 +136,7 @@ private:
     // Rebuild one table from the settings store; warnings are collected for
     // the caller to show once the tables are written.
     void rebuild_level_lists(QStringList &warnings);
-    void rebuild_level_colors(QStringList &warnings);
+    void rebuild_level_colors();
     // The settings and the panel back at the lists the tables were last
     // built from, after a rebuild failed.
     void restore_lists_in_force();

@@ -141,7 +141,7 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
     progress.setRange(0, 1000);
     QElapsedTimer sincePaint;
     sincePaint.start();
-    const QString error
+    const Outcome saved
         = StatsWorkbook::write(con, path, tabTexts, views, [&](qint64 done, qint64 total) {
               if (sincePaint.elapsed() >= 100) {
                   progress.setValue(int(done * 1000 / qMax<qint64>(total, 1)));
@@ -151,11 +151,11 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
               return !progress.wasCanceled();
           });
     progress.close();
-    if (error == TableExport::workbookCancelled())
+    if (saved.cancelled)
         return;
-    if (!error.isEmpty()) {
+    if (!saved.error.isEmpty()) {
         show_warning(QStringLiteral("The tables could not be saved.\n See the error below:\n")
-                     + error);
+                     + saved.error);
         return;
     }
     show_information(QStringLiteral("The tables have been saved."));

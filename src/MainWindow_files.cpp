@@ -253,7 +253,7 @@ void MainWindow::add_level_list_info_to_db()
         // another in the next.
         Transaction tx(con);
         rebuild_level_lists(warnings);
-        rebuild_level_colors(warnings);
+        rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
         tx.commit();
         m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
@@ -266,8 +266,7 @@ void MainWindow::add_level_list_info_to_db()
         // The panel's new rows had already recoloured the levels; the colour
         // table is small and takes the pages the failed rebuild gave back.
         try {
-            QStringList ignored;
-            rebuild_level_colors(ignored);
+            rebuild_level_colors();
         } catch (const SqliteError &colors) {
             message += QStringLiteral("\nThe level colours could not be restored either:\n%1")
                            .arg(colors.text());
@@ -305,12 +304,10 @@ void MainWindow::rebuild_level_lists(QStringList &warnings)
     lists.start();
 }
 
-void MainWindow::rebuild_level_colors(QStringList &warnings)
+// The colours' builder reports nothing but by throwing SqliteError.
+void MainWindow::rebuild_level_colors()
 {
-    CreateLevelColorsTable colors(con);
-    connect(&colors, &CreateLevelColorsTable::signalWarning, this,
-            [&warnings](const QString &text) { warnings << text; });
-    colors.start();
+    CreateLevelColorsTable(con).start();
 }
 
 void MainWindow::add_colors_info_to_db()
@@ -318,7 +315,7 @@ void MainWindow::add_colors_info_to_db()
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     QStringList warnings;
     try {
-        rebuild_level_colors(warnings);
+        rebuild_level_colors();
     } catch (const SqliteError &e) {
         warnings << QStringLiteral("The level colours could not be rebuilt:\n%1").arg(e.text());
     }

@@ -111,10 +111,8 @@ void MainWindow::initialize_db()
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     QStringList warnings;
     try {
-        rebuild_level_colors(warnings);
-        FileHashTableManager files(con);
-        connect(&files, &FileHashTableManager::signalWarning, this, &MainWindow::show_warning);
-        files.start();
+        rebuild_level_colors();
+        FileHashTableManager(con).start();
         rebuild_level_lists(warnings);
         CreateProfileTable(con).initialize_table();
         m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,

@@ -387,7 +387,7 @@ void TestExport::workbookCells()
 
     const QString path = ws->path("cells.xlsx");
     const QList<TableExport::Sheet> sheets {{"Cells", {{"row_id", "header"}, {"1", text}}}};
-    QCOMPARE(TableExport::writeWorkbook(path, sheets), QString());
+    QVERIFY(TableExport::writeWorkbook(path, sheets).succeeded());
 
     const auto cells = sheetCells(zipPart(path, "xl/worksheets/sheet1.xml"));
     QCOMPARE(cells.value("A1").value, QStringLiteral("header"));

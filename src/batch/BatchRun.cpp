@@ -273,11 +273,7 @@ void Run::setUp()
     ShardTables::create(db);
 
     const auto collect = [this](const QString &text) { m_notes << text; };
-    {
-        CreateLevelColorsTable colors(db);
-        QObject::connect(&colors, &CreateLevelColorsTable::signalWarning, collect);
-        colors.start();
-    }
+    CreateLevelColorsTable(db).start();
     registerTexts();
     {
         CreateLevelListTable lists(db);
@@ -553,7 +549,7 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
     if (xlsx) {
         const QString name = QStringLiteral("results.xlsx");
         step(QStringLiteral("Writing %1").arg(name));
-        const QString error = TableExport::writeWorkbook(output.path(name), sheets);
+        const QString error = TableExport::writeWorkbook(output.path(name), sheets).error;
         if (!error.isEmpty())
             throw Fatal {QStringLiteral("the workbook could not be written: %1").arg(error)};
     }

@@ -10,7 +10,7 @@
 
 namespace StatsWorkbook {
 
-QString write(SqliteConnection &con, const QString &path, const QStringList &titles,
+Outcome write(SqliteConnection &con, const QString &path, const QStringList &titles,
               const QList<WidgetViewCopyContents *> &views, const TableExport::Progress &progress)
 {
     // Each tab's rows are made from its view as they are written: with

@@ -19,9 +19,9 @@ namespace StatsWorkbook {
 // kept as text; then the sheet "Texts", which names the text of each
 // per-text column, as the last update stored it. Each view's rows are read
 // as they are written. `progress` is told the rows written so far, and stops
-// the save by returning false: nothing is written then, and the result is
-// TableExport::workbookCancelled(). Otherwise as TableExport::writeWorkbook.
-QString write(SqliteConnection &con, const QString &path, const QStringList &titles,
+// the save by returning false: nothing is written then. Otherwise as
+// TableExport::writeWorkbook.
+Outcome write(SqliteConnection &con, const QString &path, const QStringList &titles,
               const QList<WidgetViewCopyContents *> &views, const TableExport::Progress &progress);
 
 } // namespace StatsWorkbook

@@ -437,12 +437,7 @@ QString TsvWriter::finish()
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), reason);
 }
 
-QString workbookCancelled()
-{
-    return QStringLiteral("The workbook was not saved: saving was cancelled.");
-}
-
-QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Progress &progress)
+Outcome writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Progress &progress)
 {
     QList<Sheet> all = sheets;
     all.append({QStringLiteral("Sheet1"), {}});
@@ -514,9 +509,9 @@ QString writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Pro
                                 });
     }
     if (cancelled)
-        return workbookCancelled();
+        return Outcome::stopped();
     if (progress && !progress(rowsTotal, rowsTotal))
-        return workbookCancelled();
+        return Outcome::stopped();
     const QByteArray bytes = package.finish();
     if (bytes.isEmpty())
         return package.error();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -90,15 +92,12 @@ constexpr int maxCellChars = 32767;
 // row and the sheet's text columns, cells whose text reads as a number hold
 // that number; all others hold the text (an empty text
 // gives an empty cell formatted as text; characters XML cannot hold are
-// dropped). Returns an empty text on success, otherwise the reason; an
-// existing file at path is then left as it was. `progress`, when given, is
-// told now and then how many rows of all sheets have been written; when it
-// returns false, writing stops, nothing is written to path, and the result
-// is workbookCancelled().
+// dropped). Succeeds, or fails with the reason; an existing file at path is
+// then left as it was. `progress`, when given, is told now and then how many
+// rows of all sheets have been written; when it returns false, writing
+// stops, nothing is written to path, and the outcome is stopped.
 using Progress = std::function<bool(qint64 rowsDone, qint64 rowsTotal)>;
-QString writeWorkbook(const QString &path, const QList<Sheet> &sheets,
+Outcome writeWorkbook(const QString &path, const QList<Sheet> &sheets,
                       const Progress &progress = {});
-// What writeWorkbook returns when its progress stopped it.
-QString workbookCancelled();
 
 } // namespace TableExport
