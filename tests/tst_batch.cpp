@@ -83,6 +83,19 @@ Run runBatch(const QStringList &arguments)
     return runProgram(QStringLiteral(LEXORIA_BATCH), arguments);
 }
 
+// Reads a running lexoria-batch's standard error into `err` until it reports
+// `step`; false when it has not within a minute.
+bool waitForProgress(QProcess &process, const QString &step, QString &err)
+{
+    return QTest::qWaitFor(
+        [&] {
+            process.waitForReadyRead(100);
+            err += QString::fromLocal8Bit(process.readAllStandardError());
+            return err.contains(step);
+        },
+        60000);
+}
+
 const QStringList tabFiles {
     "Input File Stats",      "Level List Stats",          "Coverage Stats",    "Range Stats",
     "Input File Type Stats", "Input File Headword Stats", "Text Level Profile"};
@@ -747,13 +760,7 @@ void TestBatch::interruptedRunLeavesNothing()
     process.start();
     // Stopped while it profiles the texts.
     QString err;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            process.waitForReadyRead(100);
-            err += QString::fromLocal8Bit(process.readAllStandardError());
-            return err.contains("Profiling 400 texts");
-        },
-        60000));
+    QVERIFY(waitForProgress(process, "Profiling 400 texts", err));
     if (!replaceDb)
         QVERIFY2(!QDir(tmp).isEmpty(), "the working database is in the temporary folder");
     ::kill(pid_t(process.processId()), signal);
@@ -992,13 +999,7 @@ void TestBatch::outputFolderLocked()
         first.setReadChannel(QProcess::StandardError);
         first.start();
         QString err;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                first.waitForReadyRead(100);
-                err += QString::fromLocal8Bit(first.readAllStandardError());
-                return err.contains("Profiling 400 texts");
-            },
-            60000));
+        QVERIFY(waitForProgress(first, "Profiling 400 texts", err));
         // Stopped, it holds the lock for as long as the second command takes.
         ::kill(pid_t(first.processId()), holder == "writing" ? SIGSTOP : SIGKILL);
         if (holder == "killed")

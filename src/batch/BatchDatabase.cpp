@@ -104,34 +104,32 @@ void BatchDatabase::removeBuildFiles()
 QString BatchDatabase::lock(const QString &path)
 {
     const QString lockPath = WorkingDatabase::lockPath(path);
-    // QLockFile would take a folder there for another program's lock.
-    if (QFileInfo(lockPath).isDir())
+    // The window's lock: stale only when its process has gone, as the window
+    // sees it.
+    BatchLeftovers::Lock taken = BatchLeftovers::takeLock(lockPath);
+    switch (taken.state) {
+    case BatchLeftovers::Lock::State::Taken:
+        m_lock = std::move(taken.lock);
+        return QString();
+    case BatchLeftovers::Lock::State::FolderInTheWay:
         return QStringLiteral("a folder stands where the lock file \"%1\" of the database "
                               "belongs; move it away.")
             .arg(native(lockPath));
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // A lock is stale only when its process has gone, as the window sees it.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        return QString();
-    }
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, application;
-        const QString holder = lock->getLockInfo(&pid, &host, &application)
-            ? QStringLiteral("%1 (process %2)")
-                  .arg(application.isEmpty() ? QStringLiteral("another program") : application)
-                  .arg(pid)
-            : QStringLiteral("another program");
+    case BatchLeftovers::Lock::State::Held: {
+        const QString program
+            = taken.application.isEmpty() ? QStringLiteral("another program") : taken.application;
         return QStringLiteral("the database \"%1\" is in use by %2; close it or choose another "
                               "--db.")
-            .arg(native(path), holder);
+            .arg(native(path),
+                 taken.holderKnown ? QStringLiteral("%1 (process %2)").arg(program).arg(taken.pid)
+                                   : QStringLiteral("another program"));
+    }
+    case BatchLeftovers::Lock::State::NotWritable:
+        break;
     }
     return QStringLiteral("the lock file \"%1\" cannot be written%2.")
         .arg(native(lockPath),
-             lock->error() == QLockFile::PermissionError ? QStringLiteral(": permission denied")
-                                                         : QString());
+             taken.permissionDenied ? QStringLiteral(": permission denied") : QString());
 }
 
 QString BatchDatabase::checkRoom(const QString &path, bool replace)

@@ -65,4 +65,26 @@ void removeStale(const QString &folder, const QString &prefix)
     }
 }
 
+Lock takeLock(const QString &lockPath)
+{
+    Lock taken;
+    // QLockFile would take a folder there for another program's lock.
+    if (QFileInfo(lockPath).isDir()) {
+        taken.state = Lock::State::FolderInTheWay;
+        return taken;
+    }
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        taken.state = Lock::State::Taken;
+        taken.lock = std::move(lock);
+    } else if (lock->error() == QLockFile::LockFailedError) {
+        taken.state = Lock::State::Held;
+        taken.holderKnown = lock->getLockInfo(&taken.pid, &taken.host, &taken.application);
+    } else {
+        taken.permissionDenied = lock->error() == QLockFile::PermissionError;
+    }
+    return taken;
+}
+
 } // namespace BatchLeftovers

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLockFile>
 #include <QString>
+#include <memory>
 
 // What a run makes beside its results (the staging folder in the output
 // folder, the scratch database's folder in the temporary folder, a --db
@@ -21,5 +23,22 @@ QString hostTag();
 // this host that no longer runs (with the -wal, -shm and -journal files of a
 // database so named).
 void removeStale(const QString &folder, const QString &prefix);
+
+// A lock file taken for the run: held by it (`lock`), or why not. A lock
+// whose process has gone from this host is stale and taken over; one of
+// another host is left to its owner.
+struct Lock
+{
+    enum class State { Taken, Held, FolderInTheWay, NotWritable };
+    State state = State::NotWritable;
+    std::unique_ptr<QLockFile> lock;
+    // Who holds it, when it is held and says so.
+    bool holderKnown = false;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    bool permissionDenied = false;
+};
+Lock takeLock(const QString &lockPath);
 
 } // namespace BatchLeftovers

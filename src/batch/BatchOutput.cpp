@@ -125,31 +125,30 @@ QString BatchOutput::prepare()
     // stops before it writes anything. A lock whose process has gone from
     // this host is stale; one of another host is left to its owner.
     const QString lockPath = QDir(m_outDir).filePath(lockFileName());
-    if (QFileInfo(lockPath).isDir())
+    BatchLeftovers::Lock taken = BatchLeftovers::takeLock(lockPath);
+    switch (taken.state) {
+    case BatchLeftovers::Lock::State::Taken:
+        break;
+    case BatchLeftovers::Lock::State::FolderInTheWay:
         return QStringLiteral("a folder stands where the lock file \"%1\" of the output folder "
                               "belongs; move it away.")
             .arg(native(lockPath));
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host, application;
-            const QString holder = lock->getLockInfo(&pid, &host, &application)
-                ? QStringLiteral(" (process %1 on %2)").arg(pid).arg(host)
-                : QString();
-            return QStringLiteral("another lexoria-batch run is writing into the output folder "
-                                  "\"%1\"%2; try again once it has finished, or remove \"%3\" "
-                                  "if that run is gone.")
-                .arg(native(m_outDir), holder, native(lockPath));
-        }
+    case BatchLeftovers::Lock::State::Held:
+        return QStringLiteral("another lexoria-batch run is writing into the output folder "
+                              "\"%1\"%2; try again once it has finished, or remove \"%3\" "
+                              "if that run is gone.")
+            .arg(native(m_outDir),
+                 taken.holderKnown
+                     ? QStringLiteral(" (process %1 on %2)").arg(taken.pid).arg(taken.host)
+                     : QString(),
+                 native(lockPath));
+    case BatchLeftovers::Lock::State::NotWritable:
         return QStringLiteral("the output folder \"%1\" cannot be written: %2.")
             .arg(native(m_outDir),
-                 lock->error() == QLockFile::PermissionError
-                     ? systemReason(EACCES)
-                     : QStringLiteral("its lock file cannot be made"));
+                 taken.permissionDenied ? systemReason(EACCES)
+                                        : QStringLiteral("its lock file cannot be made"));
     }
-    m_lock = std::move(lock);
+    m_lock = std::move(taken.lock);
 
     // What runs killed outright left here goes first.
     BatchLeftovers::removeStale(m_outDir, stagingPrefix);
