@@ -633,24 +633,14 @@ void ProfileCorpus::finish()
 }
 
 ProfileCorpus::Shared::Shared(SqliteConnection &db)
-    : m_db(db)
-    , m_outer(db.lent<ProfileCorpus>(corpusKey))
-{
-    if (!m_outer) {
-        m_own = std::shared_ptr<ProfileCorpus>(new ProfileCorpus(db));
-        m_db.lend(corpusKey, m_own);
-    }
-}
-
-ProfileCorpus::Shared::~Shared()
-{
-    m_db.lend(corpusKey, m_outer);
-}
+    : m_lending(db, corpusKey,
+                [&db] { return std::shared_ptr<ProfileCorpus>(new ProfileCorpus(db)); })
+{ }
 
 void ProfileCorpus::Shared::finish()
 {
-    if (m_own)
-        m_own->finish();
+    if (m_lending.own())
+        m_lending.own()->finish();
 }
 
 } // namespace CorpusTables

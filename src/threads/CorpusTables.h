@@ -3,6 +3,7 @@
 
 #include "LongRows.h"
 #include "ShardTables.h"
+#include "SqliteConnection.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,8 +13,6 @@
 #include <QVariantList>
 #include <QVector>
 #include <memory>
-
-class SqliteConnection;
 
 // The one computation of the corpus tables, for the window's update, a batch
 // run of any size and the merge of shards alike: from the per-text tables
@@ -177,16 +176,11 @@ public:
     {
     public:
         explicit Shared(SqliteConnection &db);
-        ~Shared();
-        Shared(const Shared &) = delete;
-        Shared &operator=(const Shared &) = delete;
         // The lent corpus's finish(), when this Shared made it.
         void finish();
 
     private:
-        SqliteConnection &m_db;
-        std::shared_ptr<const void> m_outer;
-        std::shared_ptr<ProfileCorpus> m_own;
+        SqliteConnection::Lending<ProfileCorpus> m_lending;
     };
 
 private:

@@ -114,17 +114,9 @@ std::shared_ptr<const ProfileScan> ProfileScan::of(SqliteConnection &db)
 }
 
 ProfileScan::Shared::Shared(SqliteConnection &db)
-    : m_db(db)
-    , m_outer(db.lent<ProfileScan>(lentKey))
-{
-    if (!m_outer)
-        m_db.lend(lentKey, std::shared_ptr<const ProfileScan>(new ProfileScan(db)));
-}
-
-ProfileScan::Shared::~Shared()
-{
-    m_db.lend(lentKey, m_outer);
-}
+    : m_lending(db, lentKey,
+                [&db] { return std::shared_ptr<const ProfileScan>(new ProfileScan(db)); })
+{ }
 
 QByteArray nocaseKey(const QByteArray &utf8)
 {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SqliteConnection.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
 #include <QVector>
 #include <memory>
-
-class SqliteConnection;
 
 // Every row of `profile` read in one pass, with the texts of the rows turned
 // into small numbers: the statistics count in memory what a GROUP BY per
@@ -39,13 +39,9 @@ public:
     {
     public:
         explicit Shared(SqliteConnection &db);
-        ~Shared();
-        Shared(const Shared &) = delete;
-        Shared &operator=(const Shared &) = delete;
 
     private:
-        SqliteConnection &m_db;
-        std::shared_ptr<const ProfileScan> m_outer;
+        SqliteConnection::Lending<const ProfileScan> m_lending;
     };
 
     // In the table's order.

@@ -191,6 +191,35 @@ public:
         else
             m_lent.remove(key);
     }
+    // Lends a value made by `make` under `key` while it lives, and puts back
+    // what was lent before; inside another lending of the key, the value
+    // already lent goes on serving and nothing is made.
+    template <typename T> class Lending
+    {
+    public:
+        template <typename Make>
+        Lending(SqliteConnection &db, const QByteArray &key, Make make)
+            : m_db(db)
+            , m_key(key)
+            , m_outer(db.lent<T>(key))
+        {
+            if (!m_outer) {
+                m_own = make();
+                m_db.lend(m_key, m_own);
+            }
+        }
+        ~Lending() { m_db.lend(m_key, m_outer); }
+        Lending(const Lending &) = delete;
+        Lending &operator=(const Lending &) = delete;
+        // The value this lending made; null inside another.
+        const std::shared_ptr<T> &own() const { return m_own; }
+
+    private:
+        SqliteConnection &m_db;
+        const QByteArray m_key;
+        std::shared_ptr<const T> m_outer;
+        std::shared_ptr<T> m_own;
+    };
 
     // Where one text's rows of `profile` lie: the profiler writes a text's
     // rows in one run, so they fill one range of rowids. Deleting and
