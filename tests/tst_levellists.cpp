@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <QThread>
+#include <memory>
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void unreadableListsKeepTheirLevel();
     void ignoreWordsComeLastAsTheirOwnLevel();
     void levelColors();
+    void buildersRunOnAWorkerThread_data();
+    void buildersRunOnAWorkerThread();
     void groupsAreOrderedByListThenHeadword();
     void emptyTableGivesNoGroups();
 };
@@ -210,11 +214,7 @@ void TestLevelLists::levelColors()
 
     // No level lists: the ignore words are level 0 and off-list level 1.
     Settings::level_color_pairs = {{0, "gray"}, {1, "#00ff00"}};
-    QSignalSpy progress(&colors, &CreateLevelColorsTable::signalProgress);
-    QSignalSpy finished(&colors, &CreateLevelColorsTable::signalFinished);
     colors.start();
-    QCOMPARE(progress.value(0).value(0).toInt(), 0);
-    QCOMPARE(finished.count(), 1);
     const Rows rows
         = ws.db->query(QStringLiteral("SELECT level, pre_tag, post_tag FROM level_colors"));
     QCOMPARE(rows.size(), 3);
@@ -232,6 +232,56 @@ void TestLevelLists::levelColors()
     TestWorkspace::setColorsForLists();
     colors.start();
     QCOMPARE(colors.get_out_list_id(), std::optional<int>(4));
+}
+
+void TestLevelLists::buildersRunOnAWorkerThread_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("level colours") << QStringLiteral("level_colors");
+    QTest::newRow("level lists") << QStringLiteral("level_lists");
+}
+
+// The builders' signals are there so that an owner can run one on a worker
+// thread: started to start, finished to quit, the progress seen from the
+// owner's thread. Run so, the builder makes the same table.
+void TestLevelLists::buildersRunOnAWorkerThread()
+{
+    QFETCH(QString, table);
+    TestWorkspace ws;
+    Settings::LEVEL_LISTS
+        = QStringList {ws.writeText("1.txt", "cat\tcats"), ws.writeText("2.txt", "dog")};
+    TestWorkspace::setColorsForLists();
+    CreateLevelColorsTable(*ws.db).start();
+    const bool colors = table == QLatin1String("level_colors");
+    if (!colors)
+        CreateLevelListTable(*ws.db).start();
+    const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table);
+    const Rows direct = ws.db->query(select);
+    QVERIFY(!direct.isEmpty());
+    ws.db->exec(QStringLiteral("DROP TABLE %1").arg(table));
+
+    QThread thread;
+    std::unique_ptr<EngineObject> builder;
+    if (colors) {
+        auto *made = new CreateLevelColorsTable(*ws.db);
+        connect(&thread, &QThread::started, made, &CreateLevelColorsTable::start);
+        builder.reset(made);
+    } else {
+        auto *made = new CreateLevelListTable(*ws.db);
+        connect(&thread, &QThread::started, made, &CreateLevelListTable::start);
+        builder.reset(made);
+    }
+    builder->moveToThread(&thread);
+    // quit is safe from any thread; queued, it would wait for this one.
+    connect(builder.get(), &EngineObject::signalFinished, &thread, &QThread::quit,
+            Qt::DirectConnection);
+    QVector<int> progress;
+    connect(builder.get(), &EngineObject::signalProgress, this,
+            [&progress](int value) { progress << value; });
+    thread.start();
+    QVERIFY(thread.wait(30000));
+    QTRY_COMPARE(progress, QVector<int> {0});
+    QCOMPARE(ws.db->query(select), direct);
 }
 
 void TestLevelLists::groupsAreOrderedByListThenHeadword()

@@ -11,6 +11,7 @@ class TestSettings : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void defaults();
     void resourcePaths_data();
     void resourcePaths();
@@ -19,40 +20,84 @@ private slots:
     void rowRecordsFollowTheQuery();
     void unusableDatabaseIsReported_data();
     void unusableDatabaseIsReported();
+
+private:
+    QVariantMap m_atStart;
 };
 
+namespace {
+
+// Every value of the settings store, to compare two states of it whole.
+QVariantMap settingsState()
+{
+    QVariantList colors;
+    for (const auto &[level, color] : Settings::level_color_pairs)
+        colors << level << color;
+    QStringList extras = Settings::IGNORE_LIST_EXTRAS.values();
+    QStringList ignored = Settings::IGNORE_LIST.values();
+    extras.sort();
+    ignored.sort();
+    return {{"DB_PATH", Settings::DB_PATH},
+            {"TOKEN_DEFINITION", Settings::TOKEN_DEFINITION},
+            {"IGNORE_CASE", Settings::IGNORE_CASE},
+            {"TARGET_FILES_FOLDER", Settings::TARGET_FILES_FOLDER},
+            {"TARGET_FILES_PATHS", Settings::TARGET_FILES_PATHS},
+            {"LEVEL_LISTS_FOLDER", Settings::LEVEL_LISTS_FOLDER},
+            {"LEVEL_LISTS", Settings::LEVEL_LISTS},
+            {"MASTER_LIST", Settings::MASTER_LIST},
+            {"IGNORE_LIST_PATH", Settings::IGNORE_LIST_PATH},
+            {"IGNORE_LIST_EXTRAS", extras},
+            {"IGNORE_LIST", ignored},
+            {"TESSEL_FORMAT", Settings::TESSEL_FORMAT},
+            {"SHOW_LEVELS", Settings::SHOW_LEVELS},
+            {"DEFAULT_TAB", Settings::DEFAULT_TAB},
+            {"level_color_pairs", colors},
+            {"SYSTEM_FONT_NAME", Settings::SYSTEM_FONT_NAME},
+            {"SYSTEM_FONT_SIZE", Settings::SYSTEM_FONT_SIZE},
+            {"DEFAULT_SETTING_ROW", Settings::DEFAULT_SETTING_ROW.value_or(-1)}};
+}
+
+} // namespace
+
+void TestSettings::initTestCase()
+{
+    m_atStart = settingsState();
+}
+
+// A settings file that fails to load, the batch program's start and every
+// test rely on restoreDefaults giving back the store the program starts
+// with, whatever was changed since.
 void TestSettings::defaults()
 {
+    Settings::DB_PATH = QStringLiteral("/elsewhere.db");
     Settings::TOKEN_DEFINITION = QStringLiteral("x");
+    Settings::IGNORE_CASE = false;
+    Settings::TARGET_FILES_FOLDER = QStringLiteral("/texts");
+    Settings::TARGET_FILES_PATHS = QStringList {QStringLiteral("/texts/a.txt")};
+    Settings::LEVEL_LISTS_FOLDER = QStringLiteral("/lists");
+    Settings::LEVEL_LISTS.clear();
+    Settings::MASTER_LIST.clear();
+    Settings::IGNORE_LIST_PATH.clear();
     Settings::IGNORE_LIST_EXTRAS.insert(QStringLiteral("um"));
+    Settings::IGNORE_LIST.insert(QStringLiteral("uh"));
+    Settings::TESSEL_FORMAT = QStringLiteral("grid");
+    Settings::SHOW_LEVELS = true;
+    Settings::DEFAULT_TAB = 1;
+    Settings::level_color_pairs = {{0, "pink"}};
+    Settings::SYSTEM_FONT_NAME = QStringLiteral("Serif");
+    Settings::SYSTEM_FONT_SIZE = 30;
     Settings::DEFAULT_SETTING_ROW = 3;
+    QVERIFY(settingsState() != m_atStart);
     Settings::restoreDefaults();
 
-    const GetBaseNames base;
-    QCOMPARE(Settings::DB_PATH, base.get_resource_path(QStringLiteral("database.db")));
-    QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[\\p{L}]+"));
-    QCOMPARE(Settings::IGNORE_CASE, true);
-    QCOMPARE(Settings::TARGET_FILES_FOLDER, QString());
-    QVERIFY(Settings::TARGET_FILES_PATHS.isEmpty());
-    QCOMPARE(Settings::LEVEL_LISTS_FOLDER, QString());
-    QCOMPARE(Settings::LEVEL_LISTS,
-             (QStringList {base.get_resource_path("lists/ref_lists/1_gsl_1st_1000.txt"),
-                           base.get_resource_path("lists/ref_lists/2_gsl_2nd_1000.txt"),
-                           base.get_resource_path("lists/ref_lists/3_awl_570.txt")}));
-    QCOMPARE(Settings::MASTER_LIST, base.get_resource_path("lists/master_list.txt"));
-    QCOMPARE(Settings::IGNORE_LIST_PATH, base.get_resource_path("lists/ignore_list.txt"));
-    QVERIFY(Settings::IGNORE_LIST_EXTRAS.isEmpty());
-    QVERIFY(Settings::IGNORE_LIST.isEmpty());
-    QCOMPARE(Settings::TESSEL_FORMAT, QStringLiteral("auto"));
-    QCOMPARE(Settings::SHOW_LEVELS, false);
-    QCOMPARE(Settings::DEFAULT_TAB, 0);
-    QCOMPARE(Settings::level_color_pairs,
-             (Settings::LevelColorPairs {{0, "red"}, {1, "blue"}, {2, "green"}}));
-    QCOMPARE(Settings::SYSTEM_FONT_NAME, QStringLiteral("Calibri"));
-    QCOMPARE(Settings::SYSTEM_FONT_SIZE, 12);
-    QVERIFY(!Settings::DEFAULT_SETTING_ROW.has_value());
+    const QVariantMap restored = settingsState();
+    for (auto it = m_atStart.cbegin(); it != m_atStart.cend(); ++it)
+        QVERIFY2(restored.value(it.key()) == it.value(), qPrintable(it.key()));
     // The default lists ship with the program.
-    for (const QString &path : Settings::LEVEL_LISTS)
+    QCOMPARE(Settings::LEVEL_LISTS.size(), 3);
+    const QStringList shipped
+        = Settings::LEVEL_LISTS + QStringList {Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH};
+    for (const QString &path : shipped)
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
 }
 

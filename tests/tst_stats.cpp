@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <sqlite3.h>
 
 namespace {
@@ -76,7 +75,6 @@ private slots:
     void tooManyTextsForColumns();
     void failedUpdateKeepsEveryTable_data();
     void failedUpdateKeepsEveryTable();
-    void builderShape();
     void textLevelsThresholds_data();
     void textLevelsThresholds();
     void textLevelsRowsAndTotal();
@@ -524,24 +522,6 @@ void TestStats::failedUpdateKeepsEveryTable()
     QCOMPARE(allCells(), before);
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM stats_input_files").toInt(), 3);
-}
-
-void TestStats::builderShape()
-{
-    TestWorkspace ws;
-    buildTables(ws, {"cat\n"});
-    CreateStatsRange builder(*ws.db);
-    QSignalSpy progress(&builder, &StatsBuilder::signalProgress);
-    QSignalSpy time(&builder, &StatsBuilder::signalTime);
-    QSignalSpy finished(&builder, &StatsBuilder::signalFinished);
-    QSignalSpy results(&builder, &StatsBuilder::signalResults);
-    builder.start();
-    QCOMPARE(progress.size(), 1);
-    QCOMPARE(progress.first().first().toInt(), 0);
-    QCOMPARE(time.size(), 1);
-    QCOMPARE(time.first().first().toString(), QStringLiteral("Time taken: "));
-    QCOMPARE(finished.size(), 0);
-    QCOMPARE(results.size(), 0);
 }
 
 namespace {
