@@ -147,6 +147,24 @@ QList<QStringList> rows(SqliteConnection &con, const QString &table)
     return out;
 }
 
+namespace {
+
+// The digits of an integer cell. The tables with a column per text are
+// mostly small counts, tens of millions of cells in a large run: those
+// share texts made once instead of formatting and allocating each.
+QString integerText(qint64 value)
+{
+    static const QVector<QString> small = [] {
+        QVector<QString> texts(1024);
+        for (int i = 0; i < texts.size(); ++i)
+            texts[i] = QString::number(i);
+        return texts;
+    }();
+    return value >= 0 && value < small.size() ? small.at(int(value)) : QString::number(value);
+}
+
+} // namespace
+
 void forEachRow(SqliteConnection &con, const QString &table,
                 const std::function<void(const QStringList &row)> &take)
 {
@@ -176,7 +194,7 @@ void forEachRow(SqliteConnection &con, const QString &table,
         for (int c = 0; c < columns; ++c) {
             switch (st.columnType(c)) {
             case SQLITE_INTEGER:
-                row << QString::number(st.columnInt64(c));
+                row << integerText(st.columnInt64(c));
                 break;
             case SQLITE_FLOAT:
                 row << valueText(QVariant(sqlite3_column_double(st.handle(), c)));
