@@ -120,7 +120,8 @@ void MainWindow::close_files(FileList kind)
                 removed << path;
         }
         remove_target_file_info_from_db(removed);
-        if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path))
+        const std::optional<QString> shown = fileProfiler->shownPath();
+        if (shown && removed.contains(*shown))
             forget_shown_target();
         break;
     }
@@ -146,9 +147,8 @@ void MainWindow::after_references_closed()
 
 void MainWindow::highlight_shown_target()
 {
-    const int row = fileProfiler->file_path
-        ? listWidgetTarCorpus->get_id_for_file_name(*fileProfiler->file_path)
-        : -1;
+    const std::optional<QString> shown = fileProfiler->shownPath();
+    const int row = shown ? listWidgetTarCorpus->get_id_for_file_name(*shown) : -1;
     if (row == listWidgetTarCorpus->currentRow())
         return;
     // A current row of -1 does not take the selection with it.
