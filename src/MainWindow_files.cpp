@@ -243,7 +243,6 @@ void MainWindow::remove_target_file_info_from_db(const QStringList &file_paths)
 
 void MainWindow::add_level_list_info_to_db()
 {
-    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     QStringList warnings;
     try {
@@ -256,8 +255,7 @@ void MainWindow::add_level_list_info_to_db()
         rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
         tx.commit();
-        m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
-                          Settings::IGNORE_LIST};
+        m_levelLists.setInForce();
     } catch (const SqliteError &e) {
         QString message = QStringLiteral("The level tables could not be rebuilt, and the lists "
                                          "used before stay in use:\n%1")
@@ -282,15 +280,10 @@ void MainWindow::add_level_list_info_to_db()
 
 void MainWindow::restore_lists_in_force()
 {
-    Settings::LEVEL_LISTS = m_listsInForce.levelLists;
-    Settings::MASTER_LIST = m_listsInForce.masterList;
-    Settings::IGNORE_LIST_PATH = m_listsInForce.ignoreListPath;
-    Settings::IGNORE_LIST = m_listsInForce.ignoreList;
     {
         // Quietly: the panel's signals would start another rebuild.
         const QSignalBlocker quiet(widgetCoverageViewers);
-        widgetCoverageViewers->close_all_files();
-        widgetCoverageViewers->append_files(m_listsInForce.levelLists);
+        m_levelLists.restoreInForce();
     }
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     reflect_ref_file_list_changes();
