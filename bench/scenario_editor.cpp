@@ -43,9 +43,9 @@ int Bench::editorScenario(const QStringList &args)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const double total = timer.nsecsElapsed() / 1e9;
 
+        auto *editor = profiler.findChild<TextEditor *>(QStringLiteral("textEditor"));
         timer.restart();
-        profiler.findChild<TextEditor *>(QStringLiteral("textEditor"))
-            ->change_text_edit_font_size(1);
+        editor->change_text_edit_font_size(1);
         const double fontStep = timer.nsecsElapsed() / 1e9;
 
         const Rows stats = CreateProfileTable(db).get_coverage_stats(o.text).rows;
