@@ -14,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 int Bench::editorScenario(const QStringList &args)
@@ -39,12 +39,13 @@ int Bench::editorScenario(const QStringList &args)
         profiler.add_file_to_profile(0, o.text);
         loop.exec();
         // The rendering arrives through the event loop after the thread ends.
-        while (profiler.textEditor->textEdit->document()->isEmpty() && timer.elapsed() < 120000)
+        while (profiler.document().isEmpty() && timer.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const double total = timer.nsecsElapsed() / 1e9;
 
+        auto *editor = profiler.findChild<TextEditor *>(QStringLiteral("textEditor"));
         timer.restart();
-        profiler.textEditor->change_text_edit_font_size(1);
+        editor->change_text_edit_font_size(1);
         const double fontStep = timer.nsecsElapsed() / 1e9;
 
         const Rows stats = CreateProfileTable(db).get_coverage_stats(o.text).rows;

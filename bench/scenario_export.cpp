@@ -12,14 +12,13 @@
 #include "TableExport.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
-#include "widget_TextEditor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -136,13 +135,12 @@ int Bench::exportScenario(const QStringList &arguments)
         profiler.add_file_to_profile(0, o.text);
         loop.exec();
         timer.restart();
-        while (profiler.textEditor->textEdit->document()->isEmpty() && timer.elapsed() < 120000)
+        while (profiler.document().isEmpty() && timer.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
         const QString docxPath = dir.filePath(QStringLiteral("text.docx"));
         timer.restart();
-        const QString docxError
-            = DocxWriter::write(*profiler.textEditor->textEdit->document(), docxPath);
+        const QString docxError = DocxWriter::write(profiler.document(), docxPath);
         const double docx = timer.nsecsElapsed() / 1e9;
         if (!docxError.isEmpty())
             usage(docxError);

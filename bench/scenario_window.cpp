@@ -6,7 +6,6 @@
 #include "MainWindow.h"
 #include "Settings.h"
 #include "widget_FileProfiler.h"
-#include "widget_TextEditor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -16,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 
 namespace {
 
@@ -62,8 +60,8 @@ int Bench::windowScenario(const QStringList &args)
             // (it does so in steps while the window is idle; a user reaches
             // the radio buttons with the text settled).
             const auto toggle = [&window, &timer] {
-                QTextDocument *shown = window.fileProfiler->textEditor->textEdit->document();
-                shown->documentLayout()->blockBoundingRect(shown->lastBlock());
+                const QTextDocument &shown = window.fileProfiler->document();
+                shown.documentLayout()->blockBoundingRect(shown.lastBlock());
                 QCoreApplication::processEvents();
                 timer.restart();
                 QRadioButton *other = window.radioButtonInLists->isChecked()
@@ -76,9 +74,7 @@ int Bench::windowScenario(const QStringList &args)
             out.insert("toggle_s", toggle());
             // The second switch also replaces the rows the first one wrote.
             out.insert("toggle_again_s", toggle());
-            out.insert(
-                "chars",
-                double(window.fileProfiler->textEditor->textEdit->document()->characterCount()));
+            out.insert("chars", double(window.fileProfiler->document().characterCount()));
         }
         out.insert("peak_rss_mb", peakRssMb());
         printJson(out);

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "CommandKinds.h"
+#include "LevelLists.h"
+#include "Settings.h"
 #include "helper_FileIOGUI.h"
 #include "helper_GetBaseNames.h"
 #include "widget_MainWindow.h"
 
-#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -145,14 +146,9 @@ private:
     // Why the statistics tab cannot be saved as a table, or an empty text.
     QString unsaved_stats_reason(const QString &tabText, WidgetViewCopyContents *view);
 
-    struct ListsInForce
-    {
-        QStringList levelLists;
-        QString masterList;
-        QString ignoreListPath;
-        QSet<QString> ignoreList;
-    };
-    ListsInForce m_listsInForce;
+    // The one owner of the level lists: the panel shows them, the level
+    // tables are built from them.
+    LevelLists m_levelLists {&Settings::LEVEL_LISTS};
 
     struct StatsUpdate
     {

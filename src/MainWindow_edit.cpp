@@ -4,10 +4,8 @@
 #include "WidgetViewCopyContents.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
-#include "widget_TextEditor.h"
 
 #include <QTabWidget>
-#include <QTextEdit>
 
 namespace App {
 
@@ -16,7 +14,7 @@ namespace App {
 void MainWindow::edit_select_all()
 {
     if (tabWidget->currentIndex() == 0) {
-        fileProfiler->textEditor->textEdit->selectAll();
+        fileProfiler->selectAllText();
         return;
     }
     if (WidgetViewCopyContents *view = statsViewer->currentView())
@@ -26,7 +24,7 @@ void MainWindow::edit_select_all()
 void MainWindow::edit_copy()
 {
     if (tabWidget->currentIndex() == 0) {
-        fileProfiler->textEditor->textEdit->copy();
+        fileProfiler->copySelection();
         return;
     }
     if (WidgetViewCopyContents *view = statsViewer->currentView())

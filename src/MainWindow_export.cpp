@@ -14,7 +14,6 @@
 #include "helper_WriteFile.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
-#include "widget_TextEditor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QTextEdit>
 
 namespace App {
 
@@ -206,14 +204,13 @@ bool MainWindow::save_file(TextFormat format)
     if (path.isEmpty())
         return false;
 
-    const QTextEdit *edit = fileProfiler->textEditor->textEdit;
     // The file ends with a line break; a text that has one already keeps its
     // bytes, so that saving twice changes nothing.
-    QString text = edit->toPlainText();
+    QString text = fileProfiler->plainText();
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    const QString error
-        = docx ? DocxWriter::write(*edit->document(), path) : WriteFile::writeText(path, text);
+    const QString error = docx ? DocxWriter::write(fileProfiler->document(), path)
+                               : WriteFile::writeText(path, text);
     if (!error.isEmpty()) {
         show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
         return false;

@@ -120,7 +120,8 @@ void MainWindow::close_files(FileList kind)
                 removed << path;
         }
         remove_target_file_info_from_db(removed);
-        if (fileProfiler->file_path && removed.contains(*fileProfiler->file_path))
+        const std::optional<QString> shown = fileProfiler->shownPath();
+        if (shown && removed.contains(*shown))
             forget_shown_target();
         break;
     }
@@ -146,9 +147,8 @@ void MainWindow::after_references_closed()
 
 void MainWindow::highlight_shown_target()
 {
-    const int row = fileProfiler->file_path
-        ? listWidgetTarCorpus->get_id_for_file_name(*fileProfiler->file_path)
-        : -1;
+    const std::optional<QString> shown = fileProfiler->shownPath();
+    const int row = shown ? listWidgetTarCorpus->get_id_for_file_name(*shown) : -1;
     if (row == listWidgetTarCorpus->currentRow())
         return;
     // A current row of -1 does not take the selection with it.
@@ -243,7 +243,6 @@ void MainWindow::remove_target_file_info_from_db(const QStringList &file_paths)
 
 void MainWindow::add_level_list_info_to_db()
 {
-    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     QStringList warnings;
     try {
@@ -256,8 +255,7 @@ void MainWindow::add_level_list_info_to_db()
         rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
         tx.commit();
-        m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
-                          Settings::IGNORE_LIST};
+        m_levelLists.setInForce();
     } catch (const SqliteError &e) {
         QString message = QStringLiteral("The level tables could not be rebuilt, and the lists "
                                          "used before stay in use:\n%1")
@@ -282,15 +280,10 @@ void MainWindow::add_level_list_info_to_db()
 
 void MainWindow::restore_lists_in_force()
 {
-    Settings::LEVEL_LISTS = m_listsInForce.levelLists;
-    Settings::MASTER_LIST = m_listsInForce.masterList;
-    Settings::IGNORE_LIST_PATH = m_listsInForce.ignoreListPath;
-    Settings::IGNORE_LIST = m_listsInForce.ignoreList;
     {
         // Quietly: the panel's signals would start another rebuild.
         const QSignalBlocker quiet(widgetCoverageViewers);
-        widgetCoverageViewers->close_all_files();
-        widgetCoverageViewers->append_files(m_listsInForce.levelLists);
+        m_levelLists.restoreInForce();
     }
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     reflect_ref_file_list_changes();

@@ -55,8 +55,9 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
 
     reflect_ignore_word_changes();
     listWidgetTarCorpus->add_files(Settings::TARGET_FILES_PATHS);
-    // The panel's change signal rebuilds the level tables, also for no lists.
-    widgetCoverageViewers->append_files(Settings::LEVEL_LISTS);
+    // The lists the file names go through the panel's rules; its change
+    // signal rebuilds the level tables, also for no lists.
+    widgetCoverageViewers->append_files(m_levelLists.take());
     if (Settings::SHOW_LEVELS)
         radioButtonInLists->setChecked(true);
     else
@@ -78,7 +79,7 @@ void MainWindow::save_settings()
     const QStringList targets = listWidgetTarCorpus->get_file_names();
     if (!targets.isEmpty())
         Settings::TARGET_FILES_FOLDER = QFileInfo(targets.first()).absolutePath();
-    const QStringList lists = widgetCoverageViewers->get_file_paths();
+    const QStringList lists = m_levelLists.paths();
     if (!lists.isEmpty())
         Settings::LEVEL_LISTS_FOLDER = QFileInfo(lists.first()).absolutePath();
 
@@ -101,7 +102,7 @@ void MainWindow::show_settings()
 void MainWindow::validate_level_lists()
 {
     ListValidator validator(this);
-    validator.validate_level_lists(widgetCoverageViewers->get_file_paths());
+    validator.validate_level_lists(m_levelLists.paths());
 }
 
 } // namespace App

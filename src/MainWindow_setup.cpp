@@ -87,8 +87,10 @@ void MainWindow::init_interface()
     listWidgetTarCorpus->setEditTriggers(QAbstractItemView::NoEditTriggers);
     reflect_user_file_list_changes();
 
-    widgetCoverageViewers->append_files(Settings::LEVEL_LISTS);
-    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
+    // The lists the settings name become the window's by the panel's rules.
+    const QStringList named = m_levelLists.take();
+    widgetCoverageViewers->setLevelLists(&m_levelLists);
+    widgetCoverageViewers->append_files(named);
     reflect_ref_file_list_changes();
 
     reflect_ignore_word_changes();
@@ -107,7 +109,6 @@ void MainWindow::init_interface()
 
 void MainWindow::initialize_db()
 {
-    Settings::LEVEL_LISTS = widgetCoverageViewers->get_file_paths();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     QStringList warnings;
     try {
@@ -115,8 +116,7 @@ void MainWindow::initialize_db()
         FileHashTableManager(con).start();
         rebuild_level_lists(warnings);
         CreateProfileTable(con).initialize_table();
-        m_listsInForce = {Settings::LEVEL_LISTS, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH,
-                          Settings::IGNORE_LIST};
+        m_levelLists.setInForce();
     } catch (const SqliteError &e) {
         show_warning(
             QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
@@ -282,7 +282,7 @@ void MainWindow::reflect_user_file_list_changes()
 
 void MainWindow::reflect_ref_file_list_changes()
 {
-    labelRefFileCount->setText(QString::number(widgetCoverageViewers->get_number_of_ref_lists()));
+    labelRefFileCount->setText(QString::number(m_levelLists.count()));
 }
 
 } // namespace App

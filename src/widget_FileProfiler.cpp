@@ -5,7 +5,6 @@
 #include "EditorTextState.h"
 #include "ElideLabel.h"
 #include "FileHashTableManager.h"
-#include "GetFileProfile.h"
 #include "IgnoreListExtras.h"
 #include "Levels.h"
 #include "MessageBoxScroll.h"
@@ -31,7 +30,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 #include <utility>
@@ -47,7 +45,6 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     : QWidget(parent)
     , con(connection)
     , dbManager(connection)
-    , objThread(new QThread(this))
     , textEditor(new TextEditor(this))
     , labelTextSelection(new ElideLabel(this))
     , labelTextSelectionCount(new QLabel(this))
@@ -57,7 +54,9 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , pushButtonIgnoreClear(new QPushButton(QStringLiteral("Clear Selected"), this))
     , pushButtonStart(new QPushButton(QStringLiteral("Start"), this))
     , pushButtonClearFormat(new QPushButton(QStringLiteral("Clear Format"), this))
+    , m_fetch(connection)
 {
+    textEditor->setObjectName(QStringLiteral("textEditor"));
     labelTextSelection->setObjectName(QStringLiteral("labelTextSelection"));
     labelTextSelectionCount->setObjectName(QStringLiteral("labelTextSelectionCount"));
     labelTextSelectionLevel->setObjectName(QStringLiteral("labelTextSelectionLevel"));
@@ -126,21 +125,18 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
     connect(&dbManager, &DBManager::signalWarning, this, &FileProfiler::show_warning);
+    connect(&m_fetch, &ProfileFetch::signalProgress, this, &FileProfiler::signalProgress);
+    connect(&m_fetch, &ProfileFetch::signalWarning, this, &FileProfiler::show_warning);
+    connect(&m_fetch, &ProfileFetch::signalRendering, this, [this](const Rows &rendering) {
+        show_profile(rendering);
+        if (m_fetch.isOutdated())
+            clear_format();
+    });
     // An emptied editor shows no text whose word the panel could describe.
     connect(textEditor->textEdit, &QTextEdit::textChanged, this, [this] {
         if (textEditor->textEdit->document()->isEmpty())
             clearSelectionStats();
     });
-}
-
-FileProfiler::~FileProfiler()
-{
-    delete m_prebuilt;
-    // A fetch still running would outlive the connection and the thread object.
-    if (objThread->isRunning()) {
-        objThread->quit();
-        objThread->wait();
-    }
 }
 
 bool FileProfiler::hasUnsavedText() const
@@ -161,7 +157,27 @@ void FileProfiler::forget_unsaved_text()
 
 bool FileProfiler::isBusy() const
 {
-    return objThread->isRunning();
+    return m_fetch.isRunning();
+}
+
+QString FileProfiler::plainText() const
+{
+    return textEditor->textEdit->toPlainText();
+}
+
+const QTextDocument &FileProfiler::document() const
+{
+    return *textEditor->textEdit->document();
+}
+
+void FileProfiler::selectAllText()
+{
+    textEditor->textEdit->selectAll();
+}
+
+void FileProfiler::copySelection()
+{
+    textEditor->textEdit->copy();
 }
 
 bool FileProfiler::refuseWhileBusy()
@@ -206,8 +222,6 @@ int FileProfiler::add_files_to_profile(const QStringList &paths,
 {
     if (refuseWhileBusy())
         return 0;
-    // The shown text keeps its figures; refresh_shown brings them up to date.
-    const std::optional<QString> shown = file_path;
     int profiled = 0;
     QStringList errors;
     for (int i = 0; i < paths.size(); ++i) {
@@ -219,17 +233,15 @@ int FileProfiler::add_files_to_profile(const QStringList &paths,
             errors << path + QLatin1Char('\n') + document.error;
             continue;
         }
-        file_path = path;
         create_file_profile(path, document.content, false);
         ++profiled;
     }
     if (progress && profiled + errors.size() == paths.size())
         progress(paths.size(), paths.size());
-    // Selection statistics go on describing the text on screen. When that
-    // was the editor's own text, profiling a file removed its rows, so it is
-    // profiled again by refresh_shown.
-    file_path = shown;
-    if (profiled > 0 && shown == FileHashTableManager::viewerInlineData())
+    // The shown text keeps its figures, and the selection statistics go on
+    // describing it. When that was the editor's own text, profiling a file
+    // removed its rows, so it is profiled again by refresh_shown.
+    if (profiled > 0 && file_path == FileHashTableManager::viewerInlineData())
         m_shownRowsRemoved = true;
     if (!errors.isEmpty())
         MessageBoxScroll(this, QStringLiteral("Warning"), unreadableMessage,
@@ -243,8 +255,8 @@ void FileProfiler::refresh_shown(bool completed)
         return;
     if (std::exchange(m_shownRowsRemoved, false)) {
         create_file_profile();
-        if (isBusy())
-            m_fetchUnfinished = !completed;
+        if (!completed)
+            m_fetch.markUnfinished();
     } else {
         emit signalUpdateCoverage(*file_path);
     }
@@ -263,7 +275,7 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         set_file(target, text);
     } else {
         text = *contents;
-        target = file_path.value_or(path.value_or(QString()));
+        target = path ? *path : file_path.value_or(QString());
     }
     // While the rows are written, the editor's document is laid out from them.
     auto build = show ? std::make_shared<DocumentBuild>() : nullptr;
@@ -290,64 +302,13 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
 {
     if (refuseWhileBusy())
         return;
-    emit signalProgress(-1);
-    m_fetchUnfinished = false;
-    // The previous thread has finished (the guard above); its worker went with it.
-    objThread->deleteLater();
-    objThread = new QThread(this);
-    obj = new GetFileProfile(con);
-    connect(objThread, &QThread::finished, obj, &QObject::deleteLater);
-    connect(obj, &QObject::destroyed, this, [this](QObject *gone) {
-        if (obj == gone)
-            obj = nullptr;
-    });
-    const QString path = file_path.value_or(QString());
-    connect(obj, &GetFileProfile::signalFinished, objThread, &QThread::quit);
-    if (build) {
-        // A document laid out from every row needs no entries.
-        obj->beforeRender = [build] { return build->finishedWhole(); };
-    }
-    connect(
-        obj, &GetFileProfile::signalResults, this,
-        [this, build](const QVariant &results) {
-            if (build) {
-                delete m_prebuilt;
-                m_prebuilt = build->takeDocument();
-                if (build->stream.complete && !m_fetchOutdated)
-                    m_counted = {file_path.value_or(QString()), build->stream.coverage};
-            }
-            show_profile(results.value<Rows>());
-            m_counted.reset();
-            if (m_fetchOutdated)
-                clear_format();
-        },
-        Qt::QueuedConnection);
-    connect(
-        obj, &GetFileProfile::signalWarning, this,
-        [this](const QVariant &warning) {
-            m_fetchUnfinished = true;
-            show_warning(warning.toString());
-        },
-        Qt::QueuedConnection);
-    obj->moveToThread(objThread);
-    GetFileProfile *worker = obj;
-    connect(objThread, &QThread::started, worker, [worker, path] { worker->start(path); });
-    connect(objThread, &QThread::finished, this, &FileProfiler::thread_finished);
-    objThread->start();
-}
-
-void FileProfiler::thread_finished()
-{
-    // Full only for a fetch whose text is on screen with its figures.
-    const bool outdated = std::exchange(m_fetchOutdated, false);
-    const bool unfinished = std::exchange(m_fetchUnfinished, false);
-    emit signalProgress(outdated || unfinished ? 0 : 100);
+    m_fetch.start(file_path.value_or(QString()), std::move(build));
 }
 
 void FileProfiler::show_profile(const Rows &rendering)
 {
     // The old lists' figures would not match the panel's new rows.
-    if (!m_fetchOutdated)
+    if (!m_fetch.isOutdated())
         emit signalUpdateCoverage(file_path.value_or(QString()));
     QTextEdit *edit = textEditor->textEdit;
     const int position = edit->textCursor().position();
@@ -356,8 +317,7 @@ void FileProfiler::show_profile(const Rows &rendering)
     QTextDocument *previous = edit->document();
     // The editor deletes its own first document itself; ours it leaves alone.
     const bool previousIsOurs = previous->parent() == edit;
-    QTextDocument *document = m_prebuilt;
-    m_prebuilt = nullptr;
+    QTextDocument *document = m_fetch.takeDocument();
     if (document) {
         document->setParent(edit);
         document->setDefaultFont(previous->defaultFont());
@@ -572,8 +532,7 @@ void FileProfiler::clear_format()
 
 void FileProfiler::levels_changed()
 {
-    if (isBusy())
-        m_fetchOutdated = true;
+    m_fetch.markOutdated();
     clear_format();
 }
 
@@ -596,20 +555,22 @@ void FileProfiler::clearSelectionStats()
     pushButtonIgnore->setEnabled(false);
 }
 
+CoverageStats FileProfiler::coverageOf(const QString &path)
+{
+    if (m_fetch.counted() && path == file_path.value_or(QString()))
+        return *m_fetch.counted();
+    try {
+        return CreateProfileTable(con).get_coverage_stats(path);
+    } catch (const SqliteError &e) {
+        show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
+    }
+    return {};
+}
+
 void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers,
                              const QString &file_path)
 {
-    CoverageStats stats;
-    if (profiler.m_counted && profiler.m_counted->first == file_path) {
-        stats = profiler.m_counted->second;
-    } else {
-        try {
-            stats = CreateProfileTable(profiler.con).get_coverage_stats(file_path);
-        } catch (const SqliteError &e) {
-            profiler.show_warning(
-                QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
-        }
-    }
+    const CoverageStats stats = profiler.coverageOf(file_path);
     const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);
     profiler.show_text_file_stats(stats.rows, tokens);
 }

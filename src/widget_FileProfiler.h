@@ -1,34 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CreateProfileTable.h"
 #include "DBManager.h"
+#include "ProfileFetch.h"
 #include "SqliteConnection.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class CoverageViewers;
 class DocumentBuild;
-class GetFileProfile;
 class QLabel;
 class QMimeData;
 class QPushButton;
 class QTextDocument;
-class QThread;
 class TextEditor;
 class WidgetListWidgetCopyAll;
 
 // The "File Profiler" tab: one text coloured by level, the statistics of the
-// selected word and the extra ignore words.
+// selected word and the extra ignore words. Its parts are its own: callers
+// use the operations below, and tests find the parts by their object names.
+// The rendering is fetched by a ProfileFetch, which the tab listens to.
 class FileProfiler : public QWidget
 {
     Q_OBJECT
 public:
     explicit FileProfiler(SqliteConnection &con, QWidget *parent = nullptr);
-    ~FileProfiler() override;
 
     void add_file_to_profile(int row, const QString &path);
     // Re-reads and re-profiles the texts without showing them; `progress`
@@ -75,12 +75,42 @@ public:
     bool isBusy() const;
     // "black" on a light desktop theme, "white" on a dark one.
     static QString neutralColor();
+    // The colour the text took at the last clear_format.
+    QString currentNeutralColor() const { return neutral_color; }
+
+    // The path under which the shown text is registered: a target file's,
+    // "viewer_inline_data" for the editor's own text, or none before the
+    // first profile and after clear_all.
+    std::optional<QString> shownPath() const { return file_path; }
+    // The editor's text, and its document with the colours shown.
+    QString plainText() const;
+    const QTextDocument &document() const;
+    // The editor's own commands, for the window's menu.
+    void selectAllText();
+    void copySelection();
+
+    // The coverage of the text registered under the path (empty for an
+    // empty or unknown path): read from the profile, unless it is the text
+    // whose rendering is arriving, whose coverage was counted while its rows
+    // were written.
+    CoverageStats coverageOf(const QString &path);
+
+signals:
+    void signalOpenFile();
+    void signalSaveFile();
+    void signalUpdateCoverage(const QString &path);
+    void signalProgress(int value);
+
+private:
+    bool refuseWhileBusy();
+    void startFetch(std::shared_ptr<DocumentBuild> build);
+    void rebuildIgnoreTables();
+    // Empties the selection panel: its word belonged to a text no longer shown.
+    void clearSelectionStats();
 
     SqliteConnection &con;
     DBManager dbManager;
     std::optional<QString> file_path;
-    QThread *objThread;
-    GetFileProfile *obj = nullptr;
     QString neutral_color = QStringLiteral("black");
     TextEditor *textEditor;
     QLabel *labelTextSelection;
@@ -91,34 +121,11 @@ public:
     QPushButton *pushButtonIgnoreClear;
     QPushButton *pushButtonStart;
     QPushButton *pushButtonClearFormat;
-
-signals:
-    void signalOpenFile();
-    void signalSaveFile();
-    void signalUpdateCoverage(const QString &path);
-    void signalProgress(int value);
-
-private:
-    friend void update_coverage_viewers(FileProfiler &, CoverageViewers &, const QString &);
-    bool refuseWhileBusy();
-    void startFetch(std::shared_ptr<DocumentBuild> build);
-    void thread_finished();
-    void rebuildIgnoreTables();
-    // Empties the selection panel: its word belonged to a text no longer shown.
-    void clearSelectionStats();
     QString m_ignoreCandidate;
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
-    // The fetch running now was made against level lists since replaced.
-    bool m_fetchOutdated = false;
-    // The fetch running now failed, or ends work that was stopped: the
-    // progress it reports at its end is 0, not 100.
-    bool m_fetchUnfinished = false;
-    // The editor's next document, laid out by the rendering's worker.
-    QTextDocument *m_prebuilt = nullptr;
-    // The coverage of the text being shown, counted while its rows were
-    // written: used for the panel instead of counting again.
-    std::optional<std::pair<QString, CoverageStats>> m_counted;
+    // Destroyed before the widgets: a fetch still running is waited for first.
+    ProfileFetch m_fetch;
 };
 
 // Fills the coverage panel with the coverage of the text registered under

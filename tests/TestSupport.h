@@ -30,6 +30,17 @@ inline QMap<QString, QByteArray> folderState(const QString &folder)
     return entries;
 }
 
+// A widget's part found by its object name: tests reach a widget's parts
+// this way, as a user finds them, not through its members. A part that is
+// missing ends the test program.
+template <typename T> T *child(const QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no part named %s", name);
+    return found;
+}
+
 // A working database and list files in a temporary folder, with the settings
 // store back at its defaults; the developer's resource folder is never touched.
 class TestWorkspace

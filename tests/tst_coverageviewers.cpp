@@ -89,6 +89,15 @@ void answerNextMessageBox(QString *title, QString *text)
     });
 }
 
+// The lists whose rows the panel shows, in order.
+QStringList rowPaths(const CoverageViewers &panel)
+{
+    QStringList paths;
+    for (const CoverageViewer *row : panel.reflist_viewers)
+        paths << row->file_path;
+    return paths;
+}
+
 QStringList columnTexts(const QTableWidget *table, int column)
 {
     QStringList texts;
@@ -126,6 +135,7 @@ private slots:
     void appendingFiltersSortsAndRebuilds();
     void droppedLocalListsAreAppended();
     void closingLists();
+    void showsListsKeptElsewhere();
     void colorChoiceReplacesCurrentStateOnly();
     void rebuildDropsListColorsButKeepsIgnoreColor();
     void labelsNameTheListAndElideLongNames();
@@ -533,6 +543,48 @@ void TestCoverageViewers::closingLists()
     QCOMPARE(listChanged.count(), 3);
     // The old rows go away once the event loop runs.
     QTRY_COMPARE(panel->findChildren<CoverageViewer *>().size(), 3);
+}
+
+void TestCoverageViewers::showsListsKeptElsewhere()
+{
+    // As in the window: the lists live in a store the panel does not own;
+    // the panel changes them there only, and shows every change made there.
+    QStringList store {"/l/2k.txt", "/l/1k.txt"};
+    LevelLists lists(&store);
+    CoverageViewers panel(nullptr, {"/l/own.txt"});
+    QSignalSpy listChanged(&panel, &CoverageViewers::signalFileListChanged);
+    panel.setLevelLists(&lists);
+    QCOMPARE(rowPaths(panel), store);
+    QCOMPARE(panel.get_number_of_ref_lists(), 2);
+    QCOMPARE(listChanged.count(), 0);
+
+    panel.append_files({"/l/3k.txt", "/l/notes.pdf"});
+    const QStringList three {"/l/1k.txt", "/l/2k.txt", "/l/3k.txt"};
+    QCOMPARE(store, three);
+    QCOMPARE(rowPaths(panel), three);
+    QCOMPARE(listChanged.count(), 1);
+
+    // A failed rebuild puts the lists in force back while the panel is
+    // quiet: its rows follow all the same.
+    lists.setInForce();
+    panel.close_all_files();
+    QVERIFY(store.isEmpty());
+    QVERIFY(rowPaths(panel).isEmpty());
+    QCOMPARE(listChanged.count(), 2);
+    {
+        const QSignalBlocker quiet(panel);
+        lists.restoreInForce();
+    }
+    QCOMPARE(store, three);
+    QCOMPARE(rowPaths(panel), three);
+    QCOMPARE(panel.levels().offList(), 4);
+    QCOMPARE(listChanged.count(), 2);
+
+    // Lists put into the store from outside go through the panel's rules.
+    store = QStringList {"/l/b.txt", "/l/a.docx", "/l/a.txt"};
+    panel.append_files(lists.take());
+    QCOMPARE(store, (QStringList {"/l/a.txt", "/l/b.txt"}));
+    QCOMPARE(rowPaths(panel), store);
 }
 
 void TestCoverageViewers::colorChoiceReplacesCurrentStateOnly()

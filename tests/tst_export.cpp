@@ -691,7 +691,7 @@ void TestExport::docxDropsCharactersXmlForbids()
 void TestExport::saveFileTxtAndDocx()
 {
     makeWindow();
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     fillColoured(*edit->document());
     win->listWidgetTarCorpus->setCurrentRow(1);
     QStringList proposed;
@@ -788,7 +788,7 @@ void TestExport::saveFileUnwritable()
 void TestExport::savedTextKeepsItsBytes()
 {
     makeWindow();
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     const QString path = ws->path("kept.txt");
     answerSaveDialog(win->saveFileIOGUI, path);
     for (const QString &text : {QStringLiteral("one\ntwo\n"), QStringLiteral("no break")}) {

@@ -165,11 +165,12 @@ void TestFileProfiler::caseSensitiveFiguresAsTheHelpTellsThem()
     FileProfiler &profiler = tab.profiler;
     const QString path = ws.writeText("t.txt", QStringLiteral("Cat cat cat dog"));
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (3 types, 4 tokens)"));
-    select(profiler.textEditor->textEdit, 0, 3);
-    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("1 (25.00%)"));
-    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("1"));
+    select(child<QTextEdit>(profiler, "textEdit"), 0, 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionCount")->text(),
+             QStringLiteral("1 (25.00%)"));
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(), QStringLiteral("1"));
     QVERIFY(StatsTables::build_all(*ws.db).isEmpty());
     QCOMPARE(ws.db->scalar("SELECT types FROM stats_input_files WHERE file_name = 't'").toInt(), 2);
     QCOMPARE(ws.db->scalar("SELECT freq FROM stats_types WHERE type = 'cat'").toInt(), 3);
@@ -184,7 +185,7 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
     CoverageViewers &viewers = tab.viewers;
     const QString path = ws.writeText("t.txt", QStringLiteral("cat cats um zebra dog zebra"));
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (5 types, 6 tokens)"));
     QCOMPARE(viewers.reflist_viewers.at(0)->getValue(), 33.33);
     QCOMPARE(viewers.reflist_viewers.at(1)->getValue(), 16.67);
@@ -195,7 +196,7 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
 
     // An unknown path empties the panel and the counts.
     update_coverage_viewers(profiler, viewers, QString());
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (0 types, 0 tokens)"));
     QCOMPARE(viewers.outlist_viewer->getValue(), 0.0);
 }
@@ -443,12 +444,12 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     QCOMPARE(coverage.at(0).first().toString(), QString());
     QCOMPARE(coverage.at(1).first().toString(), path);
 
-    QTextEdit *edit = profiler.textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
     QString expected = text;
     expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QCOMPARE(edit->toPlainText(), expected);
-    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("story.txt"));
-    QCOMPARE(*profiler.file_path, path);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("story.txt"));
+    QCOMPARE(*profiler.shownPath(), path);
 
     // Every token has its level's colour; separators have none, except
     // blanks between two tokens of one colour, which take it.
@@ -486,7 +487,7 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
         html += entry[QStringLiteral("entry")].toString();
     QTextDocument reference;
     reference.setHtml(QStringLiteral("<span style=\"white-space: pre; font-size: %1px;\">%2</span>")
-                          .arg(profiler.textEditor->point_size)
+                          .arg(child<TextEditor>(profiler, "textEditor")->point_size)
                           .arg(html));
     QCOMPARE(edit->toPlainText(), reference.toPlainText());
     const int length = edit->document()->characterCount() - 1;
@@ -539,38 +540,42 @@ void TestFileProfiler::selectionStatistics()
     const QString path = ws.writeText("t.txt", QStringLiteral("  cat The um dog zebra zebra Cat"));
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, path));
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QString()); // filled by the main window
-    select(profiler.textEditor->textEdit, from, length);
-    QCOMPARE(profiler.labelTextSelection->text(), word);
-    QCOMPARE(profiler.labelTextSelectionCount->text(), count);
-    QCOMPARE(profiler.labelTextSelectionLevel->text(), level);
-    QCOMPARE(profiler.pushButtonIgnore->isEnabled(), canAdd);
+    select(child<QTextEdit>(profiler, "textEdit"), from, length);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelection")->text(), word);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionCount")->text(), count);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(), level);
+    QCOMPARE(child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled(), canAdd);
     if (canAdd) {
-        QTest::mouseClick(profiler.pushButtonIgnore, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(profiler, "pushButtonIgnore"), Qt::LeftButton);
         QVERIFY(Settings::IGNORE_LIST_EXTRAS.contains(word));
-        QCOMPARE(profiler.listWidgetIgnoreWords->item(0)->text(), word);
+        QCOMPARE(child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->item(0)->text(),
+                 word);
         QCOMPARE(ws.db->scalar("SELECT list_id FROM level_lists WHERE type = ?", {word}).toInt(),
                  2);
         // The shown text keeps its old colours until it is profiled again.
-        QCOMPARE(colorsOf(profiler.textEditor->textEdit, from, 1), QStringList {"#ffa500"});
+        QCOMPARE(colorsOf(child<QTextEdit>(profiler, "textEdit"), from, 1),
+                 QStringList {"#ffa500"});
     }
 
     // A word absent from the text.
-    profiler.textEditor->textEdit->insertPlainText(QStringLiteral(" "));
-    QTextCursor end = profiler.textEditor->textEdit->textCursor();
+    child<QTextEdit>(profiler, "textEdit")->insertPlainText(QStringLiteral(" "));
+    QTextCursor end = child<QTextEdit>(profiler, "textEdit")->textCursor();
     end.movePosition(QTextCursor::End);
     end.insertText(QStringLiteral(" absent"));
-    select(profiler.textEditor->textEdit, end.position() - 6, 6);
-    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("0 (0.00%)"));
-    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Out of lists"));
-    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+    select(child<QTextEdit>(profiler, "textEdit"), end.position() - 6, 6);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionCount")->text(),
+             QStringLiteral("0 (0.00%)"));
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(),
+             QStringLiteral("Out of lists"));
+    QVERIFY(!child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled());
 
     profiler.show_text_file_stats(Rows(1), 1);
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (1 type, 1 token)"));
     profiler.show_text_file_stats(Rows(), 0);
-    QCOMPARE(profiler.textEditor->labelTargetFileTokens->text(),
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (0 types, 0 tokens)"));
 }
 
@@ -595,7 +600,7 @@ void TestFileProfiler::contextMenuEntries()
     const QString path = ws.writeText("t.txt", QStringLiteral("Cat um zebra yak"));
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, path));
-    select(profiler.textEditor->textEdit, from, length);
+    select(child<QTextEdit>(profiler, "textEdit"), from, length);
     QStringList entries;
     QTimer::singleShot(0, [&entries] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -622,12 +627,14 @@ void TestFileProfiler::pastedIgnoreWords()
     prepare(ws);
     FileProfiler profiler(*ws.db);
     QApplication::clipboard()->setText(QStringLiteral("The cat, the dog. Um zebra"));
-    QTest::keyClick(profiler.listWidgetIgnoreWords, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords"), Qt::Key_V,
+                    Qt::ControlModifier);
     // cat, dog and um stand in lists already.
     QCOMPARE(Settings::IGNORE_LIST_EXTRAS, (QSet<QString> {"the", "zebra"}));
     QStringList shown;
-    for (int i = 0; i < profiler.listWidgetIgnoreWords->count(); ++i)
-        shown << profiler.listWidgetIgnoreWords->item(i)->text();
+    for (int i = 0; i < child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->count();
+         ++i)
+        shown << child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->item(i)->text();
     QCOMPARE(shown, (QStringList {"the", "zebra"}));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2").toInt(), 2);
 
@@ -647,11 +654,11 @@ void TestFileProfiler::clearSelectedIgnoreWords()
     FileProfiler profiler(*ws.db);
     for (const char *word : {"alpha", "beta", "gamma"})
         profiler.add_to_ignore_list_extras(QString::fromLatin1(word));
-    profiler.listWidgetIgnoreWords->item(0)->setSelected(true);
-    profiler.listWidgetIgnoreWords->item(2)->setSelected(true);
-    QTest::mouseClick(profiler.pushButtonIgnoreClear, Qt::LeftButton);
+    child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->item(0)->setSelected(true);
+    child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->item(2)->setSelected(true);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonIgnoreClear"), Qt::LeftButton);
     QCOMPARE(Settings::IGNORE_LIST_EXTRAS, QSet<QString> {"beta"});
-    QCOMPARE(profiler.listWidgetIgnoreWords->count(), 1);
+    QCOMPARE(child<WidgetListWidgetCopyAll>(profiler, "listWidgetIgnoreWords")->count(), 1);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM level_lists WHERE list_id = 2 AND type = 'alpha'")
                  .toInt(),
              0);
@@ -664,7 +671,7 @@ void TestFileProfiler::unreadableFileChangesNothing()
     const QString good = ws.writeText("good.txt", QStringLiteral("cat dog"));
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, good));
-    const QString html = profiler.textEditor->textEdit->toHtml();
+    const QString html = child<QTextEdit>(profiler, "textEdit")->toHtml();
 
     const QString gone = ws.path("gone.txt");
     QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
@@ -681,8 +688,8 @@ void TestFileProfiler::unreadableFileChangesNothing()
                        + gone + "\nException: "),
         qPrintable(box));
     QCOMPARE(coverage.count(), 0);
-    QCOMPARE(profiler.textEditor->textEdit->toHtml(), html);
-    QCOMPARE(*profiler.file_path, good);
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toHtml(), html);
+    QCOMPARE(*profiler.shownPath(), good);
 
     // No current row: nothing at all.
     profiler.add_file_to_profile(-1, good);
@@ -712,7 +719,7 @@ void TestFileProfiler::guardWhileFetching()
         QCOMPARE(warning, QStringLiteral("Warning|Wait for the previous action to finish."));
     }
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("cat dog"));
 }
 
 void TestFileProfiler::listsChangedDuringFetchLeaveNoOldFigures()
@@ -732,12 +739,13 @@ void TestFileProfiler::listsChangedDuringFetchLeaveNoOldFigures()
         profiler.levels_changed();
     }
     QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() >= 2; }, 20000));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog zebra"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(),
+             QStringLiteral("cat dog zebra"));
     // Only the empty-path report that opening a file makes: the rendering of
     // the old lists fills nothing, shows no level colour and ends at 0.
     QCOMPARE(coverage.count(), 1);
     QCOMPARE(coverage.first().first().toString(), QString());
-    const QStringList colors = colorsOf(profiler.textEditor->textEdit, 0, 13);
+    const QStringList colors = colorsOf(child<QTextEdit>(profiler, "textEdit"), 0, 13);
     for (const QString &color : colors)
         QVERIFY2(!levelColors.values().contains(color), qPrintable(color));
     QCOMPARE(progress.last().first().toInt(), 0);
@@ -745,7 +753,7 @@ void TestFileProfiler::listsChangedDuringFetchLeaveNoOldFigures()
     // The next fetch is an ordinary one again.
     QVERIFY(showFile(profiler, path));
     QCOMPARE(coverage.last().first().toString(), path);
-    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 0, 3),
+    QCOMPARE(colorsOf(child<QTextEdit>(profiler, "textEdit"), 0, 3),
              QStringList({"#ff0000", "#ff0000", "#ff0000"}));
 }
 
@@ -754,20 +762,20 @@ void TestFileProfiler::startProfilesTheEditorsText()
     TestWorkspace ws;
     prepare(ws);
     FileProfiler profiler(*ws.db);
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     // The pseudo path of the editor's own text stays internal.
-    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("Untitled"));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("Untitled"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QString());
 
-    profiler.textEditor->textEdit->setPlainText(QStringLiteral("zebra cat"));
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    child<QTextEdit>(profiler, "textEdit")->setPlainText(QStringLiteral("zebra cat"));
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(colorsOf(profiler.textEditor->textEdit, 6, 3),
+    QCOMPARE(colorsOf(child<QTextEdit>(profiler, "textEdit"), 6, 3),
              (QStringList {"#ff0000", "#ff0000", "#ff0000"}));
     // Each rendering replaces the editor's document; the old ones go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(profiler.textEditor->textEdit
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")
                  ->findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly)
                  .size(),
              1);
@@ -789,9 +797,9 @@ void TestFileProfiler::startProfilesTheEditorsText()
         warning = box->text();
         box->close();
     });
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY2(warning.contains(QStringLiteral("\"(\"")), qPrintable(warning));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("dog"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("dog"));
 }
 
 void TestFileProfiler::batchKeepsTheShownText()
@@ -811,18 +819,18 @@ void TestFileProfiler::batchKeepsTheShownText()
                                    ws.writeFile("bad.txt", "caf\xE9")});
     QCOMPARE(details.count(QStringLiteral("\n")), 3);
     QVERIFY(details.contains(QStringLiteral("UnicodeDecodeError: ")));
-    QCOMPARE(*profiler.file_path, shown);
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat"));
+    QCOMPARE(*profiler.shownPath(), shown);
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("cat"));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM file_ids").toInt(), 2);
 
     // The editor's own text loses its rows to a batch; once the batch is
     // over it is profiled and shown again, so that its figures are its own.
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+    QCOMPARE(*profiler.shownPath(), FileHashTableManager::viewerInlineData());
     const QString last = ws.writeText("b.txt", "cat cat");
     QCOMPARE(profiler.add_files_to_profile({ws.path("a.txt"), last}), 2);
-    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+    QCOMPARE(*profiler.shownPath(), FileHashTableManager::viewerInlineData());
     QCOMPARE(
         ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = 'viewer_inline_data'").toInt(),
         0);
@@ -830,9 +838,10 @@ void TestFileProfiler::batchKeepsTheShownText()
     profiler.refresh_shown();
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(coverage.last().first().toString(), FileHashTableManager::viewerInlineData());
-    select(profiler.textEditor->textEdit, 0, 3);
-    QCOMPARE(profiler.labelTextSelectionCount->text(), QStringLiteral("1 (100.00%)"));
-    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QStringLiteral("shown.txt"));
+    select(child<QTextEdit>(profiler, "textEdit"), 0, 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionCount")->text(),
+             QStringLiteral("1 (100.00%)"));
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("shown.txt"));
 
     // A shown file keeps its rows: its figures are sent again, nothing is fetched.
     QVERIFY(showFile(profiler, shown));
@@ -849,8 +858,8 @@ void TestFileProfiler::headerNamesTheOpenedText()
     TestWorkspace ws;
     prepare(ws);
     FileProfiler profiler(*ws.db);
-    QLabel *name = profiler.textEditor->labelTargetFile;
-    QTextEdit *edit = profiler.textEditor->textEdit;
+    QLabel *name = child<QLabel>(profiler, "labelTargetFile");
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
     QVERIFY(showFile(profiler, ws.writeText("story.txt", QStringLiteral("the cat"))));
     QCOMPARE(name->text(), QStringLiteral("story.txt"));
     QVERIFY(!profiler.hasUnsavedText());
@@ -860,7 +869,7 @@ void TestFileProfiler::headerNamesTheOpenedText()
     profiler.create_file_profile();
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(name->text(), QStringLiteral("story.txt"));
-    QCOMPARE(*profiler.file_path, FileHashTableManager::viewerInlineData());
+    QCOMPARE(*profiler.shownPath(), FileHashTableManager::viewerInlineData());
 
     // Typing marks it; profiling it again, by new colours or by Start,
     // saves nothing, so the changes stay unsaved and the mark stays.
@@ -872,12 +881,12 @@ void TestFileProfiler::headerNamesTheOpenedText()
     profiler.create_file_profile();
     QVERIFY(waitForRendering(profiler));
     QVERIFY(profiler.hasUnsavedText());
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QCOMPARE(name->text(), QStringLiteral("story.txt (edited)"));
     QVERIFY(profiler.hasUnsavedText());
     profiler.clear_format();
-    profiler.textEditor->change_text_edit_font_size(1);
+    child<TextEditor>(profiler, "textEditor")->change_text_edit_font_size(1);
     QVERIFY(profiler.hasUnsavedText());
 
     // Taking the change back out leaves the text as it is on disk.
@@ -893,7 +902,7 @@ void TestFileProfiler::headerNamesTheOpenedText()
     profiler.text_saved(ws.path("story2.txt"));
     QCOMPARE(name->text(), QStringLiteral("story2.txt"));
     QVERIFY(!profiler.hasUnsavedText());
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
     QVERIFY(!profiler.hasUnsavedText());
     profiler.clear_all();
@@ -906,17 +915,18 @@ void TestFileProfiler::selectionPanelFollowsANewProfile()
     prepare(ws);
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("zebra cat"))));
-    select(profiler.textEditor->textEdit, 0, 5);
-    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Out of lists"));
-    QVERIFY(profiler.pushButtonIgnore->isEnabled());
-    QTest::mouseClick(profiler.pushButtonIgnore, Qt::LeftButton);
+    select(child<QTextEdit>(profiler, "textEdit"), 0, 5);
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(),
+             QStringLiteral("Out of lists"));
+    QVERIFY(child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled());
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonIgnore"), Qt::LeftButton);
     // The word stays at its old level until the text is profiled again;
     // then the panel shows the new one at once.
-    QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
     QVERIFY(waitForRendering(profiler));
-    QCOMPARE(profiler.labelTextSelection->text(), QStringLiteral("zebra"));
-    QCOMPARE(profiler.labelTextSelectionLevel->text(), QStringLiteral("Ignored"));
-    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelection")->text(), QStringLiteral("zebra"));
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(), QStringLiteral("Ignored"));
+    QVERIFY(!child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled());
 }
 
 void TestFileProfiler::selectionPanelBelongsToTheShownText_data()
@@ -940,11 +950,11 @@ void TestFileProfiler::selectionPanelBelongsToTheShownText()
     FileProfiler profiler(*ws.db);
     const QString first = ws.writeText("first.txt", QStringLiteral("zorblax cat"));
     QVERIFY(showFile(profiler, first));
-    select(profiler.textEditor->textEdit, 0, 7);
-    QVERIFY(profiler.pushButtonIgnore->isEnabled());
+    select(child<QTextEdit>(profiler, "textEdit"), 0, 7);
+    QVERIFY(child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled());
 
     if (change == QLatin1String("Start")) {
-        QTest::mouseClick(profiler.pushButtonStart, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
         QVERIFY(waitForRendering(profiler));
     } else if (change == QLatin1String("new colours")) {
         profiler.create_file_profile();
@@ -956,20 +966,20 @@ void TestFileProfiler::selectionPanelBelongsToTheShownText()
     } else if (change == QLatin1String("Close All")) {
         profiler.clear_all();
     } else {
-        QTextCursor all(profiler.textEditor->textEdit->document());
+        QTextCursor all(child<QTextEdit>(profiler, "textEdit")->document());
         all.select(QTextCursor::Document);
         all.removeSelectedText();
     }
 
-    const QStringList panel {profiler.labelTextSelection->text(),
-                             profiler.labelTextSelectionCount->text(),
-                             profiler.labelTextSelectionLevel->text()};
+    const QStringList panel {child<QLabel>(profiler, "labelTextSelection")->text(),
+                             child<QLabel>(profiler, "labelTextSelectionCount")->text(),
+                             child<QLabel>(profiler, "labelTextSelectionLevel")->text()};
     const QStringList expected = kept
         ? QStringList {QStringLiteral("zorblax"), QStringLiteral("1 (50.00%)"),
                        QStringLiteral("Out of lists")}
         : QStringList {QString(), QString(), QString()};
     QCOMPARE(panel, expected);
-    QCOMPARE(profiler.pushButtonIgnore->isEnabled(), kept);
+    QCOMPARE(child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled(), kept);
 }
 
 void TestFileProfiler::failedFetchLeavesTheProgressEmpty()
@@ -1018,7 +1028,7 @@ void TestFileProfiler::databaseFailuresAreReported()
     const auto expectWarning = [&warnings](const std::function<void()> &action) {
         warnings << firstLineOfWarning(action);
     };
-    expectWarning([&] { select(profiler.textEditor->textEdit, 0, 3); });
+    expectWarning([&] { select(child<QTextEdit>(profiler, "textEdit"), 0, 3); });
     expectWarning([&] { profiler.create_context_menu(); });
     expectWarning([&] {
         QMimeData data;
@@ -1031,7 +1041,7 @@ void TestFileProfiler::databaseFailuresAreReported()
         (QStringList {"The statistics of the selection could not be read:",
                       "The level of the selection could not be read:",
                       "The level lists could not be read:", "The text could not be profiled:"}));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat dog"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("cat dog"));
     QVERIFY(!profiler.isBusy());
 }
 
@@ -1044,9 +1054,9 @@ void TestFileProfiler::brokenLevelColoursAreReported()
     QVERIFY(showFile(profiler, path));
     // The off-list level comes from this table.
     ws.db->exec(QStringLiteral("ALTER TABLE level_colors RENAME COLUMN level TO broken"));
-    QCOMPARE(firstLineOfWarning([&] { select(profiler.textEditor->textEdit, 0, 3); }),
+    QCOMPARE(firstLineOfWarning([&] { select(child<QTextEdit>(profiler, "textEdit"), 0, 3); }),
              QStringLiteral("The statistics of the selection could not be read:"));
-    select(profiler.textEditor->textEdit, 0, 3);
+    select(child<QTextEdit>(profiler, "textEdit"), 0, 3);
     QCOMPARE(firstLineOfWarning([&] { profiler.create_context_menu(); }),
              QStringLiteral("The level of the selection could not be read:"));
 }
@@ -1057,19 +1067,19 @@ void TestFileProfiler::clearFormatAndClearAll()
     prepare(ws);
     FileProfiler profiler(*ws.db);
     QVERIFY(showFile(profiler, ws.writeText("t.txt", QStringLiteral("cat zebra"))));
-    QTest::mouseClick(profiler.pushButtonClearFormat, Qt::LeftButton);
-    QCOMPARE(profiler.neutral_color, QStringLiteral("black"));
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QStringLiteral("cat zebra"));
-    const QStringList colors = colorsOf(profiler.textEditor->textEdit, 0, 9);
+    QTest::mouseClick(child<QPushButton>(profiler, "pushButtonClearFormat"), Qt::LeftButton);
+    QCOMPARE(profiler.currentNeutralColor(), QStringLiteral("black"));
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("cat zebra"));
+    const QStringList colors = colorsOf(child<QTextEdit>(profiler, "textEdit"), 0, 9);
     QVERIFY(!colors.contains(QStringLiteral("#ff0000"))
             && !colors.contains(QStringLiteral("#ffa500")));
-    QVERIFY(profiler.file_path.has_value());
+    QVERIFY(profiler.shownPath().has_value());
 
     profiler.clear_all();
-    QVERIFY(!profiler.file_path.has_value());
-    QCOMPARE(profiler.textEditor->textEdit->toPlainText(), QString());
-    QCOMPARE(profiler.textEditor->labelTargetFile->text(), QString());
-    QVERIFY(!profiler.pushButtonIgnore->isEnabled());
+    QVERIFY(!profiler.shownPath().has_value());
+    QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QString());
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QString());
+    QVERIFY(!child<QPushButton>(profiler, "pushButtonIgnore")->isEnabled());
 }
 
 void TestFileProfiler::coverageThresholdLine_data()

@@ -148,7 +148,7 @@ void TestMainWindow::updateStatistics()
 
 bool TestMainWindow::coloured() const
 {
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     QTextCursor cursor(edit->document());
     const QColor neutral(FileProfiler::neutralColor());
     for (int i = 1; i < edit->document()->characterCount(); ++i) {
@@ -217,9 +217,9 @@ void TestMainWindow::doubleClickProfilesTheFile()
 
     QVERIFY(profileRow(0));
     QCOMPARE(win->tabWidget->currentIndex(), 0);
-    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+    QCOMPARE(child<QTextEdit>(*win->fileProfiler, "textEdit")->toPlainText(),
              QStringLiteral("The cat saw dogs and a bird."));
-    QCOMPARE(win->fileProfiler->file_path.value_or(QString()), targets.at(0));
+    QCOMPARE(win->fileProfiler->shownPath().value_or(QString()), targets.at(0));
 
     // 7 tokens: the, cat (level 0), dogs (1), bird (2), saw, and, a (off-list);
     // the viewers show two decimals.
@@ -269,7 +269,7 @@ void TestMainWindow::closingTheShownFileKeepsTheText()
     QCOMPARE(win->listWidgetTarCorpus->currentRow(), -1);
     QCOMPARE(win->progressBar->value(), 0);
     QCOMPARE(win->widgetCoverageViewers->outlist_viewer->getValue(), 0.0);
-    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+    QCOMPARE(child<QTextEdit>(*win->fileProfiler, "textEdit")->toPlainText(),
              QStringLiteral("The cat saw dogs and a bird."));
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids WHERE file_path = ?", {targets.at(0)}), 0);
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile WHERE file_id <> 'viewer_inline_data'"), 0);
@@ -285,7 +285,7 @@ void TestMainWindow::closeAllInputFilesEmptiesTables()
     QCOMPARE(win->labelTarFileCount->text(), QStringLiteral("0"));
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile"), 0);
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids"), 0);
-    QVERIFY(win->fileProfiler->textEditor->textEdit->toPlainText().isEmpty());
+    QVERIFY(child<QTextEdit>(*win->fileProfiler, "textEdit")->toPlainText().isEmpty());
     QCOMPARE(win->progressBar->value(), 0);
 }
 
@@ -456,7 +456,7 @@ void TestMainWindow::listChangesResetTheShownFigures()
     QVERIFY(profileRow(0));
     CoverageViewers *panel = win->widgetCoverageViewers;
     QVERIFY(panel->outlist_viewer->getValue() > 0);
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     QVERIFY(coloured());
 
     const QString file = ws->writeText("4_fourth.txt", "saw\n");
@@ -516,7 +516,7 @@ void TestMainWindow::highlightedTargetIsTheShownText()
     win->listWidgetTarCorpus->setCurrentRow(2);
     emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(2));
     QCOMPARE(boxes->texts.size(), 1);
-    QCOMPARE(win->fileProfiler->file_path.value_or(QString()), targets.at(0));
+    QCOMPARE(win->fileProfiler->shownPath().value_or(QString()), targets.at(0));
     QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
     QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(0)});
 
@@ -534,11 +534,11 @@ void TestMainWindow::highlightedTargetIsTheShownText()
         QCOMPARE(win->listWidgetTarCorpus->getSelectedItems(), QStringList {targets.at(1)});
     }
     QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
-    QCOMPARE(win->fileProfiler->textEditor->textEdit->toPlainText(),
+    QCOMPARE(child<QTextEdit>(*win->fileProfiler, "textEdit")->toPlainText(),
              QStringLiteral("Cats everywhere."));
 
     // The editor's own text is no listed file: no row is highlighted.
-    win->fileProfiler->pushButtonStart->click();
+    child<QPushButton>(*win->fileProfiler, "pushButtonStart")->click();
     QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     win->listWidgetTarCorpus->setCurrentRow(0);
     QFile::remove(targets.at(0));
@@ -558,7 +558,7 @@ void TestMainWindow::editCommandsFollowTheTab()
 {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("some text"));
+    child<QTextEdit>(*win->fileProfiler, "textEdit")->setPlainText(QStringLiteral("some text"));
     win->listWidgetTarCorpus->setFocus();
 
     win->tabWidget->setCurrentIndex(1);
@@ -633,7 +633,7 @@ void TestMainWindow::unsavedEditsAreAskedAbout()
     QFETCH(bool, replaced);
     win->listWidgetTarCorpus->add_files(targets);
     QVERIFY(profileRow(0));
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral(" The end."));
@@ -670,7 +670,8 @@ void TestMainWindow::unsavedEditsAreAskedAbout()
     // Cancel is, even after Start profiled it, since Start saves nothing.
     const int asked = boxes->texts.size();
     if (!replaced) {
-        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*win->fileProfiler, "pushButtonStart"),
+                          Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
         QCOMPARE(edit->toPlainText(), edited);
         boxes->pressEscape = false;
@@ -700,7 +701,7 @@ void TestMainWindow::quittingAsksAboutUnsavedText()
     QFETCH(bool, closes);
     win->listWidgetTarCorpus->add_files(targets);
     QVERIFY(profileRow(0));
-    QTextEdit *edit = win->fileProfiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
     if (typed) {
         QTextCursor cursor(edit->document());
         cursor.movePosition(QTextCursor::End);
@@ -794,11 +795,13 @@ void TestMainWindow::updateKeepsTheShownFigures()
     win->listWidgetTarCorpus->add_files(targets);
     QVERIFY(profileRow(0));
     if (ownText) {
-        win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("cat saw cat"));
-        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        child<QTextEdit>(*win->fileProfiler, "textEdit")
+            ->setPlainText(QStringLiteral("cat saw cat"));
+        QTest::mouseClick(child<QPushButton>(*win->fileProfiler, "pushButtonStart"),
+                          Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     }
-    QLabel *counts = win->fileProfiler->textEditor->labelTargetFileTokens;
+    QLabel *counts = child<QLabel>(*win->fileProfiler, "labelTargetFileTokens");
     const QString header = counts->text();
     QCOMPARE(header,
              ownText ? QStringLiteral(" (2 types, 3 tokens)")
@@ -877,8 +880,8 @@ void TestMainWindow::statisticsSayWhetherTheyAreCurrent()
 
     // Back as they were: current again.
     Settings::IGNORE_CASE = true;
-    win->fileProfiler->listWidgetIgnoreWords->selectAll();
-    win->fileProfiler->pushButtonIgnoreClear->click();
+    child<WidgetListWidgetCopyAll>(*win->fileProfiler, "listWidgetIgnoreWords")->selectAll();
+    child<QPushButton>(*win->fileProfiler, "pushButtonIgnoreClear")->click();
     win->listWidgetTarCorpus->remove_all_files();
     win->listWidgetTarCorpus->add_files(targets);
     QVERIFY2(!line->text().contains(QLatin1String("Out of date")), qPrintable(line->text()));
@@ -896,7 +899,7 @@ void TestMainWindow::chosenColourShowsAtOnce()
     win->listWidgetTarCorpus->add_files(targets);
     QVERIFY(profileRow(0));
     const auto colourAt = [this](int position) {
-        QTextCursor cursor(win->fileProfiler->textEditor->textEdit->document());
+        QTextCursor cursor(child<QTextEdit>(*win->fileProfiler, "textEdit")->document());
         cursor.setPosition(position);
         return cursor.charFormat().foreground().color().name();
     };
@@ -909,7 +912,7 @@ void TestMainWindow::chosenColourShowsAtOnce()
     QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     QCOMPARE(colourAt(10), QStringLiteral("#123456"));
     QVERIFY(before != colourAt(10));
-    QCOMPARE(win->fileProfiler->textEditor->labelTargetFile->text(), QStringLiteral("a.txt"));
+    QCOMPARE(child<QLabel>(*win->fileProfiler, "labelTargetFile")->text(), QStringLiteral("a.txt"));
 }
 
 void TestMainWindow::chartsOfANewDatabaseKnowTheLists()
@@ -961,22 +964,22 @@ void TestMainWindow::longNamesStayInsideTheWindow()
     win->tabWidget->setCurrentIndex(0);
 
     FileProfiler *profiler = win->fileProfiler;
-    QTextEdit *edit = profiler->textEditor->textEdit;
+    QTextEdit *edit = child<QTextEdit>(*profiler, "textEdit");
     const int start = edit->toPlainText().indexOf(word);
     QTextCursor cursor(edit->document());
     cursor.setPosition(start);
     cursor.setPosition(start + word.size(), QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
-    QCOMPARE(profiler->labelTextSelection->text(), word);
-    profiler->pushButtonIgnore->click();
-    QCOMPARE(profiler->listWidgetIgnoreWords->count(), 1);
+    QCOMPARE(child<QLabel>(*profiler, "labelTextSelection")->text(), word);
+    child<QPushButton>(*profiler, "pushButtonIgnore")->click();
+    QCOMPARE(child<WidgetListWidgetCopyAll>(*profiler, "listWidgetIgnoreWords")->count(), 1);
     QCoreApplication::processEvents();
 
     QVERIFY(win->minimumSizeHint().width() <= 1600);
     QCOMPARE(win->width(), 1600);
     // No panel is squeezed below what its texts need, which would clip them.
-    for (QWidget *panel : {static_cast<QWidget *>(profiler->textEditor),
-                           profiler->labelTextSelection->parentWidget(),
+    for (QWidget *panel : {static_cast<QWidget *>(child<TextEditor>(*profiler, "textEditor")),
+                           child<QLabel>(*profiler, "labelTextSelection")->parentWidget(),
                            static_cast<QWidget *>(win->widgetCoverageViewers)})
         QVERIFY2(panel->minimumSizeHint().width() <= panel->width(),
                  qPrintable(QStringLiteral("%1: %2 > %3")
@@ -985,15 +988,18 @@ void TestMainWindow::longNamesStayInsideTheWindow()
                                 .arg(panel->width())));
     // What the long texts sit beside is still inside the window.
     const QList<QWidget *> visible {
-        profiler->textEditor->labelTargetFileTokens,
-        profiler->textEditor->toolbar->toolButtonFindDown, profiler->labelTextSelectionCount,
-        profiler->listWidgetIgnoreWords, win->widgetCoverageViewers->outlist_viewer->valueLabel()};
+        child<QLabel>(*profiler, "labelTargetFileTokens"),
+        child<QToolButton>(*profiler, "toolButtonFindDown"),
+        child<QLabel>(*profiler, "labelTextSelectionCount"),
+        child<WidgetListWidgetCopyAll>(*profiler, "listWidgetIgnoreWords"),
+        win->widgetCoverageViewers->outlist_viewer->valueLabel()};
     for (QWidget *widget : visible) {
         const QRect inWindow(widget->mapTo(win.get(), QPoint(0, 0)), widget->size());
         QVERIFY2(win->rect().contains(inWindow), qPrintable(widget->objectName()));
     }
     // The header shortens the name; its tooltip holds the whole path.
-    QCOMPARE(profiler->textEditor->labelTargetFile->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(child<QLabel>(*profiler, "labelTargetFile")->toolTip(),
+             QDir::toNativeSeparators(path));
 
     // The statistics name the file in their tables and charts.
     updateStatistics();
@@ -1025,8 +1031,10 @@ void TestMainWindow::progressTellsHowTheUpdateEnded()
     if (shown != QLatin1String("nothing"))
         QVERIFY(profileRow(0));
     if (shown == QLatin1String("the editor's own text")) {
-        win->fileProfiler->textEditor->textEdit->setPlainText(QStringLiteral("cat saw cat"));
-        QTest::mouseClick(win->fileProfiler->pushButtonStart, Qt::LeftButton);
+        child<QTextEdit>(*win->fileProfiler, "textEdit")
+            ->setPlainText(QStringLiteral("cat saw cat"));
+        QTest::mouseClick(child<QPushButton>(*win->fileProfiler, "pushButtonStart"),
+                          Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     }
     QTimer canceller;

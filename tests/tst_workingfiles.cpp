@@ -200,6 +200,11 @@ void TestWorkingFiles::fullDiskDuringLevelRebuildKeepsTheLists()
     // The lists in force stay in force: panel, settings and tables agree.
     QCOMPARE(win->widgetCoverageViewers->get_file_paths(), lists);
     QCOMPARE(Settings::LEVEL_LISTS, lists);
+    QStringList rows;
+    for (const CoverageViewer *row : win->widgetCoverageViewers->reflist_viewers)
+        rows << row->file_path;
+    QCOMPARE(rows, lists);
+    QCOMPARE(win->labelRefFileCount->text(), QString::number(lists.size()));
     QCOMPARE(count(win->con, QStringLiteral("SELECT COUNT(*) FROM level_lists")), forms);
     QCOMPARE(count(win->con, QStringLiteral("SELECT MAX(level) FROM level_colors")),
              qint64(lists.size() + 1));

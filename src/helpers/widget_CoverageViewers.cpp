@@ -274,7 +274,8 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scrollArea);
 
-    file_paths = paths;
+    m_lists = new LevelLists(paths, this);
+    connect(m_lists, &LevelLists::changed, this, &CoverageViewers::listsChanged);
     const QString &n = neutral_color;
 
     total_viewer = new CoverageViewer(CoverageViewer::totalRowId, QStringLiteral("Total Coverage"),
@@ -309,7 +310,7 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
         connect(viewer, &CoverageViewer::colorChosen, this, &CoverageViewers::viewerColorChosen);
     }
 
-    create_reflist_viewers(file_paths);
+    create_reflist_viewers(m_lists->paths());
     toggle_colors(is_in);
     for (CoverageViewer *viewer : {ignore_viewer, outlist_viewer})
         connect(viewer, &CoverageViewer::viewerClicked, this, &CoverageViewers::show_total);
@@ -558,38 +559,51 @@ QString CoverageViewers::filesNotAddedMessage(const QStringList &paths)
                          "separated by tabs) and add the .txt file.");
 }
 
+void CoverageViewers::setLevelLists(LevelLists *lists)
+{
+    if (m_lists->parent() == this)
+        delete m_lists;
+    else
+        disconnect(m_lists, nullptr, this, nullptr);
+    m_lists = lists;
+    connect(m_lists, &LevelLists::changed, this, &CoverageViewers::listsChanged);
+    create_reflist_viewers(m_lists->paths());
+}
+
+void CoverageViewers::listsChanged()
+{
+    create_reflist_viewers(m_lists->paths());
+    emit signalFileListChanged();
+}
+
 void CoverageViewers::append_files(const QStringList &paths)
 {
+    QStringList added;
     QStringList notAdded;
     for (const QString &path : paths) {
         if (validExtensions.contains(extensionOf(path)))
-            file_paths.append(path);
+            added << path;
         else if (!path.isEmpty())
             notAdded << path;
     }
-    file_paths.removeDuplicates();
-    file_paths = ListWidgetDragDrop::naturalSort(file_paths);
-    create_reflist_viewers(file_paths);
-    emit signalFileListChanged();
+    m_lists->append(added);
     if (!notAdded.isEmpty())
         emit signalFilesNotAdded(notAdded);
 }
 
 void CoverageViewers::close_files()
 {
+    QStringList unchecked;
     for (const CoverageViewer *viewer : qAsConst(reflist_viewers)) {
         if (!viewer->isChecked())
-            file_paths.removeAll(viewer->file_path);
+            unchecked << viewer->file_path;
     }
-    create_reflist_viewers(file_paths);
-    emit signalFileListChanged();
+    m_lists->remove(unchecked);
 }
 
 void CoverageViewers::close_all_files()
 {
-    file_paths.clear();
-    create_reflist_viewers(file_paths);
-    emit signalFileListChanged();
+    m_lists->clear();
 }
 
 void CoverageViewers::dragEnterEvent(QDragEnterEvent *event)

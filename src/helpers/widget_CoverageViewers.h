@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ElideLabel.h"
+#include "LevelLists.h"
 #include "Levels.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
@@ -120,8 +121,10 @@ private:
 };
 
 // The coverage panel: one row per level list in level order, a total row, an
-// ignore row and an off-list row. It owns the set of level lists and is the
-// source of the level colours.
+// ignore row and an off-list row. It shows the level lists of a LevelLists,
+// its own until it is given the window's, and changes them only through it,
+// by the rules of what a level list may be; it is the source of the level
+// colours.
 class CoverageViewers : public QWidget
 {
     Q_OBJECT
@@ -129,12 +132,17 @@ public:
     explicit CoverageViewers(QWidget *parent = nullptr, const QStringList &paths = {},
                              const QStringList &extensions = {QStringLiteral(".txt")});
 
+    // Shows the lists kept by `lists` (the window's), which outlives the
+    // panel, in place of its own; the rows are made again, and no signal
+    // is sent.
+    void setLevelLists(LevelLists *lists);
+
     void append_files(const QStringList &paths);
     void close_files();
     void close_all_files();
-    QStringList get_file_paths() const { return file_paths; }
-    int get_number_of_ref_lists() const { return file_paths.size(); }
-    LevelScheme levels() const { return LevelScheme(file_paths.size()); }
+    QStringList get_file_paths() const { return m_lists->paths(); }
+    int get_number_of_ref_lists() const { return m_lists->count(); }
+    LevelScheme levels() const { return LevelScheme(m_lists->count()); }
     int get_ignore_list_id() const { return levels().ignore(); }
     int get_out_list_id() const { return levels().offList(); }
     Settings::LevelColorPairs get_level_color_pairs() const;
@@ -190,6 +198,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The lists changed: their rows are made again and the change reported.
+    void listsChanged();
     void create_reflist_viewers(const QStringList &paths);
     void show_viewers();
     void setStateColors(CoverageViewer *viewer, const QString &inEnabled, const QString &inDisabled,
@@ -198,7 +208,7 @@ private:
     // The row of a level's tokens; none for the leading row or an unknown level.
     CoverageViewer *viewerOfLevel(qint64 level) const;
 
-    QStringList file_paths;
+    LevelLists *m_lists;
     QStringList validExtensions;
     QString neutral_color;
     QScrollArea *m_scrollArea;

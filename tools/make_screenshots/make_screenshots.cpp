@@ -12,7 +12,6 @@
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 #include "widget_StatsViewer.h"
-#include "widget_TextEditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,7 +52,7 @@ bool doubleClickFirstTarget(App::MainWindow &win)
 // panel shows its statistics.
 void selectWord(App::MainWindow &win, const QString &word)
 {
-    QTextEdit *edit = win.fileProfiler->textEditor->textEdit;
+    auto *edit = win.fileProfiler->findChild<QTextEdit *>(QStringLiteral("textEdit"));
     edit->moveCursor(QTextCursor::Start);
     edit->find(word, QTextDocument::FindWholeWords);
     QTest::qWait(100);
