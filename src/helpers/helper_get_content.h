@@ -6,9 +6,12 @@
 
 // The text of a document and the reason it could not be read; an empty error
 // means success. Callers treat any error as a failed read, even when some
-// content came back (a PDF whose pages partly failed).
+// content came back (a PDF whose pages partly failed). This pair is the
+// readers' form of an Outcome: the text, with the reason beside it.
 struct DocumentText
 {
+    bool succeeded() const { return error.isEmpty(); }
+
     QString content;
     QString error;
 };
