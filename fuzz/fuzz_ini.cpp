@@ -11,30 +11,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<int>(size));
     IniReader ini;
-    QString error;
-    if (!ini.readBytes(bytes, error)) {
-        if (error.isEmpty())
-            std::abort();
+    if (!ini.readBytes(bytes))
         return 0;
-    }
     for (const QString &key : ini.keys()) {
         if (!ini.contains(key))
             std::abort();
-        QString value;
-        if (ini.value(key, value, error)) {
-            if (value.size() > IniReader::maxValueLength)
+        const Result<QString> value = ini.value(key);
+        if (value) {
+            if (value.value.size() > IniReader::maxValueLength)
                 std::abort();
             // What the writer is given escaped must read back unchanged.
             IniWriter writer;
-            if (!writer.setValue(QStringLiteral("k"), IniWriter::escapePercent(value), error))
+            if (!writer.setValue(QStringLiteral("k"), IniWriter::escapePercent(value.value)))
                 std::abort();
-        } else if (error.isEmpty()) {
-            std::abort();
         }
-        QString text;
-        QStringList texts;
-        IniJson::decodeString(ini.rawValue(key), text);
-        IniJson::decodeStringArray(ini.rawValue(key), texts, error);
+        IniJson::decodeString(ini.rawValue(key));
+        IniJson::decodeStringArray(ini.rawValue(key));
     }
     return 0;
 }

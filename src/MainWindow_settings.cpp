@@ -83,9 +83,11 @@ void MainWindow::save_settings()
     if (!lists.isEmpty())
         Settings::LEVEL_LISTS_FOLDER = QFileInfo(lists.first()).absolutePath();
 
-    QString error;
-    if (!write_config(path, radioButtonInLists->isChecked(), tabWidget->currentIndex(), error)) {
-        show_warning(QStringLiteral("The settings could not be saved to %1:\n%2").arg(path, error));
+    const Outcome saved
+        = write_config(path, radioButtonInLists->isChecked(), tabWidget->currentIndex());
+    if (!saved) {
+        show_warning(
+            QStringLiteral("The settings could not be saved to %1:\n%2").arg(path, saved.error));
         return;
     }
     show_information(QStringLiteral("The settings have been saved."));

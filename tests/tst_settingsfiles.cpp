@@ -128,8 +128,8 @@ void TestSettingsFiles::listsInTheLevelFolderAreNotLevelLists()
         "s.ini",
         QString::fromLatin1(writtenForm)
             .arg(ws->path("texts"), ws->path("lists"), ws->path(ignore), ws->path(master)));
-    QString error;
-    QVERIFY2(LoadConfig::read_into_store(file, error), qPrintable(error));
+    const Outcome read = LoadConfig::read_into_store(file);
+    QVERIFY2(read, qPrintable(read.error));
     QStringList names;
     for (const QString &path : Settings::LEVEL_LISTS)
         names << QFileInfo(path).fileName();
@@ -246,16 +246,14 @@ void TestSettingsFiles::reader()
     QFETCH(QString, expected);
 
     IniReader ini;
-    QString error;
-    QString value;
-    const bool ok
-        = ini.readFile(ws->writeFile("settings.ini", file), error) && ini.value(key, value, error);
+    const Outcome read = ini.readFile(ws->writeFile("settings.ini", file));
+    const Result<QString> value = read ? ini.value(key) : Result<QString>(read);
     if (expected.startsWith(QLatin1Char('!'))) {
-        QVERIFY2(!ok, qPrintable(value));
-        QVERIFY2(error.contains(expected.mid(1)), qPrintable(error));
+        QVERIFY2(!value, qPrintable(value.value));
+        QVERIFY2(value.error.contains(expected.mid(1)), qPrintable(value.error));
     } else {
-        QVERIFY2(ok, qPrintable(error));
-        QCOMPARE(value, expected);
+        QVERIFY2(value, qPrintable(value.error));
+        QCOMPARE(value.value, expected);
     }
 }
 
@@ -277,37 +275,35 @@ void TestSettingsFiles::writerRefusesStrayPercent()
     QFETCH(QString, value);
     QFETCH(bool, accepted);
     IniWriter writer;
-    QString error;
-    QCOMPARE(writer.setValue(QStringLiteral("KEY"), value, error), accepted);
-    QCOMPARE(error.isEmpty(), accepted);
+    const Outcome set = writer.setValue(QStringLiteral("KEY"), value);
+    QCOMPARE(set.succeeded(), accepted);
+    QCOMPARE(set.error.isEmpty(), accepted);
 
     // What the writer is given escaped always reads back unchanged.
-    QVERIFY(writer.setValue(QStringLiteral("ESCAPED"), IniWriter::escapePercent(value), error));
+    QVERIFY(writer.setValue(QStringLiteral("ESCAPED"), IniWriter::escapePercent(value)));
     IniReader ini;
-    QVERIFY(ini.parse(writer.text(), error));
-    QString back;
-    QVERIFY2(ini.value(QStringLiteral("escaped"), back, error), qPrintable(error));
-    QCOMPARE(back, value);
+    QVERIFY(ini.parse(writer.text()));
+    const Result<QString> back = ini.value(QStringLiteral("escaped"));
+    QVERIFY2(back, qPrintable(back.error));
+    QCOMPARE(back.value, value);
 }
 
 void TestSettingsFiles::writerForm()
 {
     IniWriter writer;
-    QString error;
-    QVERIFY(writer.setValue(QStringLiteral("SYSTEM_FONT_NAME"), QStringLiteral("Arial"), error));
-    QVERIFY(writer.setValue(QStringLiteral("TOKEN_DEFINITION"), QStringLiteral("a\nb"), error));
+    QVERIFY(writer.setValue(QStringLiteral("SYSTEM_FONT_NAME"), QStringLiteral("Arial")));
+    QVERIFY(writer.setValue(QStringLiteral("TOKEN_DEFINITION"), QStringLiteral("a\nb")));
     QCOMPARE(writer.text(),
              QStringLiteral("[DEFAULT]\nsystem_font_name = Arial\n"
                             "token_definition = a\n\tb\n\n"));
     IniReader ini;
-    QString value;
-    QVERIFY(ini.parse(writer.text(), error));
-    QVERIFY(ini.value(QStringLiteral("TOKEN_DEFINITION"), value, error));
-    QCOMPARE(value, QStringLiteral("a\nb"));
+    QVERIFY(ini.parse(writer.text()));
+    QCOMPARE(ini.value(QStringLiteral("TOKEN_DEFINITION")).value, QStringLiteral("a\nb"));
 
     // A file that cannot be written names the system's reason.
-    QVERIFY(!writer.writeFile(ws->path("no/such/folder/custom.ini"), error));
-    QVERIFY(!error.isEmpty());
+    const Outcome written = writer.writeFile(ws->path("no/such/folder/custom.ini"));
+    QVERIFY(!written);
+    QVERIFY(!written.error.isEmpty());
 }
 
 void TestSettingsFiles::jsonStrings_data()
@@ -333,15 +329,14 @@ void TestSettingsFiles::jsonStrings()
     QFETCH(QString, text);
     QFETCH(QString, json);
     QCOMPARE(IniJson::encodeString(text), json);
-    QString back;
-    QVERIFY(IniJson::decodeString(json, back));
-    QCOMPARE(back, text);
+    const std::optional<QString> back = IniJson::decodeString(json);
+    QVERIFY(back);
+    QCOMPARE(*back, text);
 
-    QStringList array;
-    QString error;
-    QVERIFY(IniJson::decodeStringArray(IniJson::encodeStringArray({text, QStringLiteral("x")}),
-                                       array, error));
-    QCOMPARE(array, QStringList({text, QStringLiteral("x")}));
+    const Result<QStringList> array
+        = IniJson::decodeStringArray(IniJson::encodeStringArray({text, QStringLiteral("x")}));
+    QVERIFY2(array, qPrintable(array.error));
+    QCOMPARE(array.value, QStringList({text, QStringLiteral("x")}));
 }
 
 void TestSettingsFiles::largeFilesAreRefused()
@@ -352,9 +347,9 @@ void TestSettingsFiles::largeFilesAreRefused()
     const QByteArray tenMegabytes = "[DEFAULT]\nkey = " + QByteArray(10 * 1024 * 1024, 'x') + "\n";
     for (const QByteArray &bytes : {manyKeys, tenMegabytes}) {
         IniReader ini;
-        QString error;
-        QVERIFY(!ini.readFile(ws->writeFile("big.ini", bytes), error));
-        QVERIFY2(error.contains(QLatin1String("is larger than 1024 KB")), qPrintable(error));
+        const Outcome read = ini.readFile(ws->writeFile("big.ini", bytes));
+        QVERIFY2(read.error.contains(QLatin1String("is larger than 1024 KB")),
+                 qPrintable(read.error));
     }
 }
 
@@ -381,8 +376,8 @@ void TestSettingsFiles::roundTripOfEveryKey()
     Settings::IGNORE_LIST_EXTRAS
         = {QStringLiteral("caf\u00e9"), QStringLiteral("50%"), QStringLiteral("say \"hi\"")};
     const QString file = ws->path("custom.ini");
-    QString error;
-    QVERIFY2(write_config(file, true, 1, error), qPrintable(error));
+    const Outcome saved = write_config(file, true, 1);
+    QVERIFY2(saved, qPrintable(saved.error));
 
     const QSet<QString> extras = Settings::IGNORE_LIST_EXTRAS;
     Settings::restoreDefaults();

@@ -72,17 +72,17 @@ void applySettings(const BatchOptions &o)
 {
     Settings::restoreDefaults();
     if (o.settingsFile) {
-        QString error;
         const QFileInfo info(*o.settingsFile);
         if (!info.exists())
             throw Fatal {QStringLiteral("the settings file \"%1\" does not exist.")
                              .arg(native(*o.settingsFile))};
-        QList<LoadConfig::MissingList> missing;
-        if (!LoadConfig::read_into_store(*o.settingsFile, error, &missing))
+        const Result<QList<LoadConfig::MissingList>> read
+            = LoadConfig::read_into_store(*o.settingsFile);
+        if (!read)
             throw Fatal {QStringLiteral("the settings file \"%1\" could not be read: %2")
-                             .arg(native(*o.settingsFile), error)};
+                             .arg(native(*o.settingsFile), read.error)};
         // A list the options replace need not be there.
-        for (const LoadConfig::MissingList &m : qAsConst(missing)) {
+        for (const LoadConfig::MissingList &m : read.value) {
             const bool replaced = (m.key == QLatin1String("level_lists_folder") && o.lists)
                 || (m.key == QLatin1String("master_list") && o.master)
                 || (m.key == QLatin1String("ignore_list_path") && o.ignore);

@@ -56,65 +56,49 @@ QString lineError(int lineNumber, const QString &what)
 
 } // namespace
 
-bool IniReader::readFile(const QString &path, QString &error)
+Outcome IniReader::readFile(const QString &path)
 {
     // Opening a pipe would wait for a writer that may never come.
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error
-            = QStringLiteral("%1 is not a regular file (a folder, a pipe or a device).").arg(path);
-        return false;
-    }
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file (a folder, a pipe or a device).").arg(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.size() > maxFileBytes) {
-        error = QStringLiteral("%1 is larger than %2 KB; a settings file is far smaller, so this "
-                               "is not one.")
-                    .arg(path)
-                    .arg(maxFileBytes / 1024);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString());
+    if (file.size() > maxFileBytes)
+        return QStringLiteral("%1 is larger than %2 KB; a settings file is far smaller, so this "
+                              "is not one.")
+            .arg(path)
+            .arg(maxFileBytes / 1024);
     const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (!readBytes(bytes, error)) {
-        error = path + QLatin1String(": ") + error;
-        return false;
-    }
-    return true;
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileBytes)
+        return QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+    const Outcome read = readBytes(bytes);
+    if (!read)
+        return Outcome(path + QLatin1String(": ") + read.error);
+    return read;
 }
 
-bool IniReader::readBytes(const QByteArray &bytes, QString &error)
+Outcome IniReader::readBytes(const QByteArray &bytes)
 {
     m_order.clear();
     m_values.clear();
-    if (bytes.size() > maxFileBytes) {
-        error = QStringLiteral("larger than %1 KB; a settings file is far smaller, so this is not "
-                               "one.")
-                    .arg(maxFileBytes / 1024);
-        return false;
-    }
+    if (bytes.size() > maxFileBytes)
+        return QStringLiteral("larger than %1 KB; a settings file is far smaller, so this is not "
+                              "one.")
+            .arg(maxFileBytes / 1024);
     // The mark would hide the first section header.
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        error = QStringLiteral("the file begins with a byte-order mark; save it as UTF-8 without "
-                               "one.");
-        return false;
-    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("the file begins with a byte-order mark; save it as UTF-8 without "
+                              "one.");
     QString text;
     QString decodeError;
-    if (!TextFile::decodeUtf8(bytes, text, decodeError)) {
-        error = QStringLiteral("the file is not UTF-8 text: %1").arg(decodeError);
-        return false;
-    }
-    return parse(text, error);
+    if (!TextFile::decodeUtf8(bytes, text, decodeError))
+        return QStringLiteral("the file is not UTF-8 text: %1").arg(decodeError);
+    return parse(text);
 }
 
-bool IniReader::parse(const QString &text, QString &error)
+Outcome IniReader::parse(const QString &text)
 {
     m_order.clear();
     m_values.clear();
@@ -155,12 +139,10 @@ bool IniReader::parse(const QString &text, QString &error)
             key.clear();
             continue;
         }
-        if (section == Section::None) {
-            error = lineError(lineNumber,
-                              QStringLiteral("a key line comes before the first "
-                                             "section header such as [DEFAULT]."));
-            return false;
-        }
+        if (section == Section::None)
+            return lineError(lineNumber,
+                             QStringLiteral("a key line comes before the first "
+                                            "section header such as [DEFAULT]."));
         int delimiter = -1;
         for (int j = 0; j < stripped.size(); ++j) {
             if (stripped.at(j) == QLatin1Char('=') || stripped.at(j) == QLatin1Char(':')) {
@@ -168,28 +150,22 @@ bool IniReader::parse(const QString &text, QString &error)
                 break;
             }
         }
-        if (delimiter < 0) {
-            error = lineError(lineNumber,
-                              QStringLiteral("\"%1\" is neither a comment, a section header nor "
-                                             "a line of the form key = value.")
-                                  .arg(stripped.left(80)));
-            return false;
-        }
+        if (delimiter < 0)
+            return lineError(lineNumber,
+                             QStringLiteral("\"%1\" is neither a comment, a section header nor "
+                                            "a line of the form key = value.")
+                                 .arg(stripped.left(80)));
         const QString name = rstrip(stripped.left(delimiter)).toLower();
-        if (name.isEmpty()) {
-            error = lineError(lineNumber,
-                              QStringLiteral("the line has no key before its \"%1\".")
-                                  .arg(stripped.at(delimiter)));
-            return false;
-        }
+        if (name.isEmpty())
+            return lineError(lineNumber,
+                             QStringLiteral("the line has no key before its \"%1\".")
+                                 .arg(stripped.at(delimiter)));
         QSet<QString> &seen = seenKeys[sectionName];
-        if (seen.contains(name)) {
-            error = lineError(lineNumber,
-                              QStringLiteral("the key \"%1\" occurs twice in section "
-                                             "[%2].")
-                                  .arg(name.left(80), sectionName.left(80)));
-            return false;
-        }
+        if (seen.contains(name))
+            return lineError(lineNumber,
+                             QStringLiteral("the key \"%1\" occurs twice in section "
+                                            "[%2].")
+                                 .arg(name.left(80), sectionName.left(80)));
         seen.insert(name);
         key = name;
         if (section == Section::Default) {
@@ -200,7 +176,7 @@ bool IniReader::parse(const QString &text, QString &error)
 
     for (auto it = defaultLines.cbegin(); it != defaultLines.cend(); ++it)
         m_values.insert(it.key(), rstrip(it.value().join(QLatin1Char('\n'))));
-    return true;
+    return Outcome();
 }
 
 bool IniReader::contains(const QString &key) const
@@ -213,23 +189,20 @@ QString IniReader::rawValue(const QString &key) const
     return m_values.value(key.toLower());
 }
 
-bool IniReader::value(const QString &key, QString &result, QString &error) const
+Result<QString> IniReader::value(const QString &key) const
 {
     const QString name = key.toLower();
     const auto it = m_values.constFind(name);
-    if (it == m_values.constEnd()) {
-        error = QStringLiteral("The key %1 is missing from section [DEFAULT].").arg(key);
-        return false;
-    }
-    result.clear();
+    if (it == m_values.constEnd())
+        return Outcome(QStringLiteral("The key %1 is missing from section [DEFAULT].").arg(key));
+    QString result;
     int references = 0;
-    const std::function<bool(const QString &, int)> expand = [&](const QString &raw, int depth) {
-        if (depth > maxReferenceDepth) {
-            error = QStringLiteral("The references in the value of %1 nest deeper than %2 levels.")
-                        .arg(key)
-                        .arg(maxReferenceDepth);
-            return false;
-        }
+    const std::function<Outcome(const QString &, int)> expand
+        = [&](const QString &raw, int depth) -> Outcome {
+        if (depth > maxReferenceDepth)
+            return QStringLiteral("The references in the value of %1 nest deeper than %2 levels.")
+                .arg(key)
+                .arg(maxReferenceDepth);
         int i = 0;
         while (i < raw.size()) {
             const int p = raw.indexOf(QLatin1Char('%'), i);
@@ -245,54 +218,45 @@ bool IniReader::value(const QString &key, QString &result, QString &error) const
             } else if (next == QLatin1Char('(')) {
                 int end = 0;
                 const QString ref = referenceAt(raw, p, end);
-                if (ref.isEmpty()) {
-                    error = QStringLiteral("The value of %1 holds a malformed reference \"%2\"; "
-                                           "write %(name)s, or %% for a percent sign.")
-                                .arg(key, raw.mid(p, 40));
-                    return false;
-                }
-                if (++references > maxReferences) {
-                    error = QStringLiteral("The value of %1 holds too many references.").arg(key);
-                    return false;
-                }
+                if (ref.isEmpty())
+                    return QStringLiteral("The value of %1 holds a malformed reference \"%2\"; "
+                                          "write %(name)s, or %% for a percent sign.")
+                        .arg(key, raw.mid(p, 40));
+                if (++references > maxReferences)
+                    return QStringLiteral("The value of %1 holds too many references.").arg(key);
                 const auto target = m_values.constFind(ref.toLower());
-                if (target == m_values.constEnd()) {
-                    error = QStringLiteral("The value of %1 refers to the key %2, which is not in "
-                                           "section [DEFAULT].")
-                                .arg(key, ref.left(80));
-                    return false;
-                }
+                if (target == m_values.constEnd())
+                    return QStringLiteral("The value of %1 refers to the key %2, which is not in "
+                                          "section [DEFAULT].")
+                        .arg(key, ref.left(80));
                 if (target.value().contains(QLatin1Char('%'))) {
-                    if (!expand(target.value(), depth + 1))
-                        return false;
+                    const Outcome expanded = expand(target.value(), depth + 1);
+                    if (!expanded)
+                        return expanded;
                 } else {
                     result += target.value();
                 }
                 i = end;
             } else {
-                error = QStringLiteral("The value of %1 holds a \"%\" that is followed by neither "
-                                       "\"%\" nor \"(\"; write %% for a percent sign.")
-                            .arg(key);
-                return false;
+                return QStringLiteral("The value of %1 holds a \"%\" that is followed by neither "
+                                      "\"%\" nor \"(\"; write %% for a percent sign.")
+                    .arg(key);
             }
-            if (result.size() > maxValueLength) {
-                error = QStringLiteral("The value of %1 grows beyond %2 characters through its "
-                                       "references.")
-                            .arg(key)
-                            .arg(maxValueLength);
-                return false;
-            }
+            if (result.size() > maxValueLength)
+                return QStringLiteral("The value of %1 grows beyond %2 characters through its "
+                                      "references.")
+                    .arg(key)
+                    .arg(maxValueLength);
         }
-        return true;
+        return Outcome();
     };
-    if (!expand(it.value(), 1)) {
-        result.clear();
-        return false;
-    }
-    return true;
+    const Outcome expanded = expand(it.value(), 1);
+    if (!expanded)
+        return expanded;
+    return result;
 }
 
-bool IniWriter::setValue(const QString &key, const QString &value, QString &error)
+Outcome IniWriter::setValue(const QString &key, const QString &value)
 {
     QString rest = value;
     rest.remove(QStringLiteral("%%"));
@@ -307,14 +271,12 @@ bool IniWriter::setValue(const QString &key, const QString &value, QString &erro
         plain += rest.at(i++);
     }
     const int stray = plain.indexOf(QLatin1Char('%'));
-    if (stray >= 0) {
-        error = QStringLiteral("The value of %1 holds a \"%\" that is neither part of \"%%\" nor "
-                               "of \"%(name)s\", so it could not be read back: %2")
-                    .arg(key, value);
-        return false;
-    }
+    if (stray >= 0)
+        return QStringLiteral("The value of %1 holds a \"%\" that is neither part of \"%%\" nor "
+                              "of \"%(name)s\", so it could not be read back: %2")
+            .arg(key, value);
     m_entries.append({key.toLower(), value});
-    return true;
+    return Outcome();
 }
 
 QString IniWriter::text() const
@@ -329,19 +291,15 @@ QString IniWriter::text() const
     return out;
 }
 
-bool IniWriter::writeFile(const QString &path, QString &error) const
+Outcome IniWriter::writeFile(const QString &path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
     const QByteArray bytes = text().toUtf8();
-    if (!WriteFile::writeFully(file, bytes) || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!WriteFile::writeFully(file, bytes) || !file.commit())
+        return file.errorString();
+    return Outcome();
 }
 
 QString IniWriter::escapePercent(const QString &value)
@@ -400,45 +358,39 @@ QString encodeStringArray(const QStringList &texts)
     return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
 }
 
-bool decodeString(const QString &json, QString &text)
+std::optional<QString> decodeString(const QString &json)
 {
     if (!json.startsWith(QLatin1Char('"')))
-        return false;
+        return std::nullopt;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(
         (QLatin1Char('[') + json + QLatin1Char(']')).toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isArray())
-        return false;
+        return std::nullopt;
     const QJsonArray array = doc.array();
     if (array.size() != 1 || !array.at(0).isString())
-        return false;
-    text = array.at(0).toString();
-    return true;
+        return std::nullopt;
+    return array.at(0).toString();
 }
 
-bool decodeStringArray(const QString &json, QStringList &texts, QString &error)
+Result<QStringList> decodeStringArray(const QString &json)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = QStringLiteral("%1 is not valid JSON: %2 at character %3.")
-                    .arg(json.left(80), parseError.errorString())
-                    .arg(parseError.offset);
-        return false;
-    }
-    if (!doc.isArray()) {
-        error = QStringLiteral("%1 is not a JSON array of texts.").arg(json.left(80));
-        return false;
-    }
-    texts.clear();
+    if (parseError.error != QJsonParseError::NoError)
+        return Outcome(QStringLiteral("%1 is not valid JSON: %2 at character %3.")
+                           .arg(json.left(80), parseError.errorString())
+                           .arg(parseError.offset));
+    const Outcome notTexts(QStringLiteral("%1 is not a JSON array of texts.").arg(json.left(80)));
+    if (!doc.isArray())
+        return notTexts;
+    QStringList texts;
     for (const QJsonValue &value : doc.array()) {
-        if (!value.isString()) {
-            error = QStringLiteral("%1 is not a JSON array of texts.").arg(json.left(80));
-            return false;
-        }
+        if (!value.isString())
+            return notTexts;
         texts << value.toString();
     }
-    return true;
+    return texts;
 }
 
 } // namespace IniJson

@@ -28,91 +28,60 @@ QString stripQuotes(const QString &value)
 // text with any quotes at both ends removed.
 QString pathValue(const QString &value)
 {
-    QString decoded;
-    if (IniJson::decodeString(value, decoded))
-        return decoded;
-    return stripQuotes(value);
+    return IniJson::decodeString(value).value_or(stripQuotes(value));
 }
 
-bool toBool(const QString &value, bool &result)
+std::optional<bool> toBool(const QString &value)
 {
     const QString v = value.toLower();
     if (v == QLatin1String("1") || v == QLatin1String("yes") || v == QLatin1String("true")
-        || v == QLatin1String("on")) {
-        result = true;
+        || v == QLatin1String("on"))
         return true;
-    }
     if (v == QLatin1String("0") || v == QLatin1String("no") || v == QLatin1String("false")
-        || v == QLatin1String("off")) {
-        result = false;
-        return true;
-    }
-    return false;
+        || v == QLatin1String("off"))
+        return false;
+    return std::nullopt;
 }
 
-bool toInt(const QString &value, int &result)
+std::optional<int> toInt(const QString &value)
 {
     const QString v = value.trimmed();
     int i = 0;
     if (i < v.size() && (v.at(i) == QLatin1Char('+') || v.at(i) == QLatin1Char('-')))
         ++i;
     if (i == v.size())
-        return false;
+        return std::nullopt;
     for (int j = i; j < v.size(); ++j) {
         if (v.at(j) < QLatin1Char('0') || v.at(j) > QLatin1Char('9'))
-            return false;
+            return std::nullopt;
     }
     bool ok = false;
-    result = v.toInt(&ok);
-    return ok;
+    const int result = v.toInt(&ok);
+    return ok ? std::optional<int>(result) : std::nullopt;
 }
 
-// Reads one key's value from the reader, with interpolation, or fails.
-class Values
+// One key's value from the reader, with interpolation, or the reason there is none.
+Result<bool> booleanOf(const IniReader &ini, const char *key)
 {
-public:
-    Values(const IniReader &ini, QString &error)
-        : m_ini(ini)
-        , m_error(error)
-    { }
+    const Result<QString> text = ini.value(QLatin1String(key));
+    if (!text)
+        return text;
+    if (const std::optional<bool> flag = toBool(text.value))
+        return *flag;
+    return Outcome(QStringLiteral("The value \"%1\" of %2 is not a boolean; write True or False.")
+                       .arg(text.value.left(80), QLatin1String(key)));
+}
 
-    bool text(const char *key, QString &out)
-    {
-        QString error;
-        if (m_ini.value(QLatin1String(key), out, error))
-            return true;
-        m_error = error;
-        return false;
-    }
-
-    bool boolean(const char *key, bool &out)
-    {
-        QString v;
-        if (!text(key, v))
-            return false;
-        if (toBool(v, out))
-            return true;
-        m_error = QStringLiteral("The value \"%1\" of %2 is not a boolean; write True or False.")
-                      .arg(v.left(80), QLatin1String(key));
-        return false;
-    }
-
-    bool integer(const char *key, int &out)
-    {
-        QString v;
-        if (!text(key, v))
-            return false;
-        if (toInt(v, out))
-            return true;
-        m_error = QStringLiteral("The value \"%1\" of %2 is not a whole number.")
-                      .arg(v.left(80), QLatin1String(key));
-        return false;
-    }
-
-private:
-    const IniReader &m_ini;
-    QString &m_error;
-};
+Result<int> integerOf(const IniReader &ini, const char *key)
+{
+    const Result<QString> text = ini.value(QLatin1String(key));
+    if (!text)
+        return text;
+    if (const std::optional<int> number = toInt(text.value))
+        return *number;
+    return Outcome(QStringLiteral("The value \"%1\" of %2 is not a whole number.")
+                       .arg(text.value.left(80), QLatin1String(key)));
+}
 
 QString resourcePath(const QString &relative)
 {
@@ -122,16 +91,15 @@ QString resourcePath(const QString &relative)
 // An empty path falls back to the resource file; a path to nothing means
 // none, and is noted under key.
 QString existingOrNone(const QString &path, const QString &fallback, const char *key,
-                       QList<LoadConfig::MissingList> *missing)
+                       QList<LoadConfig::MissingList> &missing)
 {
     const QString chosen = path.isEmpty() ? resourcePath(fallback) : path;
     const QFileInfo info(chosen);
     if (info.exists() && !info.isDir())
         return chosen;
-    if (missing)
-        missing->append({QLatin1String(key), chosen,
-                         info.exists() ? QStringLiteral("is a folder, not a list file")
-                                       : QStringLiteral("does not exist")});
+    missing.append({QLatin1String(key), chosen,
+                    info.exists() ? QStringLiteral("is a folder, not a list file")
+                                  : QStringLiteral("does not exist")});
     return QString();
 }
 
@@ -159,68 +127,72 @@ QStringList LoadConfig::folder_files(const QString &folder)
     return files;
 }
 
-bool LoadConfig::read_into_store(const QString &path, QString &error, QList<MissingList> *missing)
+Result<QList<LoadConfig::MissingList>> LoadConfig::read_into_store(const QString &path)
 {
     IniReader ini;
-    if (!ini.readFile(path, error))
-        return false;
-    Values values(ini, error);
+    const Outcome read = ini.readFile(path);
+    if (!read)
+        return read;
+    QList<MissingList> missing;
 
-    QString text;
-    int number = 0;
-    bool flag = false;
+    const Result<QString> fontName = ini.value(QStringLiteral("SYSTEM_FONT_NAME"));
+    if (!fontName)
+        return fontName;
+    Settings::SYSTEM_FONT_NAME = stripQuotes(fontName.value);
+    const Result<int> fontSize = integerOf(ini, "SYSTEM_FONT_SIZE");
+    if (!fontSize)
+        return fontSize;
+    Settings::SYSTEM_FONT_SIZE = fontSize.value;
+    const Result<QString> tokens = ini.value(QStringLiteral("TOKEN_DEFINITION"));
+    if (!tokens)
+        return tokens;
+    Settings::TOKEN_DEFINITION = stripQuotes(tokens.value);
+    const Result<bool> ignoreCase = booleanOf(ini, "IGNORE_CASE");
+    if (!ignoreCase)
+        return ignoreCase;
+    Settings::IGNORE_CASE = ignoreCase.value;
 
-    if (!values.text("SYSTEM_FONT_NAME", text))
-        return false;
-    Settings::SYSTEM_FONT_NAME = stripQuotes(text);
-    if (!values.integer("SYSTEM_FONT_SIZE", number))
-        return false;
-    Settings::SYSTEM_FONT_SIZE = number;
-    if (!values.text("TOKEN_DEFINITION", text))
-        return false;
-    Settings::TOKEN_DEFINITION = stripQuotes(text);
-    if (!values.boolean("IGNORE_CASE", flag))
-        return false;
-    Settings::IGNORE_CASE = flag;
-
-    if (!values.text("TARGET_FILES_FOLDER", text))
-        return false;
-    Settings::TARGET_FILES_FOLDER = pathValue(text);
+    const Result<QString> targets = ini.value(QStringLiteral("TARGET_FILES_FOLDER"));
+    if (!targets)
+        return targets;
+    Settings::TARGET_FILES_FOLDER = pathValue(targets.value);
     if (Settings::TARGET_FILES_FOLDER.isEmpty())
         Settings::TARGET_FILES_FOLDER = resourcePath(QStringLiteral("lists/tar_files"));
     Settings::TARGET_FILES_PATHS = folder_files(Settings::TARGET_FILES_FOLDER);
 
-    if (!values.text("LEVEL_LISTS_FOLDER", text))
-        return false;
-    Settings::LEVEL_LISTS_FOLDER = pathValue(text);
+    const Result<QString> lists = ini.value(QStringLiteral("LEVEL_LISTS_FOLDER"));
+    if (!lists)
+        return lists;
+    Settings::LEVEL_LISTS_FOLDER = pathValue(lists.value);
     if (Settings::LEVEL_LISTS_FOLDER.isEmpty())
         Settings::LEVEL_LISTS_FOLDER = resourcePath(QStringLiteral("lists/ref_lists"));
     Settings::LEVEL_LISTS = folder_files(Settings::LEVEL_LISTS_FOLDER);
     const QFileInfo listsFolder(Settings::LEVEL_LISTS_FOLDER);
-    if (missing && !listsFolder.isDir())
-        missing->append({QStringLiteral("level_lists_folder"), Settings::LEVEL_LISTS_FOLDER,
-                         listsFolder.exists() ? QStringLiteral("is not a folder")
-                                              : QStringLiteral("does not exist")});
+    if (!listsFolder.isDir())
+        missing.append({QStringLiteral("level_lists_folder"), Settings::LEVEL_LISTS_FOLDER,
+                        listsFolder.exists() ? QStringLiteral("is not a folder")
+                                             : QStringLiteral("does not exist")});
 
-    if (!values.text("IGNORE_LIST_PATH", text))
-        return false;
-    Settings::IGNORE_LIST_PATH = existingOrNone(
-        pathValue(text), QStringLiteral("lists/ignore_list.txt"), "ignore_list_path", missing);
+    const Result<QString> ignoreList = ini.value(QStringLiteral("IGNORE_LIST_PATH"));
+    if (!ignoreList)
+        return ignoreList;
+    Settings::IGNORE_LIST_PATH
+        = existingOrNone(pathValue(ignoreList.value), QStringLiteral("lists/ignore_list.txt"),
+                         "ignore_list_path", missing);
 
-    if (!values.text("IGNORE_LIST_EXTRAS", text))
-        return false;
-    QStringList extras;
-    QString jsonError;
-    if (!IniJson::decodeStringArray(stripQuotes(text), extras, jsonError)) {
-        error = QStringLiteral("IGNORE_LIST_EXTRAS: %1").arg(jsonError);
-        return false;
-    }
-    Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.cbegin(), extras.cend());
+    const Result<QString> extrasText = ini.value(QStringLiteral("IGNORE_LIST_EXTRAS"));
+    if (!extrasText)
+        return extrasText;
+    const Result<QStringList> extras = IniJson::decodeStringArray(stripQuotes(extrasText.value));
+    if (!extras)
+        return Outcome(QStringLiteral("IGNORE_LIST_EXTRAS: %1").arg(extras.error));
+    Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.value.cbegin(), extras.value.cend());
 
-    if (!values.text("MASTER_LIST", text))
-        return false;
-    Settings::MASTER_LIST = existingOrNone(pathValue(text), QStringLiteral("lists/master_list.txt"),
-                                           "master_list", missing);
+    const Result<QString> master = ini.value(QStringLiteral("MASTER_LIST"));
+    if (!master)
+        return master;
+    Settings::MASTER_LIST = existingOrNone(
+        pathValue(master.value), QStringLiteral("lists/master_list.txt"), "master_list", missing);
 
     // A master or ignore list kept in the level lists' folder is that list
     // only: the folder's other files are the level lists.
@@ -236,13 +208,15 @@ bool LoadConfig::read_into_store(const QString &path, QString &error, QList<Miss
                        }),
         Settings::LEVEL_LISTS.end());
 
-    if (!values.boolean("SHOW_LEVELS", flag))
-        return false;
-    Settings::SHOW_LEVELS = flag;
-    if (!values.integer("DEFAULT_TAB", number))
-        return false;
-    Settings::DEFAULT_TAB = number;
-    return true;
+    const Result<bool> showLevels = booleanOf(ini, "SHOW_LEVELS");
+    if (!showLevels)
+        return showLevels;
+    Settings::SHOW_LEVELS = showLevels.value;
+    const Result<int> tab = integerOf(ini, "DEFAULT_TAB");
+    if (!tab)
+        return tab;
+    Settings::DEFAULT_TAB = tab.value;
+    return missing;
 }
 
 void LoadConfig::restore_built_in_values()
@@ -263,13 +237,12 @@ void LoadConfig::restore_built_in_values()
 
 void LoadConfig::load_config()
 {
-    QString error;
-    QList<MissingList> missing;
-    if (read_into_store(config_file, error, &missing)) {
-        if (missing.isEmpty())
+    const Result<QList<MissingList>> read = read_into_store(config_file);
+    if (read) {
+        if (read.value.isEmpty())
             return;
         QStringList lines;
-        for (const MissingList &m : qAsConst(missing))
+        for (const MissingList &m : read.value)
             lines << QStringLiteral("%1: %2 %3")
                          .arg(m.key, QDir::toNativeSeparators(m.path), m.reason);
         emit signalWarning(QStringLiteral("The settings file names lists that are not there, so "
@@ -281,13 +254,15 @@ void LoadConfig::load_config()
 
     const bool isDefault = QFileInfo(config_file).absoluteFilePath()
         == QFileInfo(default_config_file).absoluteFilePath();
+    QString error = read.error;
     if (!isDefault) {
         emit signalWarning(QStringLiteral("The settings file could not be loaded. The default "
                                           "settings will be used instead. See the error below.\n")
                            + error);
-        error.clear();
-        if (read_into_store(default_config_file, error))
+        const Outcome fallback = read_into_store(default_config_file);
+        if (fallback)
             return;
+        error = fallback.error;
     }
     restore_built_in_values();
     emit signalWarning(QStringLiteral("The default settings file could not be loaded, so the "
@@ -295,7 +270,7 @@ void LoadConfig::load_config()
                        + error);
 }
 
-bool write_config(const QString &path, bool show_levels, int default_tab, QString &error)
+Outcome write_config(const QString &path, bool show_levels, int default_tab)
 {
     QStringList extras = Settings::IGNORE_LIST_EXTRAS.values();
     std::sort(extras.begin(), extras.end());
@@ -319,8 +294,9 @@ bool write_config(const QString &path, bool show_levels, int default_tab, QStrin
     IniWriter writer;
     for (const auto &value : values) {
         // Every value is literal text: each "%" is written doubled and reads back as one.
-        if (!writer.setValue(value.first, IniWriter::escapePercent(value.second), error))
-            return false;
+        const Outcome set = writer.setValue(value.first, IniWriter::escapePercent(value.second));
+        if (!set)
+            return set;
     }
-    return writer.writeFile(path, error);
+    return writer.writeFile(path);
 }

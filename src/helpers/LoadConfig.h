@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,12 +44,11 @@ public:
     };
 
     // Sets the store key by key in the file's fixed order; at the first
-    // failure returns false with its reason, leaving the earlier keys set.
-    // No fallback: for callers that stop at a bad file. A list or folder of
-    // lists that is not there means none in the store, and is added to
-    // missing when given.
-    static bool read_into_store(const QString &path, QString &error,
-                                QList<MissingList> *missing = nullptr);
+    // failure stops with its reason, leaving the earlier keys set. No
+    // fallback: for callers that stop at a bad file. A list or folder of
+    // lists that is not there means none in the store; the result names
+    // each such list.
+    static Result<QList<MissingList>> read_into_store(const QString &path);
 
 private:
     static void restore_built_in_values();
@@ -55,6 +56,6 @@ private:
 
 // Writes the settings store to a settings file that load_config reads back,
 // replacing any file at path. The highlight mode and the tab are passed in
-// because they are the window's current ones, not the store's. False with
+// because they are the window's current ones, not the store's. Fails with
 // the system's reason when the file cannot be written.
-bool write_config(const QString &path, bool show_levels, int default_tab, QString &error);
+Outcome write_config(const QString &path, bool show_levels, int default_tab);
