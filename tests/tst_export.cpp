@@ -644,11 +644,10 @@ void TestExport::docxMatchesHtmlRoute()
 {
     QTextDocument document;
     fillColoured(document);
-    QString error;
-    const QByteArray package = DocxWriter::package(document, error);
-    QCOMPARE(error, QString());
+    const Result<QByteArray> package = DocxWriter::package(document);
+    QCOMPARE(package.error, QString());
 
-    const QString path = ws->writeFile("shown.docx", package);
+    const QString path = ws->writeFile("shown.docx", package.value);
     for (const char *part :
          {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/styles.xml"})
         QVERIFY2(!zipPart(path, part).isEmpty(), part);
@@ -680,9 +679,9 @@ void TestExport::docxDropsCharactersXmlForbids()
     text += QChar(0xD800); // a lone surrogate
     text += QStringLiteral("d\U0001F600e");
     document.setPlainText(text);
-    QString error;
-    const QString path = ws->writeFile("odd.docx", DocxWriter::package(document, error));
-    QCOMPARE(error, QString());
+    const Result<QByteArray> package = DocxWriter::package(document);
+    QCOMPARE(package.error, QString());
+    const QString path = ws->writeFile("odd.docx", package.value);
     const DocumentText read = get_content(path);
     QCOMPARE(read.error, QString());
     QCOMPARE(read.content, QStringLiteral("abcd\U0001F600e"));

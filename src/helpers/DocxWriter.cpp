@@ -249,7 +249,7 @@ void styles(QXmlStreamWriter &xml, const QFont &font)
 
 } // namespace
 
-QByteArray package(const QTextDocument &document, QString &error)
+Result<QByteArray> package(const QTextDocument &document)
 {
     const auto once = [](auto write) {
         return [write](QXmlStreamWriter &xml, const std::function<bool()> &) { write(xml); };
@@ -282,18 +282,16 @@ QByteArray package(const QTextDocument &document, QString &error)
                            xml.writeEndElement(); // body
                            xml.writeEndElement(); // document
                        });
-    const QByteArray bytes = zip.finish();
-    error = zip.error();
-    return bytes;
+    // A failed part fails the package too, with the first reason.
+    return zip.finish();
 }
 
 QString write(const QTextDocument &document, const QString &path)
 {
-    QString error;
-    const QByteArray bytes = package(document, error);
-    if (!error.isEmpty())
-        return error;
-    return WriteFile::writeBytes(path, bytes);
+    const Result<QByteArray> bytes = package(document);
+    if (!bytes)
+        return bytes.error;
+    return WriteFile::writeBytes(path, bytes.value);
 }
 
 } // namespace DocxWriter

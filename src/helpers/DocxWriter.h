@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,8 +16,8 @@ class QTextDocument;
 // are dropped; images and tables are not carried over, their text is.
 namespace DocxWriter {
 
-// The package's bytes; on failure an empty array and the reason in error.
-QByteArray package(const QTextDocument &document, QString &error);
+// The package's bytes, or the reason there are none.
+Result<QByteArray> package(const QTextDocument &document);
 
 // Writes the package to path, replacing any file there only once the whole
 // package is written. Returns an empty text on success, otherwise the reason.

@@ -503,19 +503,22 @@ Outcome writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Pro
         };
     };
     for (int i = 0; ok && !cancelled && i < all.size(); ++i) {
-        ok = package.addRawPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                                [&](QByteArray &out, const std::function<bool()> &flush) {
-                                    worksheet(out, all.at(i), told(flush));
-                                });
+        ok = package
+                 .addRawPart(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                             [&](QByteArray &out, const std::function<bool()> &flush) {
+                                 worksheet(out, all.at(i), told(flush));
+                             })
+                 .succeeded();
     }
     if (cancelled)
         return Outcome::stopped();
     if (progress && !progress(rowsTotal, rowsTotal))
         return Outcome::stopped();
-    const QByteArray bytes = package.finish();
-    if (bytes.isEmpty())
-        return package.error();
-    return WriteFile::writeBytes(path, bytes);
+    // A failed part fails the package too, with the first reason.
+    const Result<QByteArray> bytes = package.finish();
+    if (!bytes)
+        return bytes;
+    return WriteFile::writeBytes(path, bytes.value);
 }
 
 } // namespace TableExport

@@ -34,42 +34,48 @@ XmlPackage::XmlPackage()
     , m_zip(std::make_unique<QuaZip>(&m_out))
 {
     if (!m_zip->open(QuaZip::mdCreate))
-        m_error = QStringLiteral("The package could not be started (zip error %1).")
-                      .arg(m_zip->getZipError());
+        m_failure = QStringLiteral("The package could not be started (zip error %1).")
+                        .arg(m_zip->getZipError());
 }
 
 XmlPackage::~XmlPackage() = default;
 
-bool XmlPackage::openPart(QuaZipFile &part, const QString &name)
+Outcome XmlPackage::failed(const Outcome &outcome)
+{
+    if (m_failure.succeeded())
+        m_failure = outcome;
+    return m_failure;
+}
+
+Outcome XmlPackage::openPart(QuaZipFile &part, const QString &name)
 {
     QuaZipNewInfo info(name);
     // Without this, unzip tools would extract the parts unreadable.
     info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel))
-        return true;
-    m_error
-        = QStringLiteral("%1 could not be added (zip error %2).").arg(name).arg(part.getZipError());
-    return false;
+        return Outcome();
+    return failed(
+        QStringLiteral("%1 could not be added (zip error %2).").arg(name).arg(part.getZipError()));
 }
 
-bool XmlPackage::closePart(QuaZipFile &part, const QString &name, bool written)
+Outcome XmlPackage::closePart(QuaZipFile &part, const QString &name, bool written)
 {
     part.close();
     if (written && part.getZipError() == ZIP_OK)
-        return true;
-    m_error = QStringLiteral("%1 could not be written (zip error %2).")
-                  .arg(name)
-                  .arg(part.getZipError());
-    return false;
+        return Outcome();
+    return failed(QStringLiteral("%1 could not be written (zip error %2).")
+                      .arg(name)
+                      .arg(part.getZipError()));
 }
 
-bool XmlPackage::addPart(const QString &name, const PartWriter &write)
+Outcome XmlPackage::addPart(const QString &name, const PartWriter &write)
 {
-    if (!m_error.isEmpty())
-        return false;
+    if (!m_failure)
+        return m_failure;
     QuaZipFile part(m_zip.get());
-    if (!openPart(part, name))
-        return false;
+    const Outcome opened = openPart(part, name);
+    if (!opened)
+        return opened;
     // The writer appends to a text, which is handed on in UTF-8 once it has
     // grown: cheaper than a device write for every element.
     QString chunk;
@@ -93,13 +99,14 @@ bool XmlPackage::addPart(const QString &name, const PartWriter &write)
     return closePart(part, name, ok);
 }
 
-bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
+Outcome XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
 {
-    if (!m_error.isEmpty())
-        return false;
+    if (!m_failure)
+        return m_failure;
     QuaZipFile part(m_zip.get());
-    if (!openPart(part, name))
-        return false;
+    const Outcome opened = openPart(part, name);
+    if (!opened)
+        return opened;
     QByteArray chunk;
     chunk.reserve(flushChars + flushChars / 4);
     bool ok = true;
@@ -118,13 +125,15 @@ bool XmlPackage::addRawPart(const QString &name, const RawPartWriter &write)
     return closePart(part, name, ok);
 }
 
-QByteArray XmlPackage::finish()
+Result<QByteArray> XmlPackage::finish()
 {
     m_zip->close();
-    if (m_error.isEmpty() && m_zip->getZipError() != ZIP_OK)
-        m_error = QStringLiteral("The package could not be finished (zip error %1).")
-                      .arg(m_zip->getZipError());
-    return m_error.isEmpty() ? m_bytes : QByteArray();
+    if (!m_failure)
+        return m_failure;
+    if (m_zip->getZipError() != ZIP_OK)
+        return failed(QStringLiteral("The package could not be finished (zip error %1).")
+                          .arg(m_zip->getZipError()));
+    return m_bytes;
 }
 
 QString xmlSafeText(const QString &text)

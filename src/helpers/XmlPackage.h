@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
@@ -23,30 +25,32 @@ public:
     // Hands the part's writer to write, which should call flush() now and
     // then between elements (after each paragraph or row): it passes on what
     // has been written once that has grown large, and returns false once
-    // writing has failed. Returns false on failure, with error().
+    // writing has failed. Once a part has failed, or the package could not
+    // be started, every later part fails with that first reason.
     using PartWriter = std::function<void(QXmlStreamWriter &, const std::function<bool()> &flush)>;
-    bool addPart(const QString &name, const PartWriter &write);
+    Outcome addPart(const QString &name, const PartWriter &write);
     // The same for a part whose markup the caller writes itself, as UTF-8,
     // declaration included: for parts of millions of elements, where a
     // stream writer's checks per element cost seconds.
     using RawPartWriter = std::function<void(QByteArray &, const std::function<bool()> &flush)>;
-    bool addRawPart(const QString &name, const RawPartWriter &write);
+    Outcome addRawPart(const QString &name, const RawPartWriter &write);
 
-    // The package's bytes, or an empty array with error() once anything failed.
-    QByteArray finish();
-    QString error() const { return m_error; }
+    // The package's bytes; fails with the first reason once anything failed.
+    Result<QByteArray> finish();
 
 private:
-    // Opens a new part of the package for writing; false, with the reason
-    // kept, when the zip refuses it.
-    bool openPart(QuaZipFile &part, const QString &name);
-    // Closes a part; false, with the reason kept, when it was not written
-    // whole (`written` false) or the zip reports an error.
-    bool closePart(QuaZipFile &part, const QString &name, bool written);
+    // Opens a new part of the package for writing; fails when the zip refuses it.
+    Outcome openPart(QuaZipFile &part, const QString &name);
+    // Closes a part; fails when it was not written whole (`written` false)
+    // or the zip reports an error.
+    Outcome closePart(QuaZipFile &part, const QString &name, bool written);
+    // Keeps the first failure, which every later call gives again.
+    Outcome failed(const Outcome &outcome);
+
     QByteArray m_bytes;
     QBuffer m_out;
     std::unique_ptr<QuaZip> m_zip;
-    QString m_error;
+    Outcome m_failure;
     // Written markup is handed on in pieces of about this many characters.
     static constexpr int flushChars = 1 << 19;
 };
