@@ -206,7 +206,7 @@ QStringList StatsViewer::update_stats(const std::function<void(const QString &)>
         // as it was, never some tables new and some old.
         Transaction tx(con);
         try {
-            warnings = StatsTables::build_all(con, step);
+            warnings = StatsTables::build_all(con, step).warnings;
             if (stamp)
                 StatsStamp::save(con, *stamp);
             tx.commit();

@@ -171,7 +171,7 @@ void TestFileProfiler::caseSensitiveFiguresAsTheHelpTellsThem()
     QCOMPARE(child<QLabel>(profiler, "labelTextSelectionCount")->text(),
              QStringLiteral("1 (25.00%)"));
     QCOMPARE(child<QLabel>(profiler, "labelTextSelectionLevel")->text(), QStringLiteral("1"));
-    QVERIFY(StatsTables::build_all(*ws.db).isEmpty());
+    QVERIFY(StatsTables::build_all(*ws.db).warnings.isEmpty());
     QCOMPARE(ws.db->scalar("SELECT types FROM stats_input_files WHERE file_name = 't'").toInt(), 2);
     QCOMPARE(ws.db->scalar("SELECT freq FROM stats_types WHERE type = 'cat'").toInt(), 3);
 }

@@ -29,9 +29,10 @@ void profile(TestWorkspace &ws, const QString &name, const QString &text)
         qFatal("profiling refused");
 }
 
+// The warnings of a build, which throws its failures.
 QStringList build(TestWorkspace &ws)
 {
-    return StatsTables::build_all(*ws.db);
+    return StatsTables::build_all(*ws.db).warnings;
 }
 
 // The visible cells of a table, row by row, without row_id.

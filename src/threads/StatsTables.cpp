@@ -63,10 +63,10 @@ const Table *find(const QString &name)
     return nullptr;
 }
 
-QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
-                      const QSet<QString> &skip)
+Outcome build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
+                  const QSet<QString> &skip)
 {
-    QStringList warnings;
+    Outcome outcome;
     // More texts than a table has columns: the tables with a column per text
     // cannot be made, and none of an earlier update may stay to mislead.
     const int texts = WideTables::registeredTexts(con);
@@ -85,7 +85,7 @@ QStringList build_all(SqliteConnection &con, const std::function<void(const QStr
         builders.emplace_back(table.tabText, table.builder(con));
     }
     if (dropped)
-        warnings << WideTables::tooManyTextsText(texts, most);
+        outcome.warnings << WideTables::tooManyTextsText(texts, most);
 
     // The builders only read `profile`: one reading, and one counting of
     // the corpus, serves them all.
@@ -97,7 +97,7 @@ QStringList build_all(SqliteConnection &con, const std::function<void(const QStr
         builder->start();
     }
     corpus.finish();
-    return warnings;
+    return outcome;
 }
 
 } // namespace StatsTables

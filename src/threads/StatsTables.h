@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,9 @@ const Table *find(const QString &name);
 // Runs every builder in the order of `tables()`. `step` is told each table's tab text before its
 // builder runs. The tables named in `skip` are neither built nor dropped. When more texts are
 // registered than the tables with a column per text can hold, those are dropped instead of built
-// and the one warning returned says so. Every database error is thrown; run the call in one
+// and the outcome's one warning says so. Every database error is thrown; run the call in one
 // transaction so that a failure leaves every table as it was.
-QStringList build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
-                      const QSet<QString> &skip = {});
+Outcome build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
+                  const QSet<QString> &skip = {});
 
 } // namespace StatsTables
