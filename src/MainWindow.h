@@ -3,6 +3,7 @@
 
 #include "CommandKinds.h"
 #include "LevelLists.h"
+#include "Outcome.h"
 #include "Settings.h"
 #include "helper_FileIOGUI.h"
 #include "helper_GetBaseNames.h"
@@ -134,9 +135,9 @@ private:
     // Before the editor's text is replaced: unsaved changes are saved as a
     // .txt file or discarded as the user says. False when the user cancels.
     bool may_replace_editor_text();
-    // Rebuild one table from the settings store; warnings are collected for
-    // the caller to show once the tables are written.
-    void rebuild_level_lists(QStringList &warnings);
+    // Rebuild one table from the settings store; the caller shows the
+    // warnings once the tables are written.
+    Outcome rebuild_level_lists();
     void rebuild_level_colors();
     // The settings and the panel back at the lists the tables were last
     // built from, after a rebuild failed.

@@ -251,7 +251,7 @@ void MainWindow::add_level_list_info_to_db()
         // profiles, and no level number means one list in one table and
         // another in the next.
         Transaction tx(con);
-        rebuild_level_lists(warnings);
+        warnings = rebuild_level_lists().warnings;
         rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
         tx.commit();
@@ -289,12 +289,9 @@ void MainWindow::restore_lists_in_force()
     reflect_ref_file_list_changes();
 }
 
-void MainWindow::rebuild_level_lists(QStringList &warnings)
+Outcome MainWindow::rebuild_level_lists()
 {
-    CreateLevelListTable lists(con);
-    connect(&lists, &CreateLevelListTable::signalWarning, this,
-            [&warnings](const QString &text) { warnings << text; });
-    lists.start();
+    return CreateLevelListTable(con).start();
 }
 
 // The colours' builder reports nothing but by throwing SqliteError.

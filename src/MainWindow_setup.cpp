@@ -114,7 +114,7 @@ void MainWindow::initialize_db()
     try {
         rebuild_level_colors();
         FileHashTableManager(con).start();
-        rebuild_level_lists(warnings);
+        warnings = rebuild_level_lists().warnings;
         CreateProfileTable(con).initialize_table();
         m_levelLists.setInForce();
     } catch (const SqliteError &e) {

@@ -124,7 +124,6 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
         if (!m_ignoreCandidate.isEmpty())
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
-    connect(&dbManager, &DBManager::signalWarning, this, &FileProfiler::show_warning);
     connect(&m_fetch, &ProfileFetch::signalProgress, this, &FileProfiler::signalProgress);
     connect(&m_fetch, &ProfileFetch::signalWarning, this, &FileProfiler::show_warning);
     connect(&m_fetch, &ProfileFetch::signalRendering, this, [this](const Rows &rendering) {
@@ -283,8 +282,14 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         if (contents)
             dbManager.remove_viewer_inline_data();
         const QVariant id = dbManager.get_user_file_id(target);
-        if (!dbManager.add_file_to_db_profile_table(id, text, build ? &build->stream : nullptr))
+        const Outcome profiled
+            = dbManager.add_file_to_db_profile_table(id, text, build ? &build->stream : nullptr);
+        for (const QString &warning : profiled.warnings)
+            show_warning(warning);
+        if (!profiled) {
+            show_warning(profiled.error);
             return;
+        }
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
         return;
@@ -454,14 +459,12 @@ void FileProfiler::create_context_menu()
 
 void FileProfiler::rebuildIgnoreTables()
 {
-    CreateIgnoreList builder;
-    connect(&builder, &CreateIgnoreList::signalWarning, this,
-            [](const QString &message, const QString &details) {
-                MessageBoxScroll(nullptr, QStringLiteral("Warning"), message, details);
-            });
-    builder.create_ignore_list();
+    for (const QString &details : CreateIgnoreList().create_ignore_list().warnings)
+        MessageBoxScroll(nullptr, QStringLiteral("Warning"), CreateIgnoreList::unreadableMessage(),
+                         details);
     try {
-        dbManager.create_level_lists_table();
+        for (const QString &warning : dbManager.create_level_lists_table().warnings)
+            show_warning(warning);
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level lists could not be rebuilt:\n%1").arg(e.text()));
     }

@@ -3,8 +3,6 @@
 #include "CreateLevelListTable.h"
 #include "TestSupport.h"
 
-#include <QSignalSpy>
-
 namespace {
 
 QStringList sorted(const QSet<QString> &set)
@@ -62,10 +60,9 @@ void TestIgnoreList::readsWordsFromTheFile()
     Settings::IGNORE_LIST_PATH = ws.writeFile(QStringLiteral("ignore.txt"), bytes);
     Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.begin(), extras.end());
     Settings::IGNORE_LIST = {QStringLiteral("stale")};
-    CreateIgnoreList builder;
-    QSignalSpy warnings(&builder, &CreateIgnoreList::signalWarning);
-    builder.create_ignore_list();
-    QCOMPARE(warnings.count(), 0);
+    const Outcome built = CreateIgnoreList().create_ignore_list();
+    QVERIFY(built);
+    QCOMPARE(built.warnings, QStringList());
     QCOMPARE(sorted(Settings::IGNORE_LIST), words);
 }
 
@@ -89,20 +86,20 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
     Settings::IGNORE_LIST_PATH = bytes.isEmpty() ? ws.path(name) : ws.writeFile(name, bytes);
     Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("um")};
     CreateIgnoreList builder;
-    QSignalSpy warnings(&builder, &CreateIgnoreList::signalWarning);
-    builder.create_ignore_list();
-    QCOMPARE(warnings.count(), 1);
-    QCOMPARE(warnings.first().at(0).toString(),
-             QStringLiteral(
-                 "The following ignore list file could not be read.\nSee the error report below."));
-    const QString details = warnings.first().at(1).toString();
+    const Outcome built = builder.create_ignore_list();
+    // The set is built all the same: a warning, not a failure.
+    QVERIFY(built);
+    QCOMPARE(built.warnings.size(), 1);
+    const QString details = built.warnings.first();
     QVERIFY2(details.startsWith(Settings::IGNORE_LIST_PATH + QLatin1Char('\n') + errorStart),
              qPrintable(details));
     QCOMPARE(sorted(Settings::IGNORE_LIST), QStringList {"um"});
+    QCOMPARE(CreateIgnoreList::unreadableMessage(),
+             QStringLiteral(
+                 "The following ignore list file could not be read.\nSee the error report below."));
 
     // Each build warns again.
-    builder.create_ignore_list();
-    QCOMPARE(warnings.count(), 2);
+    QCOMPARE(builder.create_ignore_list().warnings.size(), 1);
 }
 
 void TestIgnoreList::closedIgnoreListLeavesTheExtrasAtTheIgnoreLevel()
@@ -111,10 +108,7 @@ void TestIgnoreList::closedIgnoreListLeavesTheExtrasAtTheIgnoreLevel()
     Settings::LEVEL_LISTS = QStringList {ws.writeFile("list.txt", "cat\n")};
     Settings::IGNORE_LIST_PATH.clear();
     Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("cat"), QStringLiteral("um")};
-    CreateIgnoreList builder;
-    QSignalSpy warnings(&builder, &CreateIgnoreList::signalWarning);
-    builder.create_ignore_list();
-    QCOMPARE(warnings.count(), 0);
+    QCOMPARE(CreateIgnoreList().create_ignore_list().warnings, QStringList());
     CreateLevelListTable(*ws.db).start();
     const Rows rows = ws.db->query(
         QStringLiteral("SELECT type FROM level_lists WHERE list_id = 1 ORDER BY rowid"));

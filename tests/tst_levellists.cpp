@@ -95,10 +95,7 @@ void TestLevelLists::readsListFiles()
     TestWorkspace ws;
     Settings::IGNORE_CASE = ignoreCase;
     Settings::LEVEL_LISTS = QStringList {ws.writeFile(QStringLiteral("1_first.txt"), bytes)};
-    CreateLevelListTable builder(*ws.db);
-    QSignalSpy warnings(&builder, &CreateLevelListTable::signalWarning);
-    builder.start();
-    QCOMPARE(warnings.count(), 0);
+    QCOMPARE(CreateLevelListTable(*ws.db).start().warnings, QStringList());
     QCOMPARE(levelRows(*ws.db), rows);
     const Row first
         = ws.db->query(QStringLiteral("SELECT list_name, list_path FROM level_lists")).value(0);
@@ -171,20 +168,20 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
     const QString good = ws.writeFile(QStringLiteral("good.txt"), "cat\tcats\n");
     Settings::LEVEL_LISTS = QStringList {bad, good};
 
-    CreateLevelListTable builder(*ws.db);
-    QSignalSpy warnings(&builder, &CreateLevelListTable::signalWarning);
-    builder.start();
-    QCOMPARE(warnings.count(), 1);
-    const QString text = warnings.first().first().toString();
+    const Outcome built = CreateLevelListTable(*ws.db).start();
+    QVERIFY(built);
+    QCOMPARE(built.warnings.size(), 1);
+    const QString text = built.warnings.first();
     QVERIFY2(text.contains(bad) && text.contains(expectedReason), qPrintable(text));
     QCOMPARE(levelRows(*ws.db), (QStringList {"cat>cat@1", "cats>cat@1"}));
 
     // An unreadable master list widens nothing but does not stop the rebuild.
     Settings::MASTER_LIST = bad;
-    CreateLevelListTable again(*ws.db);
-    QSignalSpy warningsAgain(&again, &CreateLevelListTable::signalWarning);
-    again.start();
-    QCOMPARE(warningsAgain.count(), 2);
+    const Outcome again = CreateLevelListTable(*ws.db).start();
+    QVERIFY(again);
+    QCOMPARE(again.warnings.size(), 2);
+    QVERIFY2(again.warnings.first().startsWith(QStringLiteral("The master list")),
+             qPrintable(again.warnings.first()));
     QCOMPARE(levelRows(*ws.db), (QStringList {"cat>cat@1", "cats>cat@1"}));
 }
 

@@ -224,11 +224,11 @@ void TestProfile::invalidTokenDefinitionLeavesTablesAlone()
     const QVariant id = profileText(ws, path, QStringLiteral("a cat"));
 
     Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}+");
-    CreateProfileTable profile(*ws.db);
-    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
-    QVERIFY(!profile.add_file_to_db_profile_table(id, QStringLiteral("other words here")));
-    QCOMPARE(warnings.count(), 1);
-    const QString text = warnings.first().first().toString();
+    const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(
+        id, QStringLiteral("other words here"));
+    QVERIFY(!profiled);
+    QCOMPARE(profiled.warnings, QStringList());
+    const QString text = profiled.error;
     QVERIFY2(text.contains(QStringLiteral("\"[\\p{L}+\""))
                  && text.contains(QStringLiteral("missing")),
              qPrintable(text));
@@ -243,11 +243,10 @@ void TestProfile::matchThatGivesUpIsReported()
     Settings::TOKEN_DEFINITION = QStringLiteral("(a+)+b|cat");
     const QString text = QStringLiteral("cat ") + QString(5000, 'a') + QStringLiteral(" cab");
     const QVariant id = DBManager(*ws.db).get_user_file_id(ws.path("t.txt"));
-    CreateProfileTable profile(*ws.db);
-    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
-    QVERIFY(profile.add_file_to_db_profile_table(id, text));
-    QCOMPARE(warnings.count(), 1);
-    const QString warning = warnings.first().first().toString();
+    const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(id, text);
+    QVERIFY(profiled);
+    QCOMPARE(profiled.warnings.size(), 1);
+    const QString warning = profiled.warnings.first();
     QVERIFY2(warning.contains(QStringLiteral("gave up on ")
                               + QDir::toNativeSeparators(ws.path("t.txt"))),
              qPrintable(warning));
@@ -724,12 +723,12 @@ void TestProfile::refusedRowsAreReported()
     const QString path = ws.path("t.txt");
     DBManager manager(*ws.db);
     const QVariant id = manager.get_user_file_id(path);
-    CreateProfileTable profile(*ws.db);
-    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
     RenderingStream stream;
-    QVERIFY(profile.add_file_to_db_profile_table(id, QStringLiteral("cat bad cat"), &stream));
-    QCOMPARE(warnings.count(), 1);
-    const QString warning = warnings.first().first().toString();
+    const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(
+        id, QStringLiteral("cat bad cat"), &stream);
+    QVERIFY(profiled);
+    QCOMPARE(profiled.warnings.size(), 1);
+    const QString warning = profiled.warnings.first();
     QVERIFY2(warning.startsWith(QStringLiteral("1 of the 4 rows of the profile of ")
                                 + QDir::toNativeSeparators(path))
                  && warning.endsWith(QStringLiteral("\nrefused here")),

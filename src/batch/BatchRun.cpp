@@ -117,13 +117,11 @@ void applySettings(const BatchOptions &o)
     }
 
     checkIgnoreList(Settings::IGNORE_LIST_PATH);
-    CreateIgnoreList ignoreList;
-    QString ignoreError;
-    QObject::connect(&ignoreList, &CreateIgnoreList::signalWarning,
-                     [&](const QString &, const QString &details) { ignoreError = details; });
-    ignoreList.create_ignore_list();
-    if (!ignoreError.isEmpty())
-        throw Fatal {QStringLiteral("the ignore list could not be read: %1").arg(ignoreError)};
+    // An ignore list that cannot be read stops the batch, where the window only warns.
+    const Outcome ignoreList = CreateIgnoreList().create_ignore_list();
+    if (!ignoreList.warnings.isEmpty())
+        throw Fatal {QStringLiteral("the ignore list could not be read: %1")
+                         .arg(ignoreList.warnings.first())};
 
     Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());
 }
@@ -208,7 +206,7 @@ private:
     // The texts in the tables: those of the slice that could be read.
     int m_counted = 0;
     qint64 m_tokens = 0;
-    // The notes of texts profiled only in part.
+    // The warnings of texts profiled only in part.
     QStringList m_incomplete;
     BatchDatabase m_kept;
     std::optional<BatchOutput> m_output;
@@ -218,7 +216,6 @@ private:
     std::unique_ptr<InterruptWatch> m_watch;
     QVariantList m_ids;
     QStringList m_names;
-    QStringList m_notes;
     std::unique_ptr<CreateProfileTable> m_profile;
     // A whole streamed run keeps the corpus-wide counts; a shard keeps
     // every text's counts by form for the merge.
@@ -272,21 +269,13 @@ void Run::setUp()
         db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     ShardTables::create(db);
 
-    const auto collect = [this](const QString &text) { m_notes << text; };
     CreateLevelColorsTable(db).start();
     registerTexts();
-    {
-        CreateLevelListTable lists(db);
-        QObject::connect(&lists, &CreateLevelListTable::signalWarning, collect);
-        lists.start();
-    }
+    const Outcome lists = CreateLevelListTable(db).start();
     m_profile = std::make_unique<CreateProfileTable>(db);
     m_profile->initialize_table();
-    QObject::connect(m_profile.get(), &CreateProfileTable::signalWarning,
-                     [this](const QVariant &w) { m_notes << w.toString(); });
-    for (const QString &note : qAsConst(m_notes))
-        printError(note);
-    m_notes.clear();
+    for (const QString &warning : lists.warnings)
+        printError(warning);
 }
 
 // The texts are registered and profiled in file_no order.
@@ -341,7 +330,7 @@ void Run::profileTexts()
         const QString &path = runPaths.at(i);
         const DocumentText document = documents.next();
         stopIfSignalled();
-        if (document.error.isEmpty())
+        if (document.succeeded())
             profileText(i, document.content, counter, checksum ? &*checksum : nullptr,
                         documents.lastSha256());
         else
@@ -379,12 +368,12 @@ void Run::profileText(int i, const QString &content, ShardTables::TextCounter &c
     SqliteConnection &db = *m_db;
     const qint64 lastRow = counter.lastRow();
     const int before = sqlite3_total_changes(db.handle());
-    if (!m_profile->add_file_to_db_profile_table(m_ids.at(i), content))
-        throw Fatal {m_notes.value(0)};
+    const Outcome profiled = m_profile->add_file_to_db_profile_table(m_ids.at(i), content);
+    if (!profiled)
+        throw Fatal {profiled.error};
     m_tokens += sqlite3_total_changes(db.handle()) - before - 1;
-    // The text is profiled, but not all of it; the note names it.
-    m_incomplete << m_notes;
-    m_notes.clear();
+    // The text is profiled, but not all of it; the warning names it.
+    m_incomplete << profiled.warnings;
     ++m_counted;
     Transaction tx(db);
     // A shard numbers its texts by their place in the whole corpus, and the

@@ -6,24 +6,27 @@
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
-void CreateIgnoreList::create_ignore_list()
+Outcome CreateIgnoreList::create_ignore_list()
 {
     Settings::IGNORE_LIST.clear();
-    add_ignore_words_from_path(Settings::IGNORE_LIST_PATH);
+    const Outcome outcome = add_ignore_words_from_path(Settings::IGNORE_LIST_PATH);
     add_extra_ignore_words();
+    return outcome;
 }
 
-void CreateIgnoreList::add_ignore_words_from_path(const QString &file_path)
+Outcome CreateIgnoreList::add_ignore_words_from_path(const QString &file_path)
 {
+    Outcome outcome;
     if (file_path.isEmpty())
-        return;
+        return outcome;
     const DocumentText document = get_content(file_path);
-    if (!document.error.isEmpty()) {
-        emit signalWarning(unreadableMessage(), file_path + QLatin1Char('\n') + document.error);
-        return;
+    if (!document.succeeded()) {
+        outcome.warnings << file_path + QLatin1Char('\n') + document.error;
+        return outcome;
     }
     for (const QString &word : ListFileReader::ignoreWords(document.content, Settings::IGNORE_CASE))
         Settings::IGNORE_LIST.insert(word);
+    return outcome;
 }
 
 void CreateIgnoreList::add_extra_ignore_words()

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QObject>
 
 // Builds the ignore set (Settings::IGNORE_LIST) from the ignore-list file and
-// the user's extra words. Knows no widgets: an unreadable file is reported
-// through signalWarning for the caller to show.
+// the user's extra words. Knows no widgets: an unreadable file is a warning
+// of the outcome, for the caller to show.
 class CreateIgnoreList : public QObject
 {
     Q_OBJECT
@@ -14,10 +16,13 @@ public:
         : QObject(parent)
     { }
 
-    void create_ignore_list();
-    void add_ignore_words_from_path(const QString &file_path);
+    // Warns, with the path, a line feed and the reader's error, when the
+    // file cannot be read; the extra words are added all the same.
+    Outcome create_ignore_list();
+    Outcome add_ignore_words_from_path(const QString &file_path);
     void add_extra_ignore_words();
 
+    // The sentence that goes before an unreadable file's warning.
     static QString unreadableMessage()
     {
         return QStringLiteral("The following ignore list file could not be read.\n"
@@ -25,6 +30,7 @@ public:
     }
 
 signals:
-    // message: the sentence for the box; details: the path, a line feed and the error.
+    // Kept with the other engine objects' signals; nothing emits it, since
+    // a call's outcome carries its warnings.
     void signalWarning(const QString &message, const QString &details);
 };

@@ -8,52 +8,36 @@
 #include <QMap>
 #include <algorithm>
 
-void CreateLevelListTable::start()
+Outcome CreateLevelListTable::start()
 {
     Report report(this);
-    m_pendingWarnings.clear();
-    m_deferWarnings = true;
-    try {
-        // All lists or none: a full disk midway leaves the previous table whole.
-        Transaction tx(m_db);
-        create_master_mappings();
-        create_db_level_lists_table();
-        for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
-            add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i));
-        add_ignore_list_to_level_lists_table();
-        tx.commit();
-    } catch (...) {
-        m_deferWarnings = false;
-        throw;
-    }
-    m_deferWarnings = false;
-    for (const QString &text : std::as_const(m_pendingWarnings))
-        emit signalWarning(text);
-    m_pendingWarnings.clear();
+    // All lists or none: a full disk midway leaves the previous table whole.
+    Transaction tx(m_db);
+    Outcome outcome = create_master_mappings();
+    create_db_level_lists_table();
+    for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
+        outcome.warnings << add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i)).warnings;
+    add_ignore_list_to_level_lists_table();
+    tx.commit();
+    return outcome;
 }
 
-void CreateLevelListTable::warn(const QString &text)
+Outcome CreateLevelListTable::create_master_mappings()
 {
-    if (m_deferWarnings)
-        m_pendingWarnings << text;
-    else
-        emit signalWarning(text);
-}
-
-void CreateLevelListTable::create_master_mappings()
-{
+    Outcome outcome;
     m_master.clear();
     if (Settings::MASTER_LIST.isEmpty())
-        return;
+        return outcome;
     QString text;
     QString error;
     if (!TextFile::readUtf8File(Settings::MASTER_LIST, text, error)) {
-        warn(QStringLiteral("The master list \"%1\" could not be read and widens no "
-                            "families.\n%2")
-                 .arg(Settings::MASTER_LIST, error));
-        return;
+        outcome.warnings << QStringLiteral("The master list \"%1\" could not be read and widens "
+                                           "no families.\n%2")
+                                .arg(Settings::MASTER_LIST, error);
+        return outcome;
     }
     m_master = ListFileReader::parseMasterList(text);
+    return outcome;
 }
 
 void CreateLevelListTable::create_db_level_lists_table()
@@ -66,18 +50,20 @@ void CreateLevelListTable::create_db_level_lists_table()
     tx.commit();
 }
 
-void CreateLevelListTable::add_level_list_to_db(int level_list_id, const QString &level_list_path)
+Outcome CreateLevelListTable::add_level_list_to_db(int level_list_id,
+                                                   const QString &level_list_path)
 {
+    Outcome outcome;
     QString text;
     QString error;
     if (!TextFile::readUtf8File(level_list_path, text, error)) {
         // The list keeps its level number so that levels stay aligned with the colours.
-        warn(QStringLiteral("The level list \"%1\" could not be read; level %2 "
-                            "stays empty.\n%3")
-                 .arg(level_list_path)
-                 .arg(LevelScheme::shown(level_list_id))
-                 .arg(error));
-        return;
+        outcome.warnings << QStringLiteral("The level list \"%1\" could not be read; level %2 "
+                                           "stays empty.\n%3")
+                                .arg(level_list_path)
+                                .arg(LevelScheme::shown(level_list_id))
+                                .arg(error);
+        return outcome;
     }
     FormMap forms = ListFileReader::parseLevelList(text, Settings::IGNORE_CASE);
     if (!m_master.isEmpty())
@@ -96,6 +82,7 @@ void CreateLevelListTable::add_level_list_to_db(int level_list_id, const QString
         insert.reset();
     }
     tx.commit();
+    return outcome;
 }
 
 void CreateLevelListTable::add_ignore_list_to_level_lists_table()

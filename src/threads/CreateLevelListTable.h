@@ -3,6 +3,7 @@
 
 #include "EngineObject.h"
 #include "ListFileReader.h"
+#include "Outcome.h"
 #include "SqliteConnection.h"
 
 #include <QStringList>
@@ -16,24 +17,22 @@ class CreateLevelListTable : public EngineObject
 public:
     using EngineObject::EngineObject;
 
-    void start();
+    // Warns of each list that cannot be read: a level list keeps its level
+    // and stays empty, a master list widens no families.
+    Outcome start();
     QStringList get_level_list_types();
     std::optional<Rows> get_level_list_groups();
 
-    void create_master_mappings();
+    Outcome create_master_mappings();
     void create_db_level_lists_table();
-    void add_level_list_to_db(int level_list_id, const QString &level_list_path);
+    Outcome add_level_list_to_db(int level_list_id, const QString &level_list_path);
     void add_ignore_list_to_level_lists_table();
 
 signals:
+    // For a rebuild on a worker thread; nothing emits it, since start's
+    // outcome carries the warnings.
     void signalWarning(const QString &text);
 
 private:
-    // Warnings found while the table's transaction is open go out after it
-    // ends, so that no message box waits with the database locked.
-    void warn(const QString &text);
-
     MasterList m_master;
-    QStringList m_pendingWarnings;
-    bool m_deferWarnings = false;
 };

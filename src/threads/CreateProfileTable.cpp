@@ -56,17 +56,15 @@ std::optional<qint64> CreateProfileTable::levelDefault()
     return std::nullopt;
 }
 
-bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
-                                                      const QString &file_contents,
-                                                      RenderingStream *stream)
+Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
+                                                         const QString &file_contents,
+                                                         RenderingStream *stream)
 {
     RenderingFeed rendering(stream, m_db, file_contents);
     CoverageFeed coverage(rendering.isOpen(), file_contents);
     const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
-    if (!tokenizer.isValid()) {
-        emit signalWarning(tokenizer.errorText());
-        return false;
-    }
+    if (!tokenizer.isValid())
+        return tokenizer.errorText();
 
     if (!m_db.tableExists(QStringLiteral("profile")))
         create_db_profile_table();
@@ -101,22 +99,23 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     };
     // The rows written are kept, as the rows of a text the tokenizer gave up
     // on: both times the user must know that the profile is not whole.
+    Outcome outcome;
     if (writer.skipped() > 0) {
-        emit signalWarning(QStringLiteral("%1 of the %2 rows of the profile of %3 could not be "
-                                          "stored, so its colours and figures are incomplete:\n%4")
-                               .arg(writer.skipped())
-                               .arg(writer.skipped() + writer.written())
-                               .arg(textName(), writer.firstError()));
+        outcome.warnings << QStringLiteral("%1 of the %2 rows of the profile of %3 could not be "
+                                           "stored, so its colours and figures are incomplete:\n%4")
+                                .arg(writer.skipped())
+                                .arg(writer.skipped() + writer.written())
+                                .arg(textName(), writer.firstError());
     }
     if (rows.gaveUp()) {
-        emit signalWarning(QStringLiteral("The token definition \"%1\" gave up on %2 after %3 "
-                                          "characters (the regular expression engine's match "
-                                          "limit), so the rest of the text has no tokens. Write a "
-                                          "simpler token definition.")
-                               .arg(Settings::TOKEN_DEFINITION, textName())
-                               .arg(rows.tokensEnd()));
+        outcome.warnings << QStringLiteral("The token definition \"%1\" gave up on %2 after %3 "
+                                           "characters (the regular expression engine's match "
+                                           "limit), so the rest of the text has no tokens. Write a "
+                                           "simpler token definition.")
+                                .arg(Settings::TOKEN_DEFINITION, textName())
+                                .arg(rows.tokensEnd());
     }
-    return true;
+    return outcome;
 }
 
 void CreateProfileTable::deleteTextRows(const QVariant &file_id)

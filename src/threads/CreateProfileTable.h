@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EngineObject.h"
+#include "Outcome.h"
 #include "SqliteConnection.h"
 
 #include <QHash>
@@ -66,14 +67,14 @@ public:
 
     void initialize_table();
     void create_db_profile_table();
-    // Returns false (after a warning) when the token definition is unusable;
-    // the tables are then left as they were. With a stream, the rendering of
+    // Fails, with the reason, when the token definition is unusable; the
+    // tables are then left as they were. With a stream, the rendering of
     // the rows is handed to it while they are written; it is closed on return.
     // A row that cannot be stored is skipped (its error text goes to the
     // standard output) and the rest are written; the text is then profiled
     // in part, which a warning says, and the stream is not complete.
-    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
-                                      RenderingStream *stream = nullptr);
+    Outcome add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+                                         RenderingStream *stream = nullptr);
     void delete_entry_from_profile_table(const QVariant &file_id);
     void delete_entries(const QStringList &paths);
     std::optional<int> get_item_level(const QString &item);
@@ -81,6 +82,7 @@ public:
     CoverageStats get_coverage_stats(const QString &file_path);
 
 signals:
+    // Nothing emits it: a call's outcome carries its warnings.
     void signalWarning(const QVariant &warning);
     void signalResults(const QVariant &results);
 

@@ -20,13 +20,11 @@ ItemStats DBManager::get_item_stats(const QString &file_path, const QString &fil
     return CreateProfileTable(m_db).get_item_stats(file_path, file_item);
 }
 
-bool DBManager::add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
-                                             RenderingStream *stream)
+Outcome DBManager::add_file_to_db_profile_table(const QVariant &file_id,
+                                                const QString &file_contents,
+                                                RenderingStream *stream)
 {
-    CreateProfileTable profile(m_db);
-    connect(&profile, &CreateProfileTable::signalWarning, this,
-            [this](const QVariant &warning) { emit signalWarning(warning.toString()); });
-    return profile.add_file_to_db_profile_table(file_id, file_contents, stream);
+    return CreateProfileTable(m_db).add_file_to_db_profile_table(file_id, file_contents, stream);
 }
 
 QStringList DBManager::get_level_list_types()
@@ -34,11 +32,9 @@ QStringList DBManager::get_level_list_types()
     return CreateLevelListTable(m_db).get_level_list_types();
 }
 
-void DBManager::create_level_lists_table()
+Outcome DBManager::create_level_lists_table()
 {
-    CreateLevelListTable lists(m_db);
-    connect(&lists, &CreateLevelListTable::signalWarning, this, &DBManager::signalWarning);
-    lists.start();
+    return CreateLevelListTable(m_db).start();
 }
 
 void DBManager::remove_viewer_inline_data()

@@ -11,7 +11,7 @@
 class SqliteConnection;
 
 // The engine as the file profiler sees it: each call makes a fresh engine
-// object on the shared connection. Warnings of those objects are passed on.
+// object on the shared connection, and returns that object's outcome.
 class DBManager : public QObject
 {
     Q_OBJECT
@@ -24,14 +24,15 @@ public:
     std::optional<int> get_item_level(const QString &item);
     std::optional<int> get_out_list_id();
     ItemStats get_item_stats(const QString &file_path, const QString &file_item);
-    bool add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
-                                      RenderingStream *stream = nullptr);
+    Outcome add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+                                         RenderingStream *stream = nullptr);
     QStringList get_level_list_types();
-    void create_level_lists_table();
+    Outcome create_level_lists_table();
     void remove_viewer_inline_data();
     QVariant get_user_file_id(const QString &file_path);
 
 signals:
+    // Nothing emits it: each call's outcome carries its warnings.
     void signalWarning(const QString &text);
 
 private:
