@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoxCloser.h"
+#include "LevelListCheck.h"
 #include "ListValidator.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
@@ -8,6 +9,8 @@
 #include "widget_ValidateDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,7 +22,7 @@
 
 namespace {
 
-QStringList rowsOf(const QList<ListValidator::Duplicate> &duplicates)
+QStringList rowsOf(const QList<LevelListCheck::Duplicate> &duplicates)
 {
     QStringList rows;
     for (const auto &d : duplicates) {
@@ -45,6 +48,8 @@ private slots:
     void duplicates();
     void treeLayout_data();
     void treeLayout();
+    void unreadableLists_data();
+    void unreadableLists();
     void disjointListsGiveTheInformationBox();
     void dialogShowsTheDuplicates();
     void unreadableListsAreNamedOnce();
@@ -108,9 +113,91 @@ void TestValidator::duplicates()
     QFETCH(bool, ignoreCase);
     QFETCH(QStringList, expected);
     Settings::IGNORE_CASE = ignoreCase;
-    ListValidator validator;
-    QCOMPARE(rowsOf(validator.find_duplicates(writeLists(lists))), expected);
-    QVERIFY(validator.read_errors().isEmpty());
+    const Result<QList<LevelListCheck::Duplicate>> found
+        = LevelListCheck::find_duplicates(writeLists(lists));
+    QCOMPARE(rowsOf(found.value), expected);
+    QCOMPARE(found.warnings, QStringList());
+}
+
+void TestValidator::unreadableLists_data()
+{
+    // Each list is written as given, or is missing (null), or is a folder
+    // ("/"); `named` are the files the warnings name, in order, each with
+    // the start of the reader's error in `reasons`.
+    QTest::addColumn<QList<QByteArray>>("lists");
+    QTest::addColumn<QByteArray>("master");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("throughMaster");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QStringList>("reasons");
+
+    QTest::newRow("not UTF-8 among readable lists")
+        << QList<QByteArray> {"go\n", "caf\xe9\n", "go\n"} << QByteArray()
+        << QStringList {"go | go [L1], go [L3] | 1, 3"} << QStringList {}
+        << QStringList {"list2.txt"} << QStringList {"UnicodeDecodeError: "};
+    QTest::newRow("missing and a folder")
+        << QList<QByteArray> {QByteArray(), "go\n", "/"} << QByteArray() << QStringList {}
+        << QStringList {} << QStringList {"list1.txt", "list3.txt"}
+        << QStringList {"Exception: ", "Exception: "};
+    QTest::newRow("an unreadable list is named once, not again by the master check")
+        << QList<QByteArray> {"go\n", QByteArray()} << QByteArray("go\twent\n") << QStringList {}
+        << QStringList {} << QStringList {"list2.txt"} << QStringList {"Exception: "};
+    QTest::newRow("unreadable master list")
+        << QList<QByteArray> {"go\n", "go\n"} << QByteArray("caf\xe9\n")
+        << QStringList {"go | go [L1], go [L2] | 1, 2"} << QStringList {}
+        << QStringList {"master.txt"} << QStringList {"not valid UTF-8"};
+    QTest::newRow("all readable") << QList<QByteArray> {"go\tgoes\n", "went\n"}
+                                  << QByteArray("go\tgoes\twent\n") << QStringList {}
+                                  << QStringList {"go | go [L1], go [L2] | 1, 2",
+                                                  "goes | go [L1], go [L2] | 1, 2",
+                                                  "went | go [L1], go [L2] | 1, 2"}
+                                  << QStringList {} << QStringList {};
+}
+
+void TestValidator::unreadableLists()
+{
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QByteArray, master);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, throughMaster);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, reasons);
+    QStringList paths;
+    for (int i = 0; i < lists.size(); ++i) {
+        const QString name = QStringLiteral("list%1.txt").arg(i + 1);
+        if (lists.at(i) == "/")
+            QVERIFY(QDir(ws->path(QString())).mkpath(name));
+        else if (!lists.at(i).isNull())
+            ws->writeFile(name, lists.at(i));
+        paths << ws->path(name);
+    }
+    const QString masterPath = master.isNull() ? QString() : ws->writeFile("master.txt", master);
+
+    const Result<LevelListCheck::Duplicates> found = LevelListCheck::check(paths, masterPath);
+    // Unreadable lists are left out of the check, which still succeeds.
+    QVERIFY(found);
+    QCOMPARE(rowsOf(found.value.written), written);
+    QCOMPARE(rowsOf(found.value.throughMaster), throughMaster);
+    QCOMPARE(found.warnings.size(), named.size());
+    for (int i = 0; i < named.size(); ++i) {
+        // The path, a line feed and the reader's error.
+        const QString prefix = ws->path(named.at(i)) + QLatin1Char('\n');
+        QVERIFY2(found.warnings.at(i).startsWith(prefix)
+                     && found.warnings.at(i).contains(reasons.at(i)),
+                 qPrintable(found.warnings.at(i)));
+    }
+
+    // Read alone, an unreadable list gives no families and the same warning.
+    for (const QString &path : qAsConst(paths)) {
+        const Result<LevelListCheck::Families> read
+            = LevelListCheck::get_headword_to_member_mapping(path);
+        const bool unreadable = named.contains(QFileInfo(path).fileName());
+        QCOMPARE(read.succeeded(), !unreadable);
+        if (unreadable) {
+            QVERIFY(read.value.headwords.isEmpty());
+            QVERIFY2(found.warnings.contains(read.error), qPrintable(read.error));
+        }
+    }
 }
 
 void TestValidator::treeLayout_data()
@@ -226,15 +313,15 @@ void TestValidator::unreadableListsAreNamedOnce()
     QVERIFY2(details.contains(paths.at(3) + "\n"), qPrintable(details));
     QVERIFY(!details.contains(paths.at(0)));
     QCOMPARE(watcher.texts.last(), QStringLiteral("All level lists are correct."));
-    QCOMPARE(validator.read_errors().size(), 2);
 }
 
 void TestValidator::defaultListsAreDisjoint()
 {
     // The shipped lists, read from the resource folder.
-    ListValidator validator;
-    QCOMPARE(rowsOf(validator.find_duplicates(Settings::defaultLevelLists())), QStringList());
-    QVERIFY(validator.read_errors().isEmpty());
+    const Result<QList<LevelListCheck::Duplicate>> found
+        = LevelListCheck::find_duplicates(Settings::defaultLevelLists());
+    QCOMPARE(rowsOf(found.value), QStringList());
+    QCOMPARE(found.warnings, QStringList());
 }
 
 void TestValidator::commandChecksThePanelsLists()
@@ -296,8 +383,8 @@ void TestValidator::sharedOnlyThroughTheMasterList()
     const QStringList lists = writeLists({"go\tgoes\n", "went\n"});
     const QString master = withMaster ? ws->writeText("master.txt", "go\tgoes\twent\n") : QString();
     ListValidator validator;
-    QCOMPARE(rowsOf(validator.find_duplicates(lists)), QStringList());
-    QCOMPARE(rowsOf(validator.find_master_duplicates(lists, master)),
+    QCOMPARE(rowsOf(LevelListCheck::find_duplicates(lists).value), QStringList());
+    QCOMPARE(rowsOf(LevelListCheck::find_master_duplicates(lists, master).value),
              withMaster
                  ? QStringList({"go | go [L1], go [L2] | 1, 2", "goes | go [L1], go [L2] | 1, 2",
                                 "went | go [L1], go [L2] | 1, 2"})
