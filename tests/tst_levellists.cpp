@@ -239,19 +239,22 @@ void TestLevelLists::buildersRunOnAWorkerThread_data()
 }
 
 // The builders' signals are there so that an owner can run one on a worker
-// thread: started to start, finished to quit, the progress seen from the
-// owner's thread. Run so, the builder makes the same table.
+// thread: started to start, finished to quit, the progress and the warnings
+// seen from the owner's thread. Run so, the builder makes the same table and
+// gives the same warnings as its outcome does on the caller's thread.
 void TestLevelLists::buildersRunOnAWorkerThread()
 {
     QFETCH(QString, table);
     TestWorkspace ws;
-    Settings::LEVEL_LISTS
-        = QStringList {ws.writeText("1.txt", "cat\tcats"), ws.writeText("2.txt", "dog")};
+    Settings::LEVEL_LISTS = QStringList {ws.writeText("1.txt", "cat\tcats"),
+                                         ws.writeText("2.txt", "dog"), ws.path("missing.txt")};
     TestWorkspace::setColorsForLists();
     CreateLevelColorsTable(*ws.db).start();
     const bool colors = table == QLatin1String("level_colors");
+    QStringList directWarnings;
     if (!colors)
-        CreateLevelListTable(*ws.db).start();
+        directWarnings = CreateLevelListTable(*ws.db).start().warnings;
+    QCOMPARE(directWarnings.size(), colors ? 0 : 1);
     const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table);
     const Rows direct = ws.db->query(select);
     QVERIFY(!direct.isEmpty());
@@ -259,6 +262,7 @@ void TestLevelLists::buildersRunOnAWorkerThread()
 
     QThread thread;
     std::unique_ptr<EngineObject> builder;
+    QStringList warnings;
     if (colors) {
         auto *made = new CreateLevelColorsTable(*ws.db);
         connect(&thread, &QThread::started, made, &CreateLevelColorsTable::start);
@@ -266,6 +270,8 @@ void TestLevelLists::buildersRunOnAWorkerThread()
     } else {
         auto *made = new CreateLevelListTable(*ws.db);
         connect(&thread, &QThread::started, made, &CreateLevelListTable::start);
+        connect(made, &CreateLevelListTable::signalWarning, this,
+                [&warnings](const QString &warning) { warnings << warning; });
         builder.reset(made);
     }
     builder->moveToThread(&thread);
@@ -278,6 +284,7 @@ void TestLevelLists::buildersRunOnAWorkerThread()
     thread.start();
     QVERIFY(thread.wait(30000));
     QTRY_COMPARE(progress, QVector<int> {0});
+    QTRY_COMPARE(warnings, directWarnings);
     QCOMPARE(ws.db->query(select), direct);
 }
 

@@ -19,6 +19,10 @@ Outcome CreateLevelListTable::start()
         outcome.warnings << add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i)).warnings;
     add_ignore_list_to_level_lists_table();
     tx.commit();
+    // An owner that runs the rebuild on a worker thread gets no return
+    // value; it hears of the warnings, before signalFinished, through this.
+    for (const QString &warning : qAsConst(outcome.warnings))
+        emit signalWarning(warning);
     return outcome;
 }
 

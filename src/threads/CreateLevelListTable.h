@@ -18,7 +18,9 @@ public:
     using EngineObject::EngineObject;
 
     // Warns of each list that cannot be read: a level list keeps its level
-    // and stays empty, a master list widens no families.
+    // and stays empty, a master list widens no families. A caller on this
+    // thread takes the warnings from the outcome; they are also emitted, for
+    // an owner that runs the rebuild on a worker thread.
     Outcome start();
     QStringList get_level_list_types();
     std::optional<Rows> get_level_list_groups();
@@ -29,8 +31,7 @@ public:
     void add_ignore_list_to_level_lists_table();
 
 signals:
-    // For a rebuild on a worker thread; nothing emits it, since start's
-    // outcome carries the warnings.
+    // For a rebuild on a worker thread; see start.
     void signalWarning(const QString &text);
 
 private:
