@@ -104,10 +104,10 @@ void applyListOptions(const Options &o)
     HeadlessSettings::overrideLists(o.lists, o.master, o.ignore);
     Settings::IGNORE_LIST.clear();
     if (!Settings::IGNORE_LIST_PATH.isEmpty()) {
-        QString text, error;
-        if (!TextFile::readUtf8File(Settings::IGNORE_LIST_PATH, text, error))
-            usage(error);
-        const QStringList words = ListFileReader::ignoreWords(text, Settings::IGNORE_CASE);
+        const Result<QString> text = TextFile::readUtf8File(Settings::IGNORE_LIST_PATH);
+        if (!text)
+            usage(text.error);
+        const QStringList words = ListFileReader::ignoreWords(text.value, Settings::IGNORE_CASE);
         Settings::IGNORE_LIST = QSet<QString>(words.begin(), words.end());
     }
     Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());

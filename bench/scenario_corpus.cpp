@@ -50,7 +50,7 @@ int Bench::corpusScenario(const QStringList &args)
     QJsonObject perTable;
     QString previous;
     double previousAt = 0;
-    const QStringList warnings = viewer.update_stats([&](const QString &table) {
+    const Outcome updated = viewer.update_stats([&](const QString &table) {
         const double now = timer.nsecsElapsed() / 1e9;
         if (!previous.isEmpty())
             perTable.insert(previous, now - previousAt);
@@ -60,7 +60,7 @@ int Bench::corpusScenario(const QStringList &args)
             stats = now;
     });
     const double all = timer.nsecsElapsed() / 1e9;
-    for (const QString &w : warnings)
+    for (const QString &w : updated.warnings)
         std::fprintf(stderr, "%s\n", qPrintable(w));
 
     // The charts are drawn again inside the tabs' time; drawn alone here,

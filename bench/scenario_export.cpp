@@ -119,7 +119,7 @@ int Bench::exportScenario(const QStringList &arguments)
             usage(xlsxError);
 
         timer.restart();
-        const QString tsvError = TableExport::writeTsv(dir.filePath("results.tsv"), rows);
+        const QString tsvError = TableExport::writeTsv(dir.filePath("results.tsv"), rows).error;
         const double tsv = timer.nsecsElapsed() / 1e9;
         if (!tsvError.isEmpty())
             usage(tsvError);
@@ -140,7 +140,7 @@ int Bench::exportScenario(const QStringList &arguments)
 
         const QString docxPath = dir.filePath(QStringLiteral("text.docx"));
         timer.restart();
-        const QString docxError = DocxWriter::write(profiler.document(), docxPath);
+        const QString docxError = DocxWriter::write(profiler.document(), docxPath).error;
         const double docx = timer.nsecsElapsed() / 1e9;
         if (!docxError.isEmpty())
             usage(docxError);

@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte picks the case folding; the rest is the file.
     const bool foldCase = data[0] & 1;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1));
-    QString text;
-    QString error;
-    if (!TextFile::decodeUtf8(bytes, text, error)) {
-        if (error.isEmpty())
+    const Result<QString> decoded = TextFile::decodeUtf8(bytes);
+    if (!decoded) {
+        if (decoded.error.isEmpty())
             std::abort();
         return 0;
     }
+    const QString &text = decoded.value;
     const FormMap level = ListFileReader::parseLevelList(text, foldCase);
     checkForms(level, foldCase);
     const MasterList master = ListFileReader::parseMasterList(text);

@@ -116,9 +116,9 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
         view->prepareContents();
         for (int r = 0, n = view->contentsRowCount(); r < n; ++r)
             file.addRow(view->contentsRow(r));
-        const QString error = file.finish();
-        if (!error.isEmpty()) {
-            show_warning(QStringLiteral("The table could not be saved:\n%1").arg(error));
+        const Outcome written = file.finish();
+        if (!written) {
+            show_warning(QStringLiteral("The table could not be saved:\n%1").arg(written.error));
             return;
         }
         show_information(QStringLiteral("The table has been saved."));
@@ -209,10 +209,10 @@ bool MainWindow::save_file(TextFormat format)
     QString text = fileProfiler->plainText();
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    const QString error = docx ? DocxWriter::write(fileProfiler->document(), path)
-                               : WriteFile::writeText(path, text);
-    if (!error.isEmpty()) {
-        show_warning(QStringLiteral("The file could not be saved:\n%1").arg(error));
+    const Outcome written = docx ? DocxWriter::write(fileProfiler->document(), path)
+                                 : WriteFile::writeText(path, text);
+    if (!written) {
+        show_warning(QStringLiteral("The file could not be saved:\n%1").arg(written.error));
         return false;
     }
     fileProfiler->text_saved(path);
@@ -245,9 +245,10 @@ void MainWindow::save_level_lists(const QString &format)
     }
     QStringList failures;
     for (const LevelListExport::ListFile &file : files) {
-        const QString error = WriteFile::writeText(QDir(folder).filePath(file.fileName), file.text);
-        if (!error.isEmpty())
-            failures << error;
+        const Outcome written
+            = WriteFile::writeText(QDir(folder).filePath(file.fileName), file.text);
+        if (!written)
+            failures << written.error;
     }
     if (!failures.isEmpty()) {
         show_warning(QStringLiteral("These lists could not be exported:\n%1")

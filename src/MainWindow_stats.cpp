@@ -94,23 +94,22 @@ void MainWindow::update_stats()
     int built = 0;
     bool completed = false;
     try {
-        if (m_statsUpdate.stop)
-            throw StatsViewer::Cancelled();
-        const QStringList warnings = statsViewer->update_stats(
-            [&](const QString &table) {
-                show(table.isEmpty() ? QStringLiteral("Showing the tables")
-                                     : QStringLiteral("Building \"%1\"").arg(table),
-                     paths.size() + built++, true);
-                // Once the tables are written they are shown.
-                if (!table.isEmpty() && m_statsUpdate.stop)
-                    throw StatsViewer::Cancelled();
-            },
-            StatsStamp::Stamp {QDateTime::currentDateTime(), profiled, inputs});
+        const Outcome updated = m_statsUpdate.stop
+            ? Outcome::stopped()
+            : statsViewer->update_stats(
+                [&](const QString &table) {
+                    show(table.isEmpty() ? QStringLiteral("Showing the tables")
+                                         : QStringLiteral("Building \"%1\"").arg(table),
+                         paths.size() + built++, true);
+                    // Once the tables are written they are shown.
+                    if (!table.isEmpty() && m_statsUpdate.stop)
+                        throw StatsViewer::Cancelled();
+                },
+                StatsStamp::Stamp {QDateTime::currentDateTime(), profiled, inputs});
         progress.close();
-        completed = true;
-        show_update_warnings(warnings);
-    } catch (const StatsViewer::Cancelled &) {
-        progress.close();
+        completed = updated.succeeded();
+        if (completed)
+            show_update_warnings(updated.warnings);
     } catch (const SqliteError &e) {
         progress.close();
         show_warning(QStringLiteral("The statistics could not be updated:\n%1").arg(e.text()));

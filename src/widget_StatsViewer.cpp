@@ -196,17 +196,17 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
     }
 }
 
-QStringList StatsViewer::update_stats(const std::function<void(const QString &)> &step,
-                                      const std::optional<StatsStamp::Stamp> &stamp)
+Outcome StatsViewer::update_stats(const std::function<void(const QString &)> &step,
+                                  const std::optional<StatsStamp::Stamp> &stamp)
 {
-    QStringList warnings;
+    Outcome outcome;
     std::exception_ptr failure;
     {
         // One transaction: a stopped or failed update leaves every table
         // as it was, never some tables new and some old.
         Transaction tx(con);
         try {
-            warnings = StatsTables::build_all(con, step).warnings;
+            outcome = StatsTables::build_all(con, step);
             if (stamp)
                 StatsStamp::save(con, *stamp);
             tx.commit();
@@ -216,8 +216,9 @@ QStringList StatsViewer::update_stats(const std::function<void(const QString &)>
             // The tabs still show what the tables hold now.
             failure = std::current_exception();
         } catch (const Cancelled &) {
-            // A tab may have read a column of a table taken back since.
-            failure = std::current_exception();
+            // The tabs are made again: one may have read a column of a
+            // table taken back since.
+            outcome = Outcome::stopped();
         }
     }
     if (step)
@@ -227,7 +228,7 @@ QStringList StatsViewer::update_stats(const std::function<void(const QString &)>
     closeConnection();
     if (failure)
         std::rethrow_exception(failure);
-    return warnings;
+    return outcome;
 }
 
 void StatsViewer::show_state(const StatsStamp::Inputs &now)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "Outcome.h"
 #include "StatsStamp.h"
 
 class CoverageCharts;
@@ -35,13 +36,13 @@ public:
     void create_tab(const QString &db_table, const QString &filter_label, const QString &tab_label,
                     int filer_col);
     // Rebuilds the statistics tables and then the tabs; returns the builders'
-    // warnings. `step` is told which step runs. Database errors other than
-    // a generic SQL error are thrown, after the tabs are rebuilt.
-    // The tables are replaced together: when a step throws (a SqliteError,
-    // or Cancelled from `step` when the user stops the update), the tables
-    // built before stay. `stamp`, when given, is kept with the new tables.
-    QStringList update_stats(const std::function<void(const QString &)> &step = {},
-                             const std::optional<StatsStamp::Stamp> &stamp = std::nullopt);
+    // warnings, or that the update was stopped (`step` threw Cancelled when
+    // the user stopped it). `step` is told which step runs. Database errors
+    // are thrown, after the tabs are rebuilt. The tables are replaced
+    // together: a stopped or failed update leaves the tables built before.
+    // `stamp`, when given, is kept with the new tables.
+    Outcome update_stats(const std::function<void(const QString &)> &step = {},
+                         const std::optional<StatsStamp::Stamp> &stamp = std::nullopt);
     // Thrown by an update's step to stop it.
     struct Cancelled
     {

@@ -62,10 +62,12 @@ Corpus fill(LongRows &rows, int keys, int texts, quint32 seed)
 QVector<Line> readBack(LongRows &rows, const QVector<int> &placeOf, QString &error)
 {
     QVector<Line> got;
-    error = rows.forEach(placeOf, [&](int place, const LongRows::Row &row) {
-        got.append({place, row.fileNo, row.freq});
-        return true;
-    });
+    error = rows.forEach(placeOf,
+                         [&](int place, const LongRows::Row &row) {
+                             got.append({place, row.fileNo, row.freq});
+                             return true;
+                         })
+                .error;
     return got;
 }
 
@@ -151,9 +153,9 @@ void TestBatchParts::visitCanStopEarly()
     LongRows rows(3);
     const Corpus corpus = fill(rows, 10, 10, 3);
     int seen = 0;
-    const QString error
+    const Outcome written
         = rows.forEach(corpus.placeOf, [&](int, const LongRows::Row &) { return ++seen < 4; });
-    QVERIFY(error.isEmpty());
+    QVERIFY(written.succeeded());
     QCOMPARE(seen, 4);
 }
 
@@ -180,7 +182,7 @@ void TestBatchParts::unwritableTemporaryFolderIsReported()
     // Enough rows that some go to the disk while they are added.
     for (quint32 fileNo = 1; fileNo <= 70000; ++fileNo)
         rows.add(0, fileNo, 1);
-    const QString kept = rows.error();
+    const QString kept = rows.error().error;
     QString error;
     const QVector<Line> got = readBack(rows, {0}, error);
     if (wasSet)
@@ -367,7 +369,7 @@ void TestBatchParts::publishIsAllOrNothing()
     QString problem;
     {
         BatchOutput output(out.path());
-        QCOMPARE(output.prepare(), QString());
+        QCOMPARE(output.prepare().error, QString());
         const QStringList written {"Range Stats.tsv", "Texts.tsv", "types_long.tsv",
                                    "manifest.tsv"};
         for (const QString &name : written)
@@ -377,7 +379,7 @@ void TestBatchParts::publishIsAllOrNothing()
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(writeFile(folder + QStringLiteral("/keep.txt"), "in the way"));
         }
-        problem = output.publish();
+        problem = output.publish().error;
         if (message.isEmpty()) {
             QCOMPARE(problem, QString());
             QStringList now = out.entryList(QDir::Files);
@@ -410,12 +412,12 @@ void TestBatchParts::revertPutsTheEarlierSetBack()
     const QMap<QString, QByteArray> before = folderState(out.path());
     {
         BatchOutput output(out.path());
-        QCOMPARE(output.prepare(), QString());
+        QCOMPARE(output.prepare().error, QString());
         QVERIFY(writeFile(output.path("Texts.tsv"), "new texts"));
-        QCOMPARE(output.publish(), QString());
+        QCOMPARE(output.publish().error, QString());
         QVERIFY(out.exists("Texts.tsv"));
         QVERIFY(!out.exists("manifest.tsv"));
-        QCOMPARE(output.revert(), QString());
+        QCOMPARE(output.revert().error, QString());
     }
     QCOMPARE(folderState(out.path()), before);
 }
@@ -434,10 +436,10 @@ void TestBatchParts::foldersMadeGoUnlessPublished()
     const QString out = dir.filePath("made/for/the run");
     {
         BatchOutput output(out);
-        QCOMPARE(output.prepare(), QString());
+        QCOMPARE(output.prepare().error, QString());
         QVERIFY(writeFile(output.path("Texts.tsv"), "new texts"));
         if (publish)
-            QCOMPARE(output.publish(), QString());
+            QCOMPARE(output.publish().error, QString());
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              publish ? QStringList {"made"} : QStringList());
@@ -453,11 +455,11 @@ void TestBatchParts::secondOutputIsLockedOut()
     QVERIFY(!BatchOutput::fileNames().contains(BatchOutput::lockFileName()));
     QVERIFY(BatchOutput::lockFileName().startsWith('.'));
     auto first = std::make_unique<BatchOutput>(dir.path());
-    QCOMPARE(first->prepare(), QString());
+    QCOMPARE(first->prepare().error, QString());
     QVERIFY(QFileInfo::exists(dir.filePath(BatchOutput::lockFileName())));
     {
         BatchOutput second(dir.path());
-        const QString problem = second.prepare();
+        const QString problem = second.prepare().error;
         QVERIFY2(problem.startsWith(QStringLiteral("another lexoria-batch run is writing into the "
                                                    "output folder \"%1\" (process %2 on ")
                                         .arg(dir.path())
@@ -471,7 +473,7 @@ void TestBatchParts::secondOutputIsLockedOut()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     BatchOutput third(dir.path());
-    QCOMPARE(third.prepare(), QString());
+    QCOMPARE(third.prepare().error, QString());
 }
 
 QTEST_GUILESS_MAIN(TestBatchParts)

@@ -846,11 +846,11 @@ void TestExport::tsvRowByRowIsTheSame()
     QTemporaryDir dir;
     const QString whole = dir.filePath("whole.tsv");
     const QString byRow = dir.filePath("rows.tsv");
-    QCOMPARE(TableExport::writeTsv(whole, rows), QString());
+    QCOMPARE(TableExport::writeTsv(whole, rows).error, QString());
     TableExport::TsvWriter writer(byRow);
     for (const QStringList &row : qAsConst(rows))
         writer.addRow(row);
-    QCOMPARE(writer.finish(), QString());
+    QCOMPARE(writer.finish().error, QString());
     const auto bytes = [](const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -864,7 +864,7 @@ void TestExport::tsvRowByRowGivesTheReason()
     const QString path = dir.filePath("missing/rows.tsv");
     TableExport::TsvWriter writer(path);
     writer.addRow({"a"});
-    const QString error = writer.finish();
+    const QString error = writer.finish().error;
     QVERIFY2(error.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(error));
     QVERIFY(!QFile::exists(path));
 }

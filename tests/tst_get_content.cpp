@@ -354,10 +354,9 @@ void TestGetContent::textReadInPieces()
 {
     QFETCH(QByteArray, bytes);
 
-    QString whole;
-    QString error;
-    QVERIFY(TextFile::decodeUtf8(bytes, whole, error));
-    whole = TextFile::composed(whole);
+    const Result<QString> decoded = TextFile::decodeUtf8(bytes);
+    QVERIFY(decoded);
+    const QString whole = TextFile::composed(decoded.value);
     for (int size = 1; size <= 4; ++size) {
         for (int first = 0; first <= bytes.size(); ++first) {
             TextFile::Utf8Reader reader;

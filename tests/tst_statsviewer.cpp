@@ -121,7 +121,7 @@ void TestStatsViewer::tabsShowTheTables()
     buildTables(ws, {"cat\tcats\n"});
     profile(ws, "a.txt", "cat cats dog");
     StatsViewer viewer(*ws.db);
-    QVERIFY(viewer.update_stats().isEmpty());
+    QVERIFY(viewer.update_stats().warnings.isEmpty());
     const QAbstractItemModel *coverage = viewer.tableView(2)->model();
     QCOMPARE(
         headers(coverage),
@@ -281,7 +281,7 @@ void TestStatsViewer::textLevelTabNamesTheLists()
     profile(ws, "a.txt", "cat cat dog um");
     profile(ws, "b.txt", "zebra cat");
     StatsViewer viewer(*ws.db);
-    QVERIFY(viewer.update_stats().isEmpty());
+    QVERIFY(viewer.update_stats().warnings.isEmpty());
     WidgetViewCopyContents *view = viewer.tableView(6);
     const QAbstractItemModel *model = view->model();
     QCOMPARE(headers(model),
@@ -595,7 +595,7 @@ void TestStatsViewer::surprisingCountsSayWhy()
     buildTables(ws, {"data\tdatum\n", "cat\n"});
     profile(ws, "a.txt", "data cat datum");
     StatsViewer viewer(*ws.db);
-    QVERIFY(viewer.update_stats().isEmpty());
+    QVERIFY(viewer.update_stats().warnings.isEmpty());
     const auto tipOf = [&](int tab, const QString &header) {
         const QAbstractItemModel *model = viewer.tableView(tab)->model();
         const int c = headers(model).indexOf(header);

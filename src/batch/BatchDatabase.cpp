@@ -39,17 +39,17 @@ BatchDatabase::~BatchDatabase()
     removeBuildFiles();
 }
 
-QString BatchDatabase::claim(const QString &path, bool replace)
+Outcome BatchDatabase::claim(const QString &path, bool replace)
 {
-    QString problem = lock(path);
-    if (problem.isEmpty())
+    Outcome problem = lock(path);
+    if (problem.succeeded())
         problem = checkRoom(path, replace);
-    if (problem.isEmpty())
+    if (problem.succeeded())
         problem = makeBuildFile(path);
     return problem;
 }
 
-QString BatchDatabase::makeBuildFile(const QString &path)
+Outcome BatchDatabase::makeBuildFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     BatchLeftovers::removeStale(folder, buildPrefix(path));
@@ -67,7 +67,7 @@ QString BatchDatabase::makeBuildFile(const QString &path)
     return QString();
 }
 
-QString BatchDatabase::keep()
+Outcome BatchDatabase::keep()
 {
     // rename() replaces the earlier file in one step, which QFile::rename does
     // not; until it has, the earlier database is whole, journals and all.
@@ -101,7 +101,7 @@ void BatchDatabase::removeBuildFiles()
     m_building.clear();
 }
 
-QString BatchDatabase::lock(const QString &path)
+Outcome BatchDatabase::lock(const QString &path)
 {
     const QString lockPath = WorkingDatabase::lockPath(path);
     // The window's lock: stale only when its process has gone, as the window
@@ -132,7 +132,7 @@ QString BatchDatabase::lock(const QString &path)
              taken.permissionDenied ? QStringLiteral(": permission denied") : QString());
 }
 
-QString BatchDatabase::checkRoom(const QString &path, bool replace)
+Outcome BatchDatabase::checkRoom(const QString &path, bool replace)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())

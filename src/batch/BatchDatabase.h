@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <memory>
 
@@ -24,19 +26,19 @@ public:
     // file only when replace is set, no other kind of file ever) and makes
     // the empty file it is built in. Returns an empty text, or the path and
     // why it cannot be used. The lock is held until this object goes.
-    QString claim(const QString &path, bool replace);
+    Outcome claim(const QString &path, bool replace);
     // Where the database is built until keep(); its connection must be
     // closed before keep().
     QString buildPath() const { return m_building; }
     // Moves the database built onto the path, in place of an earlier one
     // and its journal files. Returns an empty text, or the path and the
     // system's reason. Without it the database built is removed.
-    QString keep();
+    Outcome keep();
 
 private:
-    QString lock(const QString &path);
-    static QString checkRoom(const QString &path, bool replace);
-    QString makeBuildFile(const QString &path);
+    Outcome lock(const QString &path);
+    static Outcome checkRoom(const QString &path, bool replace);
+    Outcome makeBuildFile(const QString &path);
     void removeBuildFiles();
 
     std::unique_ptr<QLockFile> m_lock;

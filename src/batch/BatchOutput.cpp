@@ -113,7 +113,7 @@ BatchOutput::~BatchOutput()
     }
 }
 
-QString BatchOutput::prepare()
+Outcome BatchOutput::prepare()
 {
     m_made = missingFolders(m_outDir);
     const QString problem = makeFolder(m_outDir);
@@ -173,7 +173,7 @@ QString BatchOutput::stagingFolder() const
     return m_staging->path();
 }
 
-QString BatchOutput::publish()
+Outcome BatchOutput::publish()
 {
     const QDir out(m_outDir);
     QStringList earlier;
@@ -217,11 +217,11 @@ QString BatchOutput::publish()
         m_published = true;
         return QString();
     }
-    const QString undone = undoMoves();
-    return undone.isEmpty() ? problem : QStringLiteral("%1; %2").arg(problem, undone);
+    const Outcome undone = undoMoves();
+    return undone ? problem : QStringLiteral("%1; %2").arg(problem, undone.error);
 }
 
-QString BatchOutput::revert()
+Outcome BatchOutput::revert()
 {
     if (!m_published)
         return QString();
@@ -229,7 +229,7 @@ QString BatchOutput::revert()
     return undoMoves();
 }
 
-QString BatchOutput::undoMoves()
+Outcome BatchOutput::undoMoves()
 {
     // The new files go back first, the earlier manifest last.
     QString problem;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,7 +37,7 @@ public:
     // folder inside it. Returns an empty text, or why the folder cannot be
     // written (another run holds it, a file is in the way, the system's
     // reason).
-    QString prepare();
+    Outcome prepare();
     // Where the file of that name is written until publish().
     QString path(const QString &name) const;
     QString stagingFolder() const;
@@ -45,10 +47,10 @@ public:
     // rest, and the new manifest comes in last), and when any move fails
     // everything moved goes back. Returns an empty text, or the path and the
     // system's reason, the folder then holding the earlier set.
-    QString publish();
+    Outcome publish();
     // Puts the earlier set back after publish(), for a run that fails after
     // it. Returns an empty text, or the path and the system's reason.
-    QString revert();
+    Outcome revert();
 
 private:
     struct Move
@@ -58,7 +60,7 @@ private:
     };
     // Moves back what publish() moved, the last first. Returns an empty
     // text, or what could not be moved back.
-    QString undoMoves();
+    Outcome undoMoves();
 
     QString m_outDir;
     QStringList m_made; // the folders prepare() made, the innermost first

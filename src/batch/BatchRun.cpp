@@ -110,10 +110,10 @@ void applySettings(const BatchOptions &o)
     if (!Settings::MASTER_LIST.isEmpty())
         files << Settings::MASTER_LIST;
     for (const QString &file : qAsConst(files)) {
-        QString text, error;
-        if (!TextFile::readUtf8File(file, text, error))
-            throw Fatal {
-                QStringLiteral("the list \"%1\" could not be read: %2").arg(native(file), error)};
+        const Outcome read = TextFile::readUtf8File(file);
+        if (!read)
+            throw Fatal {QStringLiteral("the list \"%1\" could not be read: %2")
+                             .arg(native(file), read.error)};
     }
 
     checkIgnoreList(Settings::IGNORE_LIST_PATH);
@@ -233,9 +233,9 @@ void Run::setUp()
     m_relativePaths = found.relativePaths;
     m_slice = sliceOf(m_texts, o.shard, o.shards);
     if (!o.db.isEmpty()) {
-        const QString problem = m_kept.claim(o.db, o.replaceDb);
-        if (!problem.isEmpty())
-            throw Fatal {problem};
+        const Outcome problem = m_kept.claim(o.db, o.replaceDb);
+        if (!problem)
+            throw Fatal {problem.error};
     }
     for (const QString &folder : found.unlistedFolders)
         printError(
@@ -248,9 +248,9 @@ void Run::setUp()
         m_status = 1;
 
     m_output.emplace(o.outDir);
-    const QString outputProblem = m_output->prepare();
-    if (!outputProblem.isEmpty())
-        throw Fatal {outputProblem};
+    const Outcome outputProblem = m_output->prepare();
+    if (!outputProblem)
+        throw Fatal {outputProblem.error};
 
     if (o.db.isEmpty() && !m_scratch.isValid())
         throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
@@ -335,9 +335,9 @@ void Run::profileTexts()
                         documents.lastSha256());
         else
             m_skipped.append({path, document.error});
-        if (m_counts && !m_counts->error().isEmpty())
+        if (m_counts && !m_counts->error())
             throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
-                             .arg(m_counts->error())};
+                             .arg(m_counts->error().error)};
         if (batch
             && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size()
                 || m_tokens - tokensAtCommit > tokensPerCommit)) {
@@ -402,10 +402,10 @@ void Run::writeShard()
     SqliteConnection &db = *m_db;
     step(QStringLiteral("Writing the tables of shard %1/%2").arg(o.shard).arg(o.shards));
     ShardTables::addLevels(db);
-    QString error = ShardTables::writeTsv(db, m_output->stagingFolder());
-    if (error.isEmpty())
-        error = SkippedTexts::write(m_output->path(SkippedTexts::fileName()), m_skipped);
-    if (error.isEmpty()) {
+    Outcome written = ShardTables::writeTsv(db, m_output->stagingFolder());
+    if (written.succeeded())
+        written = SkippedTexts::write(m_output->path(SkippedTexts::fileName()), m_skipped);
+    if (written.succeeded()) {
         ShardManifest::Slice slice;
         slice.shard = o.shard;
         slice.shards = o.shards;
@@ -421,11 +421,12 @@ void Run::writeShard()
                 {table + QStringLiteral(".tsv"),
                  db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong()});
         files.append({SkippedTexts::fileName(), m_skipped.size()});
-        error = TableExport::writeTsv(m_output->path(ShardManifest::fileName()),
-                                      ShardManifest::rows(slice, m_output->stagingFolder(), files));
+        written
+            = TableExport::writeTsv(m_output->path(ShardManifest::fileName()),
+                                    ShardManifest::rows(slice, m_output->stagingFolder(), files));
     }
-    if (!error.isEmpty())
-        throw Fatal {QStringLiteral("the shard could not be written: %1").arg(error)};
+    if (!written)
+        throw Fatal {QStringLiteral("the shard could not be written: %1").arg(written.error)};
     publish();
 }
 
@@ -458,10 +459,11 @@ void Run::writeCorpusTables()
         step(writeLong ? QStringLiteral("Writing %1")
                              .arg(LongTables::fileNames().join(QStringLiteral(" and ")))
                        : QStringLiteral("Building the tables with a column per text"));
-        const QString error = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_counted,
-                                               writeLong ? m_output->stagingFolder() : QString());
-        if (!error.isEmpty())
-            throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
+        const Outcome written = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_counted,
+                                                 writeLong ? m_output->stagingFolder() : QString());
+        if (!written)
+            throw Fatal {
+                QStringLiteral("the long tables could not be written: %1").arg(written.error)};
     }
     stopIfSignalled();
     writeTables(skipped, writeLong);
@@ -478,15 +480,17 @@ void Run::publish()
         m_watch.reset();
         m_db.reset();
     }
-    const QString published = m_output->publish();
-    if (!published.isEmpty())
-        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+    const Outcome published = m_output->publish();
+    if (!published)
+        throw Fatal {
+            QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
     if (!o.db.isEmpty()) {
-        const QString kept = m_kept.keep();
+        const Outcome kept = m_kept.keep();
         // The run fails as a whole: the folder gets the earlier set back.
-        if (!kept.isEmpty()) {
-            const QString reverted = m_output->revert();
-            throw Fatal {reverted.isEmpty() ? kept : QStringLiteral("%1; %2").arg(kept, reverted)};
+        if (!kept) {
+            const Outcome reverted = m_output->revert();
+            throw Fatal {reverted ? kept.error
+                                  : QStringLiteral("%1; %2").arg(kept.error, reverted.error)};
         }
     }
 }
@@ -500,15 +504,15 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
     const bool xlsx = o.format != BatchOptions::Format::Tsv;
     // A table only written to its TSV file goes there row by row, so that
     // the tables with a row per text need not fit in memory.
-    const auto writeTsv
-        = [&](const QString &table, const QString &title, const QList<QStringList> *rows) {
-              const QString name = title + QStringLiteral(".tsv");
-              step(QStringLiteral("Writing %1").arg(name));
-              const QString error = rows ? TableExport::writeTsv(output.path(name), *rows)
-                                         : StatsTableText::writeTsv(db, table, output.path(name));
-              if (!error.isEmpty())
-                  throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
-          };
+    const auto writeTsv = [&](const QString &table, const QString &title,
+                              const QList<QStringList> *rows) {
+        const QString name = title + QStringLiteral(".tsv");
+        step(QStringLiteral("Writing %1").arg(name));
+        const Outcome written = rows ? TableExport::writeTsv(output.path(name), *rows)
+                                     : StatsTableText::writeTsv(db, table, output.path(name));
+        if (!written)
+            throw Fatal {QStringLiteral("the table could not be written: %1").arg(written.error)};
+    };
     // Which text each per-text column and file_no stands for comes last.
     QVector<QPair<QString, QString>> tables;
     for (const StatsTables::Table &table : StatsTables::tables())
@@ -530,17 +534,19 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
     }
     if (!m_skipped.isEmpty()) {
         step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
-        const QString error = SkippedTexts::write(output.path(SkippedTexts::fileName()), m_skipped);
-        if (!error.isEmpty())
-            throw Fatal {
-                QStringLiteral("the list of skipped texts could not be written: %1").arg(error)};
+        const Outcome written
+            = SkippedTexts::write(output.path(SkippedTexts::fileName()), m_skipped);
+        if (!written)
+            throw Fatal {QStringLiteral("the list of skipped texts could not be written: %1")
+                             .arg(written.error)};
     }
     if (xlsx) {
         const QString name = QStringLiteral("results.xlsx");
         step(QStringLiteral("Writing %1").arg(name));
-        const QString error = TableExport::writeWorkbook(output.path(name), sheets).error;
-        if (!error.isEmpty())
-            throw Fatal {QStringLiteral("the workbook could not be written: %1").arg(error)};
+        const Outcome written = TableExport::writeWorkbook(output.path(name), sheets);
+        if (!written)
+            throw Fatal {
+                QStringLiteral("the workbook could not be written: %1").arg(written.error)};
     }
 }
 

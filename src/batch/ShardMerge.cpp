@@ -428,9 +428,9 @@ void countForms(SqliteConnection &db, CorpusTables::Counts &counts)
         }
         counts.addText(int(fileNo), texts.columnText(1), textForms);
     }
-    if (!counts.error().isEmpty())
+    if (!counts.error())
         throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
-                         .arg(counts.error())};
+                         .arg(counts.error().error)};
     db.exec(QStringLiteral("DELETE FROM forms"));
 }
 
@@ -452,9 +452,9 @@ int merge(const BatchOptions &o, BatchProgress &progress)
     }
 
     BatchOutput output(o.outDir);
-    const QString outputProblem = output.prepare();
-    if (!outputProblem.isEmpty())
-        throw Fatal {outputProblem};
+    const Outcome outputProblem = output.prepare();
+    if (!outputProblem)
+        throw Fatal {outputProblem.error};
     // Named after this process, as a run's is, so that a later run or merge
     // removes it if this one is killed outright.
     const QString scratchPrefix = QStringLiteral("lexoria-batch");
@@ -519,24 +519,25 @@ int merge(const BatchOptions &o, BatchProgress &progress)
     }
 
     // The files of a run over the whole corpus, in its order.
-    QVector<QPair<QString, QString>> written;
+    QVector<QPair<QString, QString>> files;
     for (const StatsTables::Table &table : StatsTables::tables()) {
         if (!table.wide)
-            written.append({table.name, table.tabText});
+            files.append({table.name, table.tabText});
     }
-    written.append({StatsTexts::table(), StatsTexts::title()});
-    for (const auto &[table, title] : qAsConst(written)) {
+    files.append({StatsTexts::table(), StatsTexts::title()});
+    for (const auto &[table, title] : qAsConst(files)) {
         const QString name = title + QStringLiteral(".tsv");
         step(QStringLiteral("Writing %1").arg(name));
-        const QString error = StatsTableText::writeTsv(db, table, output.path(name));
-        if (!error.isEmpty())
-            throw Fatal {QStringLiteral("the table could not be written: %1").arg(error)};
+        const Outcome written = StatsTableText::writeTsv(db, table, output.path(name));
+        if (!written)
+            throw Fatal {QStringLiteral("the table could not be written: %1").arg(written.error)};
     }
     step(QStringLiteral("Writing %1").arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-    const QString error = duckdb ? CorpusTables::writeLong(db, output.stagingFolder())
-                                 : counts.finish(nullptr, 0, output.stagingFolder());
-    if (!error.isEmpty())
-        throw Fatal {QStringLiteral("the long tables could not be written: %1").arg(error)};
+    const Outcome longWritten = duckdb ? CorpusTables::writeLong(db, output.stagingFolder())
+                                       : counts.finish(nullptr, 0, output.stagingFolder());
+    if (!longWritten)
+        throw Fatal {
+            QStringLiteral("the long tables could not be written: %1").arg(longWritten.error)};
     // The texts the shards could not read, as a run over the whole corpus
     // lists them.
     QVector<SkippedTexts::Text> skipped;
@@ -544,17 +545,18 @@ int merge(const BatchOptions &o, BatchProgress &progress)
         skipped += shard.skipped;
     if (!skipped.isEmpty()) {
         step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
-        const QString skippedError
+        const Outcome skippedError
             = SkippedTexts::write(output.path(SkippedTexts::fileName()), skipped);
-        if (!skippedError.isEmpty())
+        if (!skippedError)
             throw Fatal {QStringLiteral("the list of skipped texts could not be written: %1")
-                             .arg(skippedError)};
+                             .arg(skippedError.error)};
     }
     stopIfSignalled();
     step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
-    const QString published = output.publish();
-    if (!published.isEmpty())
-        throw Fatal {QStringLiteral("the files could not be moved into place: %1").arg(published)};
+    const Outcome published = output.publish();
+    if (!published)
+        throw Fatal {
+            QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
     for (const SkippedTexts::Text &text : qAsConst(skipped))
         printError(QStringLiteral("could not read %1, which is left out of every table: %2")
                        .arg(native(text.path), text.reason));

@@ -15,7 +15,7 @@ const QStringList header {QStringLiteral("file_path"), QStringLiteral("reason")}
 
 } // namespace
 
-QString write(const QString &path, const QVector<Text> &texts)
+Outcome write(const QString &path, const QVector<Text> &texts)
 {
     QList<QStringList> rows {header};
     for (const Text &text : texts)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QVector>
 
@@ -20,7 +22,7 @@ struct Text
 };
 
 // Writes the file; an empty text, or the path and the system's reason.
-QString write(const QString &path, const QVector<Text> &texts);
+Outcome write(const QString &path, const QVector<Text> &texts);
 
 // The texts of such a file; throws BatchFailure::Fatal when it cannot be
 // read or is not one.

@@ -286,7 +286,7 @@ Result<QByteArray> package(const QTextDocument &document)
     return zip.finish();
 }
 
-QString write(const QTextDocument &document, const QString &path)
+Outcome write(const QTextDocument &document, const QString &path)
 {
     const Result<QByteArray> bytes = package(document);
     if (!bytes)

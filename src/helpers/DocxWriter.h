@@ -21,6 +21,6 @@ Result<QByteArray> package(const QTextDocument &document);
 
 // Writes the package to path, replacing any file there only once the whole
 // package is written. Returns an empty text on success, otherwise the reason.
-QString write(const QTextDocument &document, const QString &path);
+Outcome write(const QTextDocument &document, const QString &path);
 
 } // namespace DocxWriter

@@ -91,11 +91,10 @@ Outcome IniReader::readBytes(const QByteArray &bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QStringLiteral("the file begins with a byte-order mark; save it as UTF-8 without "
                               "one.");
-    QString text;
-    QString decodeError;
-    if (!TextFile::decodeUtf8(bytes, text, decodeError))
-        return QStringLiteral("the file is not UTF-8 text: %1").arg(decodeError);
-    return parse(text);
+    const Result<QString> text = TextFile::decodeUtf8(bytes);
+    if (!text)
+        return QStringLiteral("the file is not UTF-8 text: %1").arg(text.error);
+    return parse(text.value);
 }
 
 Outcome IniReader::parse(const QString &text)

@@ -96,21 +96,21 @@ Result<QList<Duplicate>> find_master_duplicates(const QStringList &file_paths,
     QList<Duplicate> duplicates;
     if (master_path.isEmpty())
         return duplicates;
-    QString text;
-    QString error;
-    if (!TextFile::readUtf8File(master_path, text, error)) {
+    const Result<QString> masterText = TextFile::readUtf8File(master_path);
+    if (!masterText) {
         Outcome outcome;
-        outcome.warnings << report_file_read_error(master_path, error);
+        outcome.warnings << report_file_read_error(master_path, masterText.error);
         return {duplicates, outcome};
     }
-    const MasterList master = ListFileReader::parseMasterList(text);
+    const MasterList master = ListFileReader::parseMasterList(masterText.value);
     QStringList order;
     QHash<QString, Duplicate> widened;
     QHash<QString, int> writtenLists;
     for (int i = 0; i < file_paths.size(); ++i) {
-        if (!TextFile::readUtf8File(file_paths.at(i), text, error))
+        const Result<QString> text = TextFile::readUtf8File(file_paths.at(i));
+        if (!text)
             continue;
-        const FormMap written = ListFileReader::parseLevelList(text, Settings::IGNORE_CASE);
+        const FormMap written = ListFileReader::parseLevelList(text.value, Settings::IGNORE_CASE);
         for (const QString &form : written.forms())
             ++writtenLists[form];
         const FormMap forms = ListFileReader::widen(written, master);

@@ -211,7 +211,7 @@ void forEachRow(SqliteConnection &con, const QString &table,
     }
 }
 
-QString writeTsv(SqliteConnection &con, const QString &table, const QString &path)
+Outcome writeTsv(SqliteConnection &con, const QString &table, const QString &path)
 {
     TableExport::TsvWriter file(path);
     forEachRow(con, table, [&file](const QStringList &row) { file.addRow(row); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,6 +59,6 @@ void forEachRow(SqliteConnection &con, const QString &table,
 
 // The table written to a TSV file at path a row at a time, as the window
 // saves it (TableExport::TsvWriter); an empty text, or why it failed.
-QString writeTsv(SqliteConnection &con, const QString &table, const QString &path);
+Outcome writeTsv(SqliteConnection &con, const QString &table, const QString &path);
 
 } // namespace StatsTableText

@@ -397,7 +397,7 @@ QString tsvText(const QList<QStringList> &rows)
     return text;
 }
 
-QString writeTsv(const QString &path, const QList<QStringList> &rows)
+Outcome writeTsv(const QString &path, const QList<QStringList> &rows)
 {
     return WriteFile::writeText(path, tsvText(rows));
 }
@@ -426,7 +426,7 @@ void TsvWriter::flush()
     m_pending.clear();
 }
 
-QString TsvWriter::finish()
+Outcome TsvWriter::finish()
 {
     m_pending += QLatin1Char('\n');
     flush();

@@ -56,7 +56,7 @@ QString tsvText(const QList<QStringList> &rows);
 
 // Writes tsvText(rows) to path as WriteFile::writeText does. Returns an empty
 // text on success, otherwise the path and the system's reason.
-QString writeTsv(const QString &path, const QList<QStringList> &rows);
+Outcome writeTsv(const QString &path, const QList<QStringList> &rows);
 
 // writeTsv's file written a row at a time, for a table too long to hold in
 // memory: the same bytes, and the file takes its place only when finished.
@@ -71,7 +71,7 @@ public:
     void addRow(const QStringList &row);
     // Returns an empty text on success, otherwise the path and the system's
     // reason.
-    QString finish();
+    Outcome finish();
 
 private:
     void flush();

@@ -79,63 +79,48 @@ QString utf16Sign(const QByteArray &bytes)
 
 } // namespace
 
-bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error)
+Result<QString> decodeUtf8(const QByteArray &bytes)
 {
-    error = utf16Sign(bytes);
-    if (!error.isEmpty()) {
-        text.clear();
-        return false;
-    }
+    const QString utf16 = utf16Sign(bytes);
+    if (!utf16.isEmpty())
+        return Outcome(utf16);
     QTextCodec *codec = QTextCodec::codecForName("UTF-8");
     // The codec would drop a mark itself and the check below a second one.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0) {
         const int offset = firstInvalidUtf8(bytes);
-        error = QStringLiteral("invalid UTF-8 byte 0x%1 at position %2")
-                    .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2, 16,
-                         QLatin1Char('0'))
-                    .arg(offset);
-        text.clear();
-        return false;
+        return Outcome(QStringLiteral("invalid UTF-8 byte 0x%1 at position %2")
+                           .arg(static_cast<uchar>(offset < bytes.size() ? bytes.at(offset) : 0), 2,
+                                16, QLatin1Char('0'))
+                           .arg(offset));
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return true;
+    return text;
 }
 
-bool readUtf8File(const QString &path, QString &text, QString &error)
+Result<QString> readUtf8File(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        error = QStringLiteral("No such file: %1").arg(path);
-        return false;
-    }
-    if (info.isDir()) {
-        error = QStringLiteral("Is a directory: %1").arg(path);
-        return false;
-    }
+    if (!info.exists())
+        return Outcome(QStringLiteral("No such file: %1").arg(path));
+    if (info.isDir())
+        return Outcome(QStringLiteral("Is a directory: %1").arg(path));
     // A pipe or a device would block the read or never end.
-    if (!info.isFile()) {
-        error = QStringLiteral("Not a regular file (a pipe, a socket or a device): %1").arg(path);
-        return false;
-    }
+    if (!info.isFile())
+        return Outcome(
+            QStringLiteral("Not a regular file (a pipe, a socket or a device): %1").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QString decodeError;
-    if (!decodeUtf8(bytes, text, decodeError)) {
-        error = QStringLiteral("%1 is not valid UTF-8: %2").arg(path, decodeError);
-        return false;
-    }
-    return true;
+    if (file.error() != QFileDevice::NoError)
+        return Outcome(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    Result<QString> decoded = decodeUtf8(bytes);
+    if (!decoded)
+        return Outcome(QStringLiteral("%1 is not valid UTF-8: %2").arg(path, decoded.error));
+    return decoded;
 }
 
 Utf8Reader::Utf8Reader()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTextCodec>
@@ -9,8 +11,8 @@ namespace TextFile {
 
 // Decodes UTF-8, refusing invalid sequences instead of replacing them, and
 // refusing UTF-16 (with or without its mark), which is mostly valid UTF-8.
-// A leading byte-order mark is dropped. Returns false and sets error on failure.
-bool decodeUtf8(const QByteArray &bytes, QString &text, QString &error);
+// A leading byte-order mark is dropped. A failure says why.
+Result<QString> decodeUtf8(const QByteArray &bytes);
 
 // Decodes UTF-8 that comes in pieces into text in normalisation form C: the
 // same text as decodeUtf8 and then composed() of all the bytes, but a large
@@ -37,8 +39,8 @@ private:
     bool m_started = false;
 };
 
-// Reads a whole UTF-8 file. On failure, error holds a sentence naming the reason.
-bool readUtf8File(const QString &path, QString &text, QString &error);
+// Reads a whole UTF-8 file. A failure is a sentence naming the reason.
+Result<QString> readUtf8File(const QString &path);
 
 // The text in Unicode normalisation form C: "e" followed by a combining acute
 // becomes "é", so that the same words give the same tokens and match the same

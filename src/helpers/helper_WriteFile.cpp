@@ -43,12 +43,12 @@ bool writeFully(QFileDevice &file, const QByteArray &bytes)
     return file.flush();
 }
 
-QString writeBytes(const QString &path, const QByteArray &bytes)
+Outcome writeBytes(const QString &path, const QByteArray &bytes)
 {
     return write(path, bytes, {});
 }
 
-QString writeText(const QString &path, const QString &text)
+Outcome writeText(const QString &path, const QString &text)
 {
     // Text mode turns "\n" into CR LF on Windows and leaves it alone elsewhere.
     return write(path, text.toUtf8(), QIODevice::Text);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,10 +19,10 @@ bool writeFully(QFileDevice &file, const QByteArray &bytes);
 // Replaces the file at path with bytes, through a temporary file in the same
 // folder, so that a failed write leaves any earlier file as it was. Returns an
 // empty text on success, otherwise the path and the system's reason.
-QString writeBytes(const QString &path, const QByteArray &bytes);
+Outcome writeBytes(const QString &path, const QByteArray &bytes);
 
 // As writeBytes, for text in UTF-8 without a byte-order mark, each "\n"
 // written as the platform's line ending.
-QString writeText(const QString &path, const QString &text);
+Outcome writeText(const QString &path, const QString &text);
 
 } // namespace WriteFile

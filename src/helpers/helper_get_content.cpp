@@ -154,8 +154,7 @@ DocumentText readPlainText(const QString &path)
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 return failure(path, cutShort.arg(file.errorString()));
-            QString decodeError;
-            TextFile::decodeUtf8(bytes, text, decodeError);
+            const QString decodeError = TextFile::decodeUtf8(bytes).error;
             return {QString(),
                     QStringLiteral("UnicodeDecodeError: %1 is not UTF-8 text (%2). Save it as "
                                    "UTF-8 (in most editors: Save As, encoding UTF-8) and open it "

@@ -121,7 +121,7 @@ void build(SqliteConnection &db, const Counts &counts)
     tx.commit();
 }
 
-QString writeLong(SqliteConnection &db, const QString &folder)
+Outcome writeLong(SqliteConnection &db, const QString &folder)
 {
     const QStringList files = LongTables::fileNames();
     const QStringList queries = longQueries();
@@ -149,9 +149,9 @@ QString writeLong(SqliteConnection &db, const QString &folder)
                               st.columnInt64(first + 4)))
                 break;
         }
-        const QString error = file.finish();
-        if (!error.isEmpty())
-            return error;
+        const Outcome written = file.finish();
+        if (!written)
+            return written;
     }
     return QString();
 }
@@ -182,10 +182,10 @@ Counts::Counts() = default;
 
 Counts::~Counts() = default;
 
-QString Counts::error() const
+Outcome Counts::error() const
 {
-    const QString error = m_typeRows.error();
-    return error.isEmpty() ? m_headwordRows.error() : error;
+    const Outcome types = m_typeRows.error();
+    return types ? m_headwordRows.error() : types;
 }
 
 int Counts::typeId(const QByteArray &type)
@@ -338,7 +338,7 @@ void Counts::fill(SqliteConnection &db) const
     }
 }
 
-QString Counts::finishOne(bool byType, const Wide &wide, const QString &longPath)
+Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath)
 {
     const QVector<Key> &keys = byType ? m_types : m_headwords;
     const QVector<int> order = byFrequency(keys);
@@ -434,7 +434,7 @@ QString Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
 
     int leadPlace = -1;
     LongRows &rows = byType ? m_typeRows : m_headwordRows;
-    const QString error = rows.forEach(placeOf, [&](int place, const LongRows::Row &row) {
+    const Outcome written = rows.forEach(placeOf, [&](int place, const LongRows::Row &row) {
         if (place != leadPlace) {
             if (insert && leadPlace >= 0)
                 addWideRow(leadPlace);
@@ -461,32 +461,32 @@ QString Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
         return file->addLine(row.fileNo, m_names.constData() + name.first, name.second, row.freq);
     });
     // An unfinished file never takes its place.
-    if (!error.isEmpty())
-        return error;
+    if (!written)
+        return written;
     if (insert && leadPlace >= 0)
         addWideRow(leadPlace);
     return file ? file->finish() : QString();
 }
 
-QString Counts::finish(SqliteConnection *wide, int texts, const QString &longFolder)
+Outcome Counts::finish(SqliteConnection *wide, int texts, const QString &longFolder)
 {
     const QStringList files = LongTables::fileNames();
     std::optional<Transaction> tx;
     if (wide)
         tx.emplace(*wide);
     for (int t = 0; t < files.size(); ++t) {
-        const QString error
+        const Outcome written
             = finishOne(t == 0, Wide {wide, texts, true, nullptr, QString()},
                         longFolder.isEmpty() ? QString() : QDir(longFolder).filePath(files.at(t)));
-        if (!error.isEmpty())
-            return error;
+        if (!written)
+            return written;
     }
     if (tx)
         tx->commit();
     return QString();
 }
 
-QString Counts::fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
+Outcome Counts::fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
                          const QString &workTable)
 {
     return finishOne(byType, Wide {&db, int(fileIds.size()), false, &fileIds, workTable},
@@ -603,11 +603,11 @@ void ProfileCorpus::fill(const QString &table)
 
 void ProfileCorpus::fillWide(bool byType, const QString &workTable)
 {
-    const QString error = m_counts.fillWide(m_db, byType, m_fileIds, workTable);
-    if (!error.isEmpty())
-        throw SqliteError(
-            QStringLiteral("the counts by type and text could not be read back: %1").arg(error),
-            SQLITE_IOERR);
+    const Outcome written = m_counts.fillWide(m_db, byType, m_fileIds, workTable);
+    if (!written)
+        throw SqliteError(QStringLiteral("the counts by type and text could not be read back: %1")
+                              .arg(written.error),
+                          SQLITE_IOERR);
 }
 
 void ProfileCorpus::finish()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include "LongRows.h"
 #include "ShardTables.h"
 #include "SqliteConnection.h"
@@ -62,7 +64,7 @@ void createTables(SqliteConnection &db);
 // types_long.tsv and headwords_long.tsv into `folder` from the rows of
 // longQueries() over `db`, as LongTables writes them. Returns an empty text
 // or the path and the system's reason.
-QString writeLong(SqliteConnection &db, const QString &folder);
+Outcome writeLong(SqliteConnection &db, const QString &folder);
 
 // The corpus-wide counts of one run, kept by type and by headword while the
 // texts are counted, so that the type, headword, coverage and range figures
@@ -81,7 +83,7 @@ public:
     // first tokens, the texts in the order given.
     void addText(int fileNo, const QString &name, const QVector<ShardTables::Form> &forms);
     // The first failure to keep the long files' rows, or an empty text.
-    QString error() const;
+    Outcome error() const;
     // The corpus tables the views of the merge SQL read for coverage, range
     // and the long files, from the counts.
     void fill(SqliteConnection &db) const;
@@ -92,12 +94,12 @@ public:
     // and into types_long.tsv and headwords_long.tsv, as LongTables writes
     // them, when `longFolder` is not empty. Returns an empty text or the
     // path and the system's reason.
-    QString finish(SqliteConnection *wide, int texts, const QString &longFolder);
+    Outcome finish(SqliteConnection *wide, int texts, const QString &longFolder);
     // One of the two tables with a column per text, made by its builder and
     // empty, filled as finish() fills it, and its work table (`workTable`:
     // one row per type, or headword, and text, with the text's file_id of
     // `fileIds`, by file_no). Reads those rows, which are gone after.
-    QString fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
+    Outcome fillWide(SqliteConnection &db, bool byType, const QVariantList &fileIds,
                      const QString &workTable);
 
 private:
@@ -130,7 +132,7 @@ private:
         const QVariantList *fileIds = nullptr; // with workTable
         QString workTable;
     };
-    QString finishOne(bool byType, const Wide &wide, const QString &longPath);
+    Outcome finishOne(bool byType, const Wide &wide, const QString &longPath);
 
     QVector<Key> m_types;
     QHash<QByteArray, int> m_typeIds;

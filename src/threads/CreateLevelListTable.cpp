@@ -32,15 +32,14 @@ Outcome CreateLevelListTable::create_master_mappings()
     m_master.clear();
     if (Settings::MASTER_LIST.isEmpty())
         return outcome;
-    QString text;
-    QString error;
-    if (!TextFile::readUtf8File(Settings::MASTER_LIST, text, error)) {
+    const Result<QString> text = TextFile::readUtf8File(Settings::MASTER_LIST);
+    if (!text) {
         outcome.warnings << QStringLiteral("The master list \"%1\" could not be read and widens "
                                            "no families.\n%2")
-                                .arg(Settings::MASTER_LIST, error);
+                                .arg(Settings::MASTER_LIST, text.error);
         return outcome;
     }
-    m_master = ListFileReader::parseMasterList(text);
+    m_master = ListFileReader::parseMasterList(text.value);
     return outcome;
 }
 
@@ -58,18 +57,17 @@ Outcome CreateLevelListTable::add_level_list_to_db(int level_list_id,
                                                    const QString &level_list_path)
 {
     Outcome outcome;
-    QString text;
-    QString error;
-    if (!TextFile::readUtf8File(level_list_path, text, error)) {
+    const Result<QString> text = TextFile::readUtf8File(level_list_path);
+    if (!text) {
         // The list keeps its level number so that levels stay aligned with the colours.
         outcome.warnings << QStringLiteral("The level list \"%1\" could not be read; level %2 "
                                            "stays empty.\n%3")
                                 .arg(level_list_path)
                                 .arg(LevelScheme::shown(level_list_id))
-                                .arg(error);
+                                .arg(text.error);
         return outcome;
     }
-    FormMap forms = ListFileReader::parseLevelList(text, Settings::IGNORE_CASE);
+    FormMap forms = ListFileReader::parseLevelList(text.value, Settings::IGNORE_CASE);
     if (!m_master.isEmpty())
         forms = ListFileReader::widen(forms, m_master);
 

@@ -103,7 +103,7 @@ bool LongRows::flush()
     return m_error.isEmpty();
 }
 
-QString LongRows::forEach(const QVector<int> &placeOf,
+Outcome LongRows::forEach(const QVector<int> &placeOf,
                           const std::function<bool(int place, const Row &row)> &visit)
 {
     if (!flush())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -35,13 +37,13 @@ public:
     void add(quint32 key, quint32 fileNo, quint32 freq);
     // The first failure to store the rows, or an empty text; add() does
     // nothing after one.
-    QString error() const { return m_error; }
+    Outcome error() const { return m_error; }
 
     // Gives `visit` every row, ordered by placeOf[key], then by file_no,
     // once: the rows are gone after. Stops early when `visit` returns false.
     // Returns an empty text, or the reason the rows could not be stored or
     // read back.
-    QString forEach(const QVector<int> &placeOf,
+    Outcome forEach(const QVector<int> &placeOf,
                     const std::function<bool(int place, const Row &row)> &visit);
 
 private:

@@ -60,7 +60,7 @@ bool Writer::flushed()
     return !m_failed;
 }
 
-QString Writer::finish()
+Outcome Writer::finish()
 {
     if (!m_failed) {
         m_buffer += '\n';

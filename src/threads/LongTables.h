@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -36,7 +38,7 @@ public:
         return addLine(fileNo, fileName.constData(), fileName.size(), freq);
     }
     // Returns an empty text, or the path and the system's reason.
-    QString finish();
+    Outcome finish();
 
 private:
     bool flushed();

@@ -252,7 +252,7 @@ QString failure(const QString &path, QSaveFile &file)
 
 } // namespace
 
-QString writeTsv(SqliteConnection &db, const QString &folder)
+Outcome writeTsv(SqliteConnection &db, const QString &folder)
 {
     for (const QString &table : names()) {
         const QString path = QDir(folder).filePath(table + QStringLiteral(".tsv"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -101,6 +103,6 @@ void addLevels(SqliteConnection &db);
 
 // Writes every table as TABLE.tsv into `folder`, a header line first, row by
 // row. Returns an empty text or the path and the system's reason.
-QString writeTsv(SqliteConnection &db, const QString &folder);
+Outcome writeTsv(SqliteConnection &db, const QString &folder);
 
 } // namespace ShardTables
