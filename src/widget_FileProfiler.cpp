@@ -347,6 +347,12 @@ void FileProfiler::show_first_screen()
     if (!document || m_fetch.isOutdated() || m_beforeFirstScreen)
         return;
     QTextEdit *edit = textEditor->textEdit;
+    // Where the cursor or the view already lies beyond it (the shown text
+    // coloured again), the first screen would only make the view jump.
+    const int firstScreenEnd = document->characterCount() - 1;
+    if (edit->textCursor().position() > firstScreenEnd
+        || edit->cursorForPosition(QPoint(0, 0)).position() > firstScreenEnd)
+        return;
     QTextDocument *previous = edit->document();
     m_positionBefore = edit->textCursor().position();
     m_readOnlyBefore = edit->isReadOnly();

@@ -1092,6 +1092,18 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
     const QVariant id = FileHashTableManager(*ws.db).get_existing_file_id(path).value();
     profiler.show_profile(GetFileProfile(*ws.db).render(id));
     QCOMPARE(edit->toHtml(), whole);
+
+    // Coloured again while the reader is far beyond the first screen: the
+    // view does not jump back to the start meanwhile.
+    QSignalSpy firstScreens(&profiler, &FileProfiler::signalFirstScreen);
+    QTextCursor end = edit->textCursor();
+    end.setPosition(text.size() - 10);
+    edit->setTextCursor(end);
+    profiler.create_file_profile();
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(firstScreens.count(), 0);
+    QCOMPARE(edit->textCursor().position(), text.size() - 10);
+    QCOMPARE(edit->toPlainText(), text);
 }
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
