@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 int Bench::editorScenario(const QStringList &args)
@@ -29,21 +30,24 @@ int Bench::editorScenario(const QStringList &args)
         FileProfiler profiler(db);
         profiler.resize(1000, 700);
         profiler.show();
-        QEventLoop loop;
-        QObject::connect(&profiler, &FileProfiler::signalProgress, &loop, [&loop](int value) {
-            if (value == 100)
-                loop.quit();
-        });
+        auto *editor = profiler.findChild<TextEditor *>(QStringLiteral("textEditor"));
+        bool ended = false;
+        QObject::connect(&profiler, &FileProfiler::signalProgress, &profiler,
+                         [&ended](int value) { ended = ended || value == 100 || value == 0; });
         QElapsedTimer timer;
         timer.start();
         profiler.add_file_to_profile(0, o.text);
-        loop.exec();
-        // The rendering arrives through the event loop after the thread ends.
-        while (profiler.document().isEmpty() && timer.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The first screen: the editor holds text, and it has been painted.
+        while (profiler.document().isEmpty() && !ended && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        editor->textEdit->viewport()->repaint();
+        const double firstScreen = timer.nsecsElapsed() / 1e9;
+        while (!ended && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The whole document, shown and painted.
+        editor->textEdit->viewport()->repaint();
         const double total = timer.nsecsElapsed() / 1e9;
 
-        auto *editor = profiler.findChild<TextEditor *>(QStringLiteral("textEditor"));
         timer.restart();
         editor->change_text_edit_font_size(1);
         const double fontStep = timer.nsecsElapsed() / 1e9;
@@ -56,6 +60,7 @@ int Bench::editorScenario(const QStringList &args)
         QJsonObject out;
         out.insert("scenario", "editor");
         out.insert("tokens", double(tokens));
+        out.insert("first_screen_s", firstScreen);
         out.insert("total_s", total);
         out.insert("font_size_s", fontStep);
         out.insert("peak_rss_mb", peakRssMb());

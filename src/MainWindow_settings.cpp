@@ -6,6 +6,7 @@
 #include "LoadConfig.h"
 #include "Settings.h"
 #include "widget_CoverageViewers.h"
+#include "widget_FileProfiler.h"
 #include "widget_SettingsWindow.h"
 
 #include <QFileInfo>
@@ -32,6 +33,9 @@ void MainWindow::load_settings()
 
 void MainWindow::open_config_file(const QString &config_file, const QString &message_label)
 {
+    // A shown text is written on a thread of its own, reading the settings.
+    if (fileProfiler->refuseWhileBusy())
+        return;
     if (!QFileInfo::exists(config_file)) {
         show_warning(QStringLiteral("The %1 file does not exist.").arg(message_label));
         return;
@@ -95,6 +99,9 @@ void MainWindow::save_settings()
 
 void MainWindow::show_settings()
 {
+    // A shown text is written on a thread of its own, reading the settings.
+    if (fileProfiler->refuseWhileBusy())
+        return;
     SettingsWindow window;
     window.exec();
     clear_all();

@@ -15,6 +15,7 @@
 #include "widget_CoverageViewers.h"
 #include "widget_TextEditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -26,7 +27,9 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -124,7 +127,12 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
         if (!m_ignoreCandidate.isEmpty())
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
-    connect(&m_fetch, &ProfileFetch::signalProgress, this, &FileProfiler::signalProgress);
+    connect(&m_fetch, &ProfileFetch::signalProgress, this, [this](int value) {
+        if (value != -1)
+            drop_first_screen();
+        emit signalProgress(value);
+    });
+    connect(&m_fetch, &ProfileFetch::signalFirstScreen, this, &FileProfiler::show_first_screen);
     connect(&m_fetch, &ProfileFetch::signalWarning, this, &FileProfiler::show_warning);
     connect(&m_fetch, &ProfileFetch::signalRendering, this, [this](const Rows &rendering) {
         show_profile(rendering);
@@ -276,26 +284,61 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         text = *contents;
         target = path ? *path : file_path.value_or(QString());
     }
-    // While the rows are written, the editor's document is laid out from them.
-    auto build = show ? std::make_shared<DocumentBuild>() : nullptr;
+    if (!show) {
+        // The batch refresh writes its texts one after another, here.
+        try {
+            if (contents)
+                dbManager.remove_viewer_inline_data();
+            const QVariant id = dbManager.get_user_file_id(target);
+            const Outcome profiled = dbManager.add_file_to_db_profile_table(id, text, nullptr);
+            for (const QString &warning : profiled.warnings)
+                show_warning(warning);
+            if (!profiled)
+                show_warning(profiled.error);
+        } catch (const SqliteError &e) {
+            show_warning(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
+        }
+        return;
+    }
+    QVariant id;
     try {
         if (contents)
             dbManager.remove_viewer_inline_data();
-        const QVariant id = dbManager.get_user_file_id(target);
-        const Outcome profiled
-            = dbManager.add_file_to_db_profile_table(id, text, build ? &build->stream : nullptr);
-        for (const QString &warning : profiled.warnings)
-            show_warning(warning);
-        if (!profiled) {
-            show_warning(profiled.error);
-            return;
-        }
+        id = dbManager.get_user_file_id(target);
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
         return;
     }
-    if (show)
-        startFetch(std::move(build));
+    // The rows are written on the fetch's thread while the editor's document
+    // is laid out from them, so that the first screen can be shown and
+    // scrolled meanwhile.
+    auto build = std::make_shared<DocumentBuild>();
+    const auto write = [this, id, text, build] {
+        Outcome profiled;
+        try {
+            profiled = dbManager.add_file_to_db_profile_table(id, text, &build->stream);
+        } catch (const SqliteError &e) {
+            profiled = Outcome(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
+        }
+        // Shown on the GUI thread, the warnings before the reason it failed.
+        QStringList messages = profiled.warnings;
+        if (!profiled.error.isEmpty())
+            messages << profiled.error;
+        if (!messages.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, messages] {
+                    for (const QString &message : messages)
+                        show_warning(message);
+                },
+                Qt::QueuedConnection);
+        }
+        // However the writing ended, no more rows come; a first screen is
+        // announced before the end of the fetch.
+        build->finish();
+        return profiled.succeeded();
+    };
+    m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
 
 void FileProfiler::get_profile()
@@ -310,13 +353,78 @@ void FileProfiler::startFetch(std::shared_ptr<DocumentBuild> build)
     m_fetch.start(file_path.value_or(QString()), std::move(build));
 }
 
+void FileProfiler::show_first_screen()
+{
+    std::unique_ptr<QTextDocument> document(m_fetch.takeFirstScreen());
+    // Made against lists since replaced: the editor stays as it is.
+    if (!document || m_fetch.isOutdated() || m_beforeFirstScreen)
+        return;
+    QTextEdit *edit = textEditor->textEdit;
+    // Where the cursor or the view already lies beyond it (the shown text
+    // coloured again), the first screen would only make the view jump.
+    const int firstScreenEnd = document->characterCount() - 1;
+    if (edit->textCursor().position() > firstScreenEnd
+        || edit->cursorForPosition(QPoint(0, 0)).position() > firstScreenEnd)
+        return;
+    QTextDocument *previous = edit->document();
+    m_positionBefore = edit->textCursor().position();
+    m_readOnlyBefore = edit->isReadOnly();
+    // Ours, so that the editor does not delete it when it is replaced.
+    previous->setParent(edit);
+    m_beforeFirstScreen = previous;
+    document->setParent(edit);
+    document->setDefaultFont(previous->defaultFont());
+    edit->setDocument(document.release());
+    textEditor->set_text_edit_font_size(textEditor->point_size);
+    // Nothing typed into a part of the text could be kept.
+    edit->setReadOnly(true);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(qMin(m_positionBefore, edit->document()->characterCount() - 1));
+    edit->setTextCursor(cursor);
+    emit signalFirstScreen();
+}
+
+void FileProfiler::drop_first_screen()
+{
+    QTextDocument *before = std::exchange(m_beforeFirstScreen, nullptr);
+    if (!before)
+        return;
+    QTextEdit *edit = textEditor->textEdit;
+    QTextDocument *firstScreen = edit->document();
+    edit->setDocument(before);
+    firstScreen->deleteLater();
+    edit->setReadOnly(m_readOnlyBefore);
+    textEditor->set_text_edit_font_size(textEditor->point_size);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(qMin(m_positionBefore, before->characterCount() - 1));
+    edit->setTextCursor(cursor);
+}
+
 void FileProfiler::show_profile(const Rows &rendering)
 {
     // The old lists' figures would not match the panel's new rows.
     if (!m_fetch.isOutdated())
         emit signalUpdateCoverage(file_path.value_or(QString()));
     QTextEdit *edit = textEditor->textEdit;
-    const int position = edit->textCursor().position();
+    // After a first screen the view and the cursor stay where the user left
+    // them, unless the cursor was beyond the first screen to begin with.
+    QTextDocument *beforeFirstScreen = std::exchange(m_beforeFirstScreen, nullptr);
+    const QTextCursor shown = edit->textCursor();
+    int position = shown.position();
+    // A selection made in the first screen is kept; any other is not.
+    int anchor = position;
+    std::optional<int> scroll;
+    int viewEnd = 0;
+    if (beforeFirstScreen) {
+        edit->setReadOnly(m_readOnlyBefore);
+        if (!shown.hasSelection() && position < m_positionBefore) {
+            position = anchor = m_positionBefore;
+        } else {
+            anchor = shown.anchor();
+            scroll = edit->verticalScrollBar()->value();
+            viewEnd = edit->cursorForPosition(QPoint(0, edit->viewport()->height())).position();
+        }
+    }
     // Filled while detached from the editor, so that it is laid out once,
     // lazily, instead of after every insertion.
     QTextDocument *previous = edit->document();
@@ -334,10 +442,20 @@ void FileProfiler::show_profile(const Rows &rendering)
     edit->setDocument(document);
     if (previousIsOurs)
         previous->deleteLater();
+    if (beforeFirstScreen)
+        beforeFirstScreen->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
+    const int last = edit->document()->characterCount() - 1;
     QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(qMin(position, edit->document()->characterCount() - 1));
+    cursor.setPosition(qMin(anchor, last));
+    cursor.setPosition(qMin(position, last), QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
+    if (scroll) {
+        // Laid out as far as the view reaches, so that it can be scrolled there.
+        QAbstractTextDocumentLayout *layout = edit->document()->documentLayout();
+        layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
+        edit->verticalScrollBar()->setValue(*scroll);
+    }
     textEditor->textState->profiled();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())

@@ -71,8 +71,11 @@ public:
     // The user chose to lose the editor's changes.
     void forget_unsaved_text();
 
-    // Whether a rendering is still being fetched.
+    // Whether a text is still being written or its rendering fetched.
     bool isBusy() const;
+    // When busy, says "Wait for the previous action to finish." and returns
+    // true: for actions that change what the writing reads, the settings.
+    bool refuseWhileBusy();
     // "black" on a light desktop theme, "white" on a dark one.
     static QString neutralColor();
     // The colour the text took at the last clear_format.
@@ -100,13 +103,21 @@ signals:
     void signalSaveFile();
     void signalUpdateCoverage(const QString &path);
     void signalProgress(int value);
+    // The start of an opened text is on view, read-only, while the rest is
+    // laid out.
+    void signalFirstScreen();
 
 private:
-    bool refuseWhileBusy();
     void startFetch(std::shared_ptr<DocumentBuild> build);
     void rebuildIgnoreTables();
     // Empties the selection panel: its word belonged to a text no longer shown.
     void clearSelectionStats();
+    // Shows the start of the document being laid out, read-only, until the
+    // whole arrives.
+    void show_first_screen();
+    // The fetch ended without a rendering: the editor shows again what it
+    // showed before the first screen.
+    void drop_first_screen();
 
     SqliteConnection &con;
     DBManager dbManager;
@@ -124,6 +135,12 @@ private:
     QString m_ignoreCandidate;
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
+    // While a first screen is shown: the document shown before it, kept
+    // should the text not be profiled, whether the editor was read-only, and
+    // the cursor position it had.
+    QTextDocument *m_beforeFirstScreen = nullptr;
+    bool m_readOnlyBefore = false;
+    int m_positionBefore = 0;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;
 };

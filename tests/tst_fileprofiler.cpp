@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -144,6 +145,8 @@ private slots:
     void selectionPanelBelongsToTheShownText_data();
     void selectionPanelBelongsToTheShownText();
     void failedFetchLeavesTheProgressEmpty();
+    void firstScreenIsTheStartOfTheWholeText();
+    void failedWriterTakesBackTheFirstScreen();
     void databaseFailuresAreReported();
     void brokenLevelColoursAreReported();
     void clearFormatAndClearAll();
@@ -791,14 +794,15 @@ void TestFileProfiler::startProfilesTheEditorsText()
 
     // An invalid token definition: a warning, and the shown text stays.
     Settings::TOKEN_DEFINITION = QStringLiteral("(");
-    QString warning;
-    QTimer::singleShot(0, [&warning] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        warning = box->text();
-        box->close();
-    });
+    BoxCloser boxes;
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
     QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
-    QVERIFY2(warning.contains(QStringLiteral("\"(\"")), qPrintable(warning));
+    // The text is written on the fetch's thread: the warning comes from there.
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(QStringLiteral("\"(\"")),
+             qPrintable(boxes.texts.first()));
+    QCOMPARE(progress.last().first().toInt(), 0);
     QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("dog"));
 }
 
@@ -999,19 +1003,134 @@ void TestFileProfiler::failedFetchLeavesTheProgressEmpty()
     QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
 }
 
-// Runs the action and returns the first line of the warning box it showed.
+// Runs the action and returns the first line of the warning box it showed,
+// at once or, for work on another thread, a little later.
 static QString firstLineOfWarning(const std::function<void()> &action)
 {
     QString line;
-    QTimer::singleShot(0, [&line] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&line, &poll] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        poll.stop();
         line = box->text().section(QLatin1Char('\n'), 0, 0);
         box->close();
     });
+    poll.start(0);
     action();
+    // An empty line tells the caller that no warning came.
+    (void)QTest::qWaitFor([&line] { return !line.isEmpty(); }, 20000);
     return line;
+}
+
+// A text of many screens: several levels, off-list words, the ignore word,
+// apostrophes, a tab and non-ASCII letters on every line.
+QString longText()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Cat um, dog's zebra\tcats. Caf\u00e9 na\u00efve 'dog' cat %1\n")
+                    .arg(i);
+    return text;
+}
+
+void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString text = longText();
+    const QString path = ws.writeText(QStringLiteral("long.txt"), text);
+    FileProfiler profiler(*ws.db);
+    profiler.resize(600, 300);
+    profiler.show();
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
+    QString firstText;
+    QStringList firstColors;
+    bool readOnly = false;
+    int cursorAt = -1;
+    int scrolledTo = -1;
+    QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
+        firstText = edit->toPlainText();
+        firstColors = colorsOf(edit, 0, firstText.size());
+        readOnly = edit->isReadOnly();
+        // The coverage panel waits for the whole text.
+        QCOMPARE(coverage.count(), 1);
+        // The user reads on: the view and the cursor must stay put.
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(firstText.size() / 3);
+        edit->setTextCursor(cursor);
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
+        scrolledTo = edit->verticalScrollBar()->value();
+        cursorAt = cursor.position();
+    });
+    profiler.add_file_to_profile(0, path);
+    // Busy from the start: other actions are refused meanwhile.
+    QVERIFY(profiler.isBusy());
+    QCOMPARE(firstLineOfWarning([&] { profiler.create_file_profile(); }),
+             QStringLiteral("Wait for the previous action to finish."));
+    QVERIFY(waitForRendering(profiler));
+
+    QVERIFY(readOnly);
+    QVERIFY(!edit->isReadOnly());
+    QVERIFY(firstText.size() > 1000);
+    QVERIFY(firstText.size() < text.size() / 2);
+    QCOMPARE(edit->toPlainText(), text);
+    QCOMPARE(edit->toPlainText().left(firstText.size()), firstText);
+    QCOMPARE(colorsOf(edit, 0, firstText.size()), firstColors);
+    QVERIFY(firstColors.contains(levelColors.value(0)));
+    QCOMPARE(edit->textCursor().position(), cursorAt);
+    QVERIFY(scrolledTo > 0);
+    QCOMPARE(edit->verticalScrollBar()->value(), scrolledTo);
+    QCOMPARE(coverage.count(), 2);
+    QCOMPARE(coverage.last().first().toString(), path);
+
+    // The whole text is the document that the entries give.
+    const QString whole = edit->toHtml();
+    const QVariant id = FileHashTableManager(*ws.db).get_existing_file_id(path).value();
+    profiler.show_profile(GetFileProfile(*ws.db).render(id));
+    QCOMPARE(edit->toHtml(), whole);
+
+    // Coloured again while the reader is far beyond the first screen: the
+    // view does not jump back to the start meanwhile.
+    QSignalSpy firstScreens(&profiler, &FileProfiler::signalFirstScreen);
+    QTextCursor end = edit->textCursor();
+    end.setPosition(text.size() - 10);
+    edit->setTextCursor(end);
+    profiler.create_file_profile();
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(firstScreens.count(), 0);
+    QCOMPARE(edit->textCursor().position(), text.size() - 10);
+    QCOMPARE(edit->toPlainText(), text);
+}
+
+void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
+{
+    TestWorkspace ws;
+    prepare(ws);
+    const QString shortPath = ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"));
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler, shortPath));
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    const QString before = edit->toHtml();
+    // The storage gives up far into the long text, after its first screen.
+    ws.db->exec(QStringLiteral("CREATE TRIGGER stop AFTER INSERT ON profile "
+                               "WHEN NEW.file_offset >= 12000 "
+                               "BEGIN SELECT RAISE(ROLLBACK, 'the disk is full'); END"));
+    QSignalSpy firstScreen(&profiler, &FileProfiler::signalFirstScreen);
+    QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    BoxCloser boxes;
+    profiler.add_file_to_profile(0, ws.writeText(QStringLiteral("long.txt"), longText()));
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
+    QCOMPARE(progress.last().first().toInt(), 0);
+    QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
+    QVERIFY(boxes.texts.first().startsWith(QStringLiteral("The text could not be profiled:\n")));
+    QCOMPARE(firstScreen.count(), 1);
+    // No colour of rows the table does not hold: the editor is as it was.
+    QCOMPARE(edit->toHtml(), before);
+    QVERIFY(!edit->isReadOnly());
 }
 
 void TestFileProfiler::databaseFailuresAreReported()
@@ -1041,8 +1160,8 @@ void TestFileProfiler::databaseFailuresAreReported()
         (QStringList {"The statistics of the selection could not be read:",
                       "The level of the selection could not be read:",
                       "The level lists could not be read:", "The text could not be profiled:"}));
+    QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy(); }, 20000));
     QCOMPARE(child<QTextEdit>(profiler, "textEdit")->toPlainText(), QStringLiteral("cat dog"));
-    QVERIFY(!profiler.isBusy());
 }
 
 void TestFileProfiler::brokenLevelColoursAreReported()

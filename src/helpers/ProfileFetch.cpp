@@ -17,6 +17,7 @@ ProfileFetch::ProfileFetch(SqliteConnection &connection, QObject *parent)
 ProfileFetch::~ProfileFetch()
 {
     delete m_prebuilt;
+    delete m_firstScreen;
     if (objThread->isRunning()) {
         objThread->quit();
         objThread->wait();
@@ -45,10 +46,34 @@ QTextDocument *ProfileFetch::takeDocument()
     return std::exchange(m_prebuilt, nullptr);
 }
 
-void ProfileFetch::start(const QString &path, std::shared_ptr<DocumentBuild> build)
+QTextDocument *ProfileFetch::takeFirstScreen()
+{
+    return std::exchange(m_firstScreen, nullptr);
+}
+
+void ProfileFetch::start(const QString &path, std::shared_ptr<DocumentBuild> build,
+                         std::function<bool()> write)
 {
     emit signalProgress(-1);
     m_fetchUnfinished = false;
+    const quint64 generation = ++m_generation;
+    if (build) {
+        // Called on the layout's thread; the document already belongs to this one.
+        build->setFirstScreenReady([this, generation](QTextDocument *document) {
+            auto owned = std::make_shared<std::unique_ptr<QTextDocument>>(document);
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, owned] {
+                    if (generation != m_generation)
+                        return;
+                    delete m_firstScreen;
+                    m_firstScreen = owned->release();
+                    emit signalFirstScreen();
+                    delete takeFirstScreen();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     // The previous thread has finished (the caller's guard); its worker went with it.
     objThread->deleteLater();
     objThread = new QThread(this);
@@ -85,13 +110,24 @@ void ProfileFetch::start(const QString &path, std::shared_ptr<DocumentBuild> bui
         Qt::QueuedConnection);
     obj->moveToThread(objThread);
     GetFileProfile *worker = obj;
-    connect(objThread, &QThread::started, worker, [worker, path] { worker->start(path); });
+    connect(objThread, &QThread::started, worker, [this, worker, path, write] {
+        if (write && !write()) {
+            // Reaches this object before the end of the thread does.
+            QMetaObject::invokeMethod(
+                this, [this] { m_fetchUnfinished = true; }, Qt::QueuedConnection);
+            emit worker->signalFinished();
+            return;
+        }
+        worker->start(path);
+    });
     connect(objThread, &QThread::finished, this, &ProfileFetch::thread_finished);
     objThread->start();
 }
 
 void ProfileFetch::thread_finished()
 {
+    // A first screen still on its way belongs to a fetch that has ended.
+    ++m_generation;
     // Full only for a fetch whose text is on screen with its figures.
     const bool outdated = std::exchange(m_fetchOutdated, false);
     const bool unfinished = std::exchange(m_fetchUnfinished, false);

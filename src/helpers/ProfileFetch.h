@@ -5,6 +5,7 @@
 #include "SqliteConnection.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,8 +32,12 @@ public:
     // Fetches the rendering of the text registered under the path. `build`,
     // when given, is the editor's next document, laid out while the text's
     // rows were written; when it holds every row no entries are read. The
-    // caller makes sure that no fetch is running.
-    void start(const QString &path, std::shared_ptr<DocumentBuild> build);
+    // caller makes sure that no fetch is running. `write`, when given, runs
+    // first on the fetch's thread and writes the text's rows (feeding
+    // `build`), so that the GUI thread stays free meanwhile; when it returns
+    // false the text was not profiled and the fetch ends without a rendering.
+    void start(const QString &path, std::shared_ptr<DocumentBuild> build,
+               std::function<bool()> write = {});
 
     // The level lists changed while a fetch runs: its rendering was made
     // against the old ones. Nothing happens when no fetch runs.
@@ -51,6 +56,9 @@ public:
     // The document laid out for the rendering that arrived, or nullptr;
     // the caller owns it.
     QTextDocument *takeDocument();
+    // While signalFirstScreen is handled: the start of the document being
+    // laid out, or nullptr; the caller owns it.
+    QTextDocument *takeFirstScreen();
 
 signals:
     // -1 when a fetch starts; once its thread has finished, 100, or 0 when
@@ -59,6 +67,9 @@ signals:
     // The rendering's entries (none when the document holds the text).
     void signalRendering(const Rows &rendering);
     void signalWarning(const QString &text);
+    // The first screen of the document being laid out is ready
+    // (takeFirstScreen); the whole of it comes with signalRendering.
+    void signalFirstScreen();
 
 private:
     void thread_finished();
@@ -72,5 +83,8 @@ private:
     // The fetch failed, or ends work that was stopped.
     bool m_fetchUnfinished = false;
     QTextDocument *m_prebuilt = nullptr;
+    QTextDocument *m_firstScreen = nullptr;
+    // Counts the fetches, so that a first screen of an earlier one is dropped.
+    quint64 m_generation = 0;
     std::optional<CoverageStats> m_counted;
 };

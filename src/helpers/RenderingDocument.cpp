@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RenderingDocument.h"
 
+#include "ProfileRowFeeds.h"
+
 #include <QCoreApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -171,7 +173,32 @@ const QString colorClose = QStringLiteral("</span>");
 // written; nullptr when they did not all come, when the build was cancelled,
 // or when a level's tags are not the colour spans the writer knows (the
 // entries are used then).
-QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &cancelled)
+// The start of the document, from the first part of the rows, up to the end
+// of its last token: the blanks after it could take the next token's colour.
+// Its text and colours are those of the same range of the whole document.
+std::unique_ptr<QTextDocument> firstScreen(const RenderingPart &part, const QStringList &colors)
+{
+    auto document = std::make_unique<QTextDocument>();
+    RunWriter writer(document.get());
+    BlankJoiner joiner(writer);
+    QVector<const QTextCharFormat *> formats;
+    for (const QString &color : colors)
+        formats << writer.formatFor(color);
+    const QChar *text = part.text.constData();
+    for (int i = 0; i < part.pieces.size(); ++i) {
+        const RenderingPart::Piece &p = part.pieces.at(i);
+        if (p.tokenLength > 0)
+            joiner.token(formats.at(p.tag), QStringView(text + p.start, p.tokenLength));
+        if (p.wsLength > 0 && i + 1 < part.pieces.size())
+            joiner.separator(QStringView(text + p.start + p.tokenLength, p.wsLength));
+    }
+    joiner.finish();
+    document->moveToThread(QCoreApplication::instance()->thread());
+    return document;
+}
+
+QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &cancelled,
+                             const std::function<void(QTextDocument *)> &firstScreenReady)
 {
     std::shared_ptr<const RenderingPart> part;
     if (!stream.parts.next(part))
@@ -195,6 +222,10 @@ QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &c
     QVector<const QTextCharFormat *> formats;
     for (const QString &color : qAsConst(colors))
         formats << writer.formatFor(color);
+    // A text longer than its first part is shown from there while the rest
+    // is laid out.
+    if (firstScreenReady && part->pieces.size() >= RenderingFeed::partSize)
+        firstScreenReady(firstScreen(*part, colors).release());
     do {
         if (cancelled)
             return nullptr;
@@ -248,7 +279,8 @@ void fillDocument(QTextDocument *document, const Rows &rendering)
 }
 
 DocumentBuild::DocumentBuild()
-    : m_thread(QThread::create([this] { m_document = buildDocument(stream, m_cancelled); }))
+    : m_thread(QThread::create(
+        [this] { m_document = buildDocument(stream, m_cancelled, m_firstScreenReady); }))
 {
     m_thread->start();
 }

@@ -5,6 +5,7 @@
 #include "SqliteConnection.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -29,6 +30,15 @@ public:
     DocumentBuild(const DocumentBuild &) = delete;
     DocumentBuild &operator=(const DocumentBuild &) = delete;
 
+    // Called on the layout's thread with the start of the document, as far
+    // as the first part of the rows reaches (enough for any editor height),
+    // when more rows follow; the document lives on the GUI thread and the
+    // callee owns it. Set before the first rows are handed over.
+    void setFirstScreenReady(std::function<void(QTextDocument *)> ready)
+    {
+        m_firstScreenReady = std::move(ready);
+    }
+
     // Waits until the layout is done; no more rows will come.
     void finish();
     // Waits for the layout; whether it holds the whole text.
@@ -42,6 +52,7 @@ public:
 
 private:
     std::atomic<bool> m_cancelled {false};
+    std::function<void(QTextDocument *)> m_firstScreenReady;
     QTextDocument *m_document = nullptr;
     std::unique_ptr<QThread> m_thread; // last: starts once the rest is ready
 };

@@ -26,6 +26,9 @@ public:
 
     bool isOpen() const { return m_stream != nullptr; }
 
+    // Small parts, so that the viewer starts at once.
+    static constexpr int partSize = 4096;
+
     // The rendering shows the rows whose level has tags.
     void rowWritten(const TextRow &row)
     {
@@ -45,9 +48,6 @@ public:
     void complete(CoverageStats coverage);
 
 private:
-    // Small parts, so that the viewer starts at once.
-    static constexpr int partSize = 4096;
-
     void pushPart();
     void startPart();
 
