@@ -476,7 +476,10 @@ void FileProfiler::show_text_file_stats(const Rows &rows, qint64 token_total)
 void FileProfiler::update_file_stats()
 {
     QTextEdit *edit = textEditor->textEdit;
-    if (edit->document()->isEmpty())
+    // While the first screen shows, the text's rows are still being written
+    // and the figures would wait for them, the window with them; the whole
+    // text keeps the selection and reads its figures when it comes.
+    if (edit->document()->isEmpty() || m_beforeFirstScreen)
         return;
     const QString selected = edit->textCursor().selectedText();
     int start = 0;

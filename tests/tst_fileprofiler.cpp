@@ -1051,17 +1051,25 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
     bool readOnly = false;
     int cursorAt = -1;
     int scrolledTo = -1;
+    QString selected;
+    QString selectedShown;
     QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
         firstText = edit->toPlainText();
         firstColors = colorsOf(edit, 0, firstText.size());
         readOnly = edit->isReadOnly();
         // The coverage panel waits for the whole text.
         QCOMPARE(coverage.count(), 1);
-        // The user reads on: the view and the cursor must stay put.
+        // The user reads on: the view and the cursor must stay put. A word
+        // selected meanwhile gets its figures once the text is written; the
+        // window does not wait for them.
         edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
         QTextCursor cursor = edit->textCursor();
         cursor.setPosition(firstText.size() / 3);
+        cursor.movePosition(QTextCursor::StartOfWord);
+        cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        selected = cursor.selectedText().toLower();
         edit->setTextCursor(cursor);
+        selectedShown = child<QLabel>(profiler, "labelTextSelection")->text();
         edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum() / 2);
         scrolledTo = edit->verticalScrollBar()->value();
         cursorAt = cursor.position();
@@ -1082,6 +1090,9 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
     QCOMPARE(colorsOf(edit, 0, firstText.size()), firstColors);
     QVERIFY(firstColors.contains(levelColors.value(0)));
     QCOMPARE(edit->textCursor().position(), cursorAt);
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(selectedShown, QString());
+    QCOMPARE(child<QLabel>(profiler, "labelTextSelection")->text(), selected);
     QVERIFY(scrolledTo > 0);
     QCOMPARE(edit->verticalScrollBar()->value(), scrolledTo);
     QCOMPARE(coverage.count(), 2);
