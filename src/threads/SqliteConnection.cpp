@@ -168,7 +168,7 @@ void SqliteConnection::throwLastError() const
 
 void SqliteConnection::exec(const QString &sql)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ConnectionLock lock(*this);
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -206,9 +206,23 @@ bool SqliteConnection::tableExists(const QString &name)
         .isValid();
 }
 
+ConnectionLock::ConnectionLock(SqliteConnection &db)
+    : m_lock(db.mutex())
+    , m_sqliteMutex(sqlite3_db_mutex(db.handle()))
+{
+    // Ours first, always: another thread never holds SQLite's mutex while it
+    // waits for ours.
+    sqlite3_mutex_enter(m_sqliteMutex);
+}
+
+ConnectionLock::~ConnectionLock()
+{
+    sqlite3_mutex_leave(m_sqliteMutex);
+}
+
 Statement::Statement(SqliteConnection &db, const QString &sql)
     : m_db(db)
-    , m_lock(db.mutex())
+    , m_lock(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr)
@@ -399,7 +413,7 @@ Row row_factory(const Statement &statement, const std::shared_ptr<const QStringL
 
 Transaction::Transaction(SqliteConnection &db)
     : m_db(db)
-    , m_lock(db.mutex())
+    , m_lock(db)
     , m_nested(sqlite3_get_autocommit(db.handle()) == 0)
 {
     if (!m_nested)

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 // One row of a query: the columns in the query's order, looked up by name.
 class Row
@@ -93,6 +94,25 @@ private:
 
 class SqliteConnection;
 
+// The connection to oneself, for a statement or a transaction: our lock, which
+// keeps the GUI thread's statements and the rendering worker's apart, and
+// SQLite's own mutex of the serialized connection. SQLite takes that mutex
+// again in every call (bind, step, column); held here, each of those takes it
+// as its owner, without an atomic operation, which over a whole book's rows
+// is a large part of the time.
+class ConnectionLock
+{
+public:
+    explicit ConnectionLock(SqliteConnection &db);
+    ~ConnectionLock();
+    ConnectionLock(const ConnectionLock &) = delete;
+    ConnectionLock &operator=(const ConnectionLock &) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3_mutex *m_sqliteMutex;
+};
+
 // A prepared statement; holds the connection's lock from prepare to destruction
 // so that statements of the GUI thread and of the rendering worker never interleave.
 class Statement
@@ -136,7 +156,7 @@ public:
 
 private:
     SqliteConnection &m_db;
-    std::unique_lock<std::recursive_mutex> m_lock;
+    ConnectionLock m_lock;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
@@ -298,7 +318,7 @@ public:
 
 private:
     SqliteConnection &m_db;
-    std::unique_lock<std::recursive_mutex> m_lock;
+    ConnectionLock m_lock;
     bool m_nested = false;
     bool m_done = false;
     qint64 m_profileChangesAtStart = 0;
