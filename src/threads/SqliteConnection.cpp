@@ -64,7 +64,26 @@ SqliteConnection::SqliteConnection(const QString &path)
 
 SqliteConnection::~SqliteConnection()
 {
+    for (sqlite3_stmt *statement : qAsConst(m_kept))
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *SqliteConnection::takeKept(const QByteArray &sql)
+{
+    return m_kept.take(sql);
+}
+
+void SqliteConnection::keep(const QByteArray &sql, sqlite3_stmt *statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    // Two in use at once: the second goes.
+    sqlite3_stmt *&slot = m_kept[sql];
+    if (slot)
+        sqlite3_finalize(statement);
+    else
+        slot = statement;
 }
 
 void SqliteConnection::onUpdate(void *self, int operation, const char *, const char *table, qint64)
@@ -133,6 +152,18 @@ void SqliteConnection::profileRowsGone(const QVariant &fileId)
     m_profileRanges.remove(idKey(fileId));
 }
 
+qint64 SqliteConnection::profileInserts() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_profileInserts;
+}
+
+void SqliteConnection::profileInsertsTakenBack(qint64 rows)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_profileInserts -= rows;
+}
+
 void SqliteConnection::bindTextRows(Statement &statement, int index, const QVariant &fileId) const
 {
     // A text without a known range is looked for in the whole table.
@@ -146,8 +177,9 @@ quint64 SqliteConnection::levelListsVersion()
 {
     // Dropping or creating a table changes the schema version; row changes
     // are counted by the update hook, which dropping a table does not call.
-    const quint64 schema = scalar(QStringLiteral("PRAGMA schema_version")).toULongLong();
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Statement version(*this, QStringLiteral("PRAGMA schema_version"), Statement::Preparation::Kept);
+    version.step();
+    const quint64 schema = version.columnInt64(0);
     return (schema << 40) ^ m_levelListWrites;
 }
 
@@ -201,9 +233,11 @@ QVariant SqliteConnection::scalar(const QString &sql, const QVariantList &params
 
 bool SqliteConnection::tableExists(const QString &name)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                  {name})
-        .isValid();
+    Statement st(*this,
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                 Statement::Preparation::Kept);
+    st.bindText(1, name);
+    return st.step();
 }
 
 ConnectionLock::ConnectionLock(SqliteConnection &db)
@@ -220,12 +254,20 @@ ConnectionLock::~ConnectionLock()
     sqlite3_mutex_leave(m_sqliteMutex);
 }
 
-Statement::Statement(SqliteConnection &db, const QString &sql)
+Statement::Statement(SqliteConnection &db, const QString &sql, Preparation preparation)
     : m_db(db)
     , m_lock(db)
 {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr)
+    if (preparation == Preparation::Kept) {
+        m_keptSql = utf8;
+        m_stmt = db.takeKept(utf8);
+        if (m_stmt)
+            return;
+    }
+    // A kept statement lives long: SQLite is told so.
+    const unsigned int flags = preparation == Preparation::Kept ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(db.handle(), utf8.constData(), utf8.size(), flags, &m_stmt, nullptr)
         != SQLITE_OK) {
         const QString message = db.lastError();
         const int code = db.lastErrorCode();
@@ -237,7 +279,10 @@ Statement::Statement(SqliteConnection &db, const QString &sql)
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_keptSql.isNull() && m_stmt)
+        m_db.keep(m_keptSql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
 }
 
 void Statement::bindText(int index, const QString &text)

@@ -118,7 +118,15 @@ private:
 class Statement
 {
 public:
-    Statement(SqliteConnection &db, const QString &sql);
+    // A statement run again and again (once a text, or once a transaction)
+    // is kept prepared on the connection between its uses, since preparing
+    // costs as much as running it on a short text. Only for SQL on tables
+    // that are never missing: a kept statement finds a table gone at its
+    // first step instead of at its preparation.
+    enum class Preparation { Once, Kept };
+
+    Statement(SqliteConnection &db, const QString &sql,
+              Preparation preparation = Preparation::Once);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -158,6 +166,8 @@ private:
     SqliteConnection &m_db;
     ConnectionLock m_lock;
     sqlite3_stmt *m_stmt = nullptr;
+    // The SQL it is kept under, for a kept statement.
+    QByteArray m_keptSql;
 };
 
 // Builds a row record from the statement's current row.
@@ -262,6 +272,11 @@ public:
     void profileRowsWritten(const QVariant &fileId, RowRange range, qint64 rows);
     // A text's rows are about to be deleted or replaced.
     void profileRowsGone(const QVariant &fileId);
+    // The rows inserted into `profile` so far, as counted for the ranges.
+    qint64 profileInserts() const;
+    // A statement that failed took back `rows` rows it had inserted, and
+    // only those: the transaction goes on.
+    void profileInsertsTakenBack(qint64 rows);
     // Binds, from `index` on, the values of textRowsCondition() for a text.
     void bindTextRows(Statement &statement, int index, const QVariant &fileId) const;
     // The condition that picks one text's rows: its range, then its id.
@@ -276,7 +291,13 @@ public:
     [[noreturn]] void throwLastError() const;
 
 private:
+    friend class Statement;
     friend class Transaction;
+    // A statement prepared earlier for the SQL and free now, or null.
+    sqlite3_stmt *takeKept(const QByteArray &sql);
+    // Keeps a statement, reset and without values, for the next use of its SQL.
+    void keep(const QByteArray &sql, sqlite3_stmt *statement);
+
     static void onUpdate(void *self, int operation, const char *database, const char *table,
                          qint64 rowid);
     static void onRollback(void *self);
@@ -298,6 +319,7 @@ private:
     QHash<QByteArray, RowRange> m_profileRanges;
     QHash<QByteArray, std::pair<quint64, std::shared_ptr<const void>>> m_cache;
     QHash<QByteArray, std::shared_ptr<const void>> m_lent;
+    QHash<QByteArray, sqlite3_stmt *> m_kept;
 };
 
 // One write transaction: committed by commit(), rolled back whole if the
