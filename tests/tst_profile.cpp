@@ -107,6 +107,8 @@ private slots:
     void streamOfARefusedProfileIsIncomplete();
     void fullDatabaseKeepsTheOldRows();
     void refusedRowsAreReported();
+    void refusedRowsAmongManyAreSkippedAlone_data();
+    void refusedRowsAmongManyAreSkippedAlone();
     void lookupsOnBrokenTablesThrow_data();
     void lookupsOnBrokenTablesThrow();
     void rowSourceYieldsEveryRow_data();
@@ -741,6 +743,106 @@ void TestProfile::refusedRowsAreReported()
              QStringLiteral("0,1,3"));
 }
 
+void TestProfile::refusedRowsAmongManyAreSkippedAlone_data()
+{
+    // The offsets refused, among the 202 rows of a text of 201 tokens: the
+    // writer stores them many to a statement, and the last few one by one.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::newRow("none") << QList<int> {};
+    QTest::newRow("the leading row") << QList<int> {0};
+    QTest::newRow("early") << QList<int> {5};
+    QTest::newRow("last of a statement, first of the next") << QList<int> {63, 64};
+    QTest::newRow("two in one statement") << QList<int> {70, 100};
+    QTest::newRow("in a small statement") << QList<int> {195};
+    QTest::newRow("the last row") << QList<int> {201};
+    QList<int> all;
+    for (int offset = 0; offset <= 201; ++offset)
+        all << offset;
+    QTest::newRow("every row") << all;
+}
+
+// Whatever statement a row is stored with, a refused row is skipped alone:
+// the others are kept, take the rowids they would have taken one by one, and
+// are found again by the range the connection notes; the viewer is handed
+// exactly the rows kept.
+void TestProfile::refusedRowsAmongManyAreSkippedAlone()
+{
+    QFETCH(QList<int>, refused);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QVariant other = profileText(ws, ws.path("other.txt"), QStringLiteral("dog"));
+    const qint64 rowidBefore
+        = ws.db->scalar(QStringLiteral("SELECT MAX(rowid) FROM profile")).toLongLong();
+    QStringList offsets;
+    for (const int offset : refused)
+        offsets << QString::number(offset);
+    ws.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON profile "
+                               "WHEN NEW.file_offset IN (%1) "
+                               "BEGIN SELECT RAISE(ABORT, 'refused here'); END")
+                    .arg(offsets.join(',')));
+    // Where each row's token starts: the leading row's, empty, at 0.
+    QList<int> starts {0};
+    QString text = QStringLiteral("<");
+    for (int i = 1; i <= 201; ++i) {
+        starts << text.size();
+        text += (i % 3 == 0 ? QStringLiteral("cat ") : QStringLiteral("Zebra, "));
+    }
+    const QString path = ws.path("t.txt");
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
+    CreateProfileTable profile(*ws.db);
+    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
+    RenderingStream stream;
+    QVERIFY(profile.add_file_to_db_profile_table(id, text, &stream));
+
+    QList<int> kept;
+    QList<int> keptStarts;
+    for (int offset = 0; offset <= 201; ++offset) {
+        if (!refused.contains(offset)) {
+            kept << offset;
+            keptStarts << starts.at(offset);
+        }
+    }
+    const Rows rows = ws.db->query(
+        QStringLiteral("SELECT rowid, file_offset FROM profile WHERE file_id = ? ORDER BY rowid"),
+        {id});
+    QCOMPARE(rows.size(), kept.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).at(0).toLongLong(), rowidBefore + 1 + i);
+        QCOMPARE(rows.at(i).at(1).toInt(), kept.at(i));
+    }
+    if (refused.isEmpty()) {
+        QCOMPARE(warnings.count(), 0);
+        QVERIFY(stream.complete);
+    } else {
+        QCOMPARE(warnings.count(), 1);
+        const QString warning = warnings.first().first().toString();
+        QVERIFY2(warning.startsWith(QStringLiteral("%1 of the 202 rows").arg(refused.size()))
+                     && warning.endsWith(QStringLiteral("\nrefused here")),
+                 qPrintable(warning));
+        QVERIFY(!stream.complete);
+    }
+
+    // The connection still knows where each text's rows lie.
+    const auto range = ws.db->profileRows(id);
+    QVERIFY(range.has_value());
+    if (!kept.isEmpty()) {
+        QCOMPARE(range->first, rowidBefore + 1);
+        QCOMPARE(range->last, rowidBefore + kept.size());
+    }
+    QVERIFY(ws.db->profileRows(other).has_value());
+
+    // The viewer was handed the rows kept, in order, as the table renders them.
+    QList<int> streamed;
+    std::shared_ptr<const RenderingPart> part;
+    while (stream.parts.next(part)) {
+        for (const RenderingPart::Piece &p : part->pieces)
+            streamed << p.start;
+    }
+    QCOMPARE(streamed, keptStarts);
+    QCOMPARE(GetFileProfile(*ws.db).render(id).size(), kept.size());
+}
+
 void TestProfile::lookupsOnBrokenTablesThrow_data()
 {
     QTest::addColumn<QString>("table");
@@ -874,8 +976,10 @@ void TestProfile::bothBindingsStoreTheSameBytes()
     const auto stored = [&](qint64 id, const QString &content) {
         Transaction tx(*ws.db);
         ProfileRowWriter writer(*ws.db, tx, id, content);
+        const auto stored = [](const TextRow &) {};
         for (const TextRow &row : rows)
-            writer.write(row);
+            writer.write(row, stored);
+        writer.finish(stored);
         tx.commit();
         QStringList out;
         for (const Row &r : ws.db->query(

@@ -79,14 +79,14 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
     deleteTextRows(file_id);
     ProfileRowWriter writer(m_db, tx, file_id, file_contents);
     ProfileRowSource rows(tokenizer, file_contents, *lookup, offList);
+    const auto stored = [&rendering, &coverage](const TextRow &row) {
+        rendering.rowWritten(row);
+        coverage.rowWritten(row);
+    };
     TextRow row;
-    while (rows.next(row)) {
-        if (writer.write(row)) {
-            rendering.rowWritten(row);
-            coverage.rowWritten(row);
-        }
-    }
-    writer.recordRange();
+    while (rows.next(row))
+        writer.write(row, stored);
+    writer.finish(stored);
     tx.commit();
     if (writer.skipped() == 0)
         rendering.complete(coverage.result());
