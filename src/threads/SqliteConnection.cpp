@@ -422,6 +422,23 @@ int Statement::columnBytes(int i) const
     return sqlite3_column_bytes(m_stmt, i);
 }
 
+// A column's value is read here with the sqlite3_value calls, which take no
+// mutex: SQLite leaves that to the caller, and the statement holds it.
+Statement::Utf8Text Statement::columnUtf8Text(int i) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_stmt, i);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return {data, sqlite3_value_bytes(value)};
+}
+
+std::optional<qint64> Statement::columnOptionalInt64(int i) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_stmt, i);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_int64(value);
+}
+
 qint64 Statement::columnInt64(int i) const
 {
     return sqlite3_column_int64(m_stmt, i);

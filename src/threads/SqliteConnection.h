@@ -155,6 +155,16 @@ public:
     // Borrowed UTF-8 text, valid until the next step; pair with columnBytes.
     const char *columnUtf8(int i) const;
     int columnBytes(int i) const;
+    // The same two in one call (each column call takes SQLite's mutex
+    // anew): borrowed UTF-8 text and its size, a null pointer for NULL.
+    struct Utf8Text
+    {
+        const char *data;
+        int bytes;
+    };
+    Utf8Text columnUtf8Text(int i) const;
+    // An integer column, or none for NULL, in one call.
+    std::optional<qint64> columnOptionalInt64(int i) const;
     bool columnIsNull(int i) const;
     // SQLite's storage class of the value: SQLITE_INTEGER, SQLITE_TEXT ...
     int columnType(int i) const;
