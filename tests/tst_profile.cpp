@@ -747,18 +747,25 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone_data()
 {
     // The offsets refused, among the 202 rows of a text of 201 tokens: the
     // writer stores them many to a statement, and the last few one by one.
+    // A trigger's ABORT takes back the whole statement it ends; a table's
+    // CHECK, under the writer's OR FAIL, keeps the rows before.
     QTest::addColumn<QList<int>>("refused");
-    QTest::newRow("none") << QList<int> {};
-    QTest::newRow("the leading row") << QList<int> {0};
-    QTest::newRow("early") << QList<int> {5};
-    QTest::newRow("last of a statement, first of the next") << QList<int> {63, 64};
-    QTest::newRow("two in one statement") << QList<int> {70, 100};
-    QTest::newRow("in a small statement") << QList<int> {195};
-    QTest::newRow("the last row") << QList<int> {201};
+    QTest::addColumn<bool>("byTrigger");
     QList<int> all;
     for (int offset = 0; offset <= 201; ++offset)
         all << offset;
-    QTest::newRow("every row") << all;
+    for (const bool byTrigger : {true, false}) {
+        const char *by = byTrigger ? "trigger" : "check";
+        QTest::addRow("%s: none", by) << QList<int> {} << byTrigger;
+        QTest::addRow("%s: the leading row", by) << QList<int> {0} << byTrigger;
+        QTest::addRow("%s: early", by) << QList<int> {5} << byTrigger;
+        QTest::addRow("%s: last of a statement, first of the next", by)
+            << QList<int> {63, 64} << byTrigger;
+        QTest::addRow("%s: two in one statement", by) << QList<int> {70, 100} << byTrigger;
+        QTest::addRow("%s: in a small statement", by) << QList<int> {195} << byTrigger;
+        QTest::addRow("%s: the last row", by) << QList<int> {201} << byTrigger;
+        QTest::addRow("%s: every row", by) << all << byTrigger;
+    }
 }
 
 // Whatever statement a row is stored with, a refused row is skipped alone:
@@ -768,18 +775,33 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone_data()
 void TestProfile::refusedRowsAmongManyAreSkippedAlone()
 {
     QFETCH(QList<int>, refused);
+    QFETCH(bool, byTrigger);
     TestWorkspace ws;
     buildTables(ws, {"cat\n"});
-    const QVariant other = profileText(ws, ws.path("other.txt"), QStringLiteral("dog"));
-    const qint64 rowidBefore
-        = ws.db->scalar(QStringLiteral("SELECT MAX(rowid) FROM profile")).toLongLong();
+    const QString path = ws.path("t.txt");
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
     QStringList offsets;
     for (const int offset : refused)
         offsets << QString::number(offset);
-    ws.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON profile "
-                               "WHEN NEW.file_offset IN (%1) "
-                               "BEGIN SELECT RAISE(ABORT, 'refused here'); END")
-                    .arg(offsets.join(',')));
+    const QString refusal = QStringLiteral("NEW.file_id = %1 AND NEW.file_offset IN (%2)")
+                                .arg(id.toString(), offsets.join(','));
+    if (byTrigger) {
+        ws.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON profile WHEN %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused here'); END")
+                        .arg(refusal));
+    } else {
+        const QString table
+            = ws.db->scalar("SELECT sql FROM sqlite_master WHERE name = 'profile'").toString();
+        ws.db->exec(QStringLiteral("DROP TABLE profile"));
+        ws.db->exec(table.left(table.lastIndexOf(')'))
+                    + QStringLiteral(", CONSTRAINT refused CHECK (NOT (%1)))")
+                          .arg(QString(refusal).remove(QStringLiteral("NEW."))));
+        ws.db->profileTableMade();
+    }
+    const QVariant other = profileText(ws, ws.path("other.txt"), QStringLiteral("dog"));
+    const qint64 rowidBefore
+        = ws.db->scalar(QStringLiteral("SELECT MAX(rowid) FROM profile")).toLongLong();
     // Where each row's token starts: the leading row's, empty, at 0.
     QList<int> starts {0};
     QString text = QStringLiteral("<");
@@ -787,9 +809,6 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone()
         starts << text.size();
         text += (i % 3 == 0 ? QStringLiteral("cat ") : QStringLiteral("Zebra, "));
     }
-    const QString path = ws.path("t.txt");
-    DBManager manager(*ws.db);
-    const QVariant id = manager.get_user_file_id(path);
     CreateProfileTable profile(*ws.db);
     QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
     RenderingStream stream;
@@ -818,7 +837,8 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone()
         QCOMPARE(warnings.count(), 1);
         const QString warning = warnings.first().first().toString();
         QVERIFY2(warning.startsWith(QStringLiteral("%1 of the 202 rows").arg(refused.size()))
-                     && warning.endsWith(QStringLiteral("\nrefused here")),
+                     && warning.endsWith(byTrigger ? QStringLiteral("\nrefused here")
+                                                   : QStringLiteral(": refused")),
                  qPrintable(warning));
         QVERIFY(!stream.complete);
     }

@@ -77,11 +77,12 @@ void ProfileRowWriter::Utf8Window::cover(int start, int end)
 namespace {
 
 // The INSERT of `rows` rows: row k binds ?(7k+1) ... ?(7k+7), and all share
-// the file id, the last parameter.
+// the file id, the last parameter. Several rows fail alone (see ProfileRowWriter).
 QString insertSql(int rows)
 {
-    QString sql = QStringLiteral("INSERT INTO profile (token, token_lc, pos, headword, file_id, "
-                                 "file_offset, level, token_ws) VALUES ");
+    QString sql = QStringLiteral("INSERT %1INTO profile (token, token_lc, pos, headword, file_id, "
+                                 "file_offset, level, token_ws) VALUES ")
+                      .arg(rows > 1 ? QStringLiteral("OR FAIL ") : QString());
     const QString fileId = QString::number(7 * rows + 1);
     for (int k = 0; k < rows; ++k) {
         const int b = 7 * k;
@@ -194,16 +195,17 @@ void ProfileRowWriter::storeHeld()
     for (int kind = 0; kind < groupKinds; ++kind) {
         const int size = groupSizes[kind];
         for (; held - first >= size; first += size) {
-            if (size == 1 || !storeGroup(*m_inserts[kind], first, size)) {
-                for (int i = first; i < first + size; ++i)
-                    storeOne(i);
-            }
+            const int stored = size == 1 ? 0 : storeGroup(*m_inserts[kind], first, size);
+            for (int i = first + stored; i < first + size; ++i)
+                storeOne(i);
         }
     }
 }
 
-bool ProfileRowWriter::storeGroup(Statement &insert, int first, int count)
+int ProfileRowWriter::storeGroup(Statement &insert, int first, int count)
 {
+    if (!m_tableLast)
+        m_tableLast = tableLastRowid();
     const qint64 insertsBefore = m_db.profileInserts();
     try {
         for (int k = 0; k < count; ++k)
@@ -218,13 +220,18 @@ bool ProfileRowWriter::storeGroup(Statement &insert, int first, int count)
             InternalError::print(e.text());
             throw;
         }
-        // SQLite took back the rows the statement had stored.
-        m_db.profileInsertsTakenBack(m_db.profileInserts() - insertsBefore);
-        return false;
+        // The rows before the refused one stay, unless a trigger's ABORT took
+        // the statement back; the table's last rowid tells which.
+        const qint64 last = tableLastRowid();
+        const int stored = int(last - *m_tableLast);
+        m_db.profileInsertsTakenBack(m_db.profileInserts() - insertsBefore - stored);
+        if (stored > 0)
+            noteStored(first, stored, last);
+        return stored;
     }
     insert.rewind();
-    noteStored(first, count);
-    return true;
+    noteStored(first, count, sqlite3_last_insert_rowid(m_db.handle()));
+    return count;
 }
 
 void ProfileRowWriter::storeOne(int index)
@@ -233,7 +240,7 @@ void ProfileRowWriter::storeOne(int index)
     try {
         bindRow(insert, 0, m_held.at(index));
         insert.step();
-        noteStored(index, 1);
+        noteStored(index, 1, sqlite3_last_insert_rowid(m_db.handle()));
     } catch (const SqliteError &e) {
         if (m_skipped++ == 0)
             m_firstError = e.text();
@@ -242,6 +249,14 @@ void ProfileRowWriter::storeOne(int index)
             throw;
     }
     insert.rewind();
+}
+
+qint64 ProfileRowWriter::tableLastRowid()
+{
+    Statement last(m_db, QStringLiteral("SELECT MAX(rowid) FROM profile"),
+                   Statement::Preparation::Kept);
+    last.step();
+    return last.columnInt64(0);
 }
 
 void ProfileRowWriter::bindRow(Statement &insert, int base, const HeldRow &held)
@@ -273,13 +288,13 @@ void ProfileRowWriter::bindText(Statement &insert, int index, const Text &text)
     }
 }
 
-void ProfileRowWriter::noteStored(int first, int count)
+void ProfileRowWriter::noteStored(int first, int count, qint64 lastRowid)
 {
     // The rows of one statement take the rowids after the table's last, in order.
-    const qint64 last = sqlite3_last_insert_rowid(m_db.handle());
     if (m_written == 0)
-        m_range.first = last - count + 1;
-    m_range.last = last;
+        m_range.first = lastRowid - count + 1;
+    m_range.last = lastRowid;
+    m_tableLast = lastRowid;
     m_written += count;
     for (int i = first; i < first + count; ++i)
         m_heldStored.setBit(i);

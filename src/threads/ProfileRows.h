@@ -110,9 +110,12 @@ private:
 // fraction of 64 single ones (the statement's start and end, the search for
 // the table's last rowid). So a row is stored a little after it is given,
 // and `stored` is told of it then; every row given is stored or skipped by
-// finish(). A statement that SQLite refuses stores none of its rows: they
-// are then stored one by one, so that exactly the rows refused alone are
-// skipped, with the rowids the others would have had anyway.
+// finish(). Such a statement is INSERT OR FAIL: a row refused ends it, the
+// rows before stay, and SQLite keeps no statement journal for it (inside a
+// savepoint, as in the batch, that journal went to a temporary file). The
+// rows from the refused one on are then stored one by one, as every row was
+// once, so that exactly the rows refused alone are skipped, and the others
+// take the rowids they would have had anyway.
 class ProfileRowWriter
 {
 public:
@@ -185,12 +188,15 @@ private:
     // Stores the rows held, marking in m_heldStored those stored.
     void storeHeld();
     // Stores rows [first, first + count) of those held with the statement of
-    // that many rows; false when SQLite refused the statement, none stored.
-    bool storeGroup(Statement &insert, int first, int count);
+    // that many rows; returns how many of them, from the first on, it stored.
+    int storeGroup(Statement &insert, int first, int count);
     void storeOne(int index);
     void bindRow(Statement &insert, int base, const HeldRow &held);
     void bindText(Statement &insert, int index, const Text &text);
-    void noteStored(int first, int count);
+    // Rows [first, first + count) of those held are stored, the last with `lastRowid`.
+    void noteStored(int first, int count, qint64 lastRowid);
+    // The largest rowid in `profile`.
+    qint64 tableLastRowid();
     void recordRange();
 
     // The UTF-8 form of stretches of a text, for stretches that only move
@@ -245,6 +251,8 @@ private:
     Utf8Window m_utf8;
     QVector<HeldRow> m_held;
     QBitArray m_heldStored;
+    // The largest rowid in `profile` after the rows stored so far, once asked.
+    std::optional<qint64> m_tableLast;
     qint64 m_written = 0;
     qint64 m_skipped = 0;
     QString m_firstError;
