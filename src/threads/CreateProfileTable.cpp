@@ -43,17 +43,22 @@ void CreateProfileTable::create_db_profile_table()
 
 std::optional<qint64> CreateProfileTable::levelDefault()
 {
-    const Rows columns = m_db.query(QStringLiteral("PRAGMA table_info(profile)"));
-    for (const Row &column : columns) {
-        if (column.value(QStringLiteral("name")).toString() == QLatin1String("level")) {
-            bool ok = false;
-            const qint64 value
-                = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
-            if (ok)
-                return value;
-        }
-    }
-    return std::nullopt;
+    // Read again only when a table's definition changes: a corpus is
+    // profiled text by text with the same table.
+    return *m_db.cached<std::optional<qint64>>(
+        "profile level default", m_db.levelListsVersion(), [this]() -> std::optional<qint64> {
+            const Rows columns = m_db.query(QStringLiteral("PRAGMA table_info(profile)"));
+            for (const Row &column : columns) {
+                if (column.value(QStringLiteral("name")).toString() == QLatin1String("level")) {
+                    bool ok = false;
+                    const qint64 value
+                        = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
+                    if (ok)
+                        return value;
+                }
+            }
+            return std::nullopt;
+        });
 }
 
 bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,

@@ -91,10 +91,10 @@ void bindOptional(Statement &st, int index, std::optional<qint64> value)
 // call takes the connection's lock.
 std::optional<QByteArray> borrowedText(const Statement &st, int c)
 {
-    const char *text = st.columnUtf8(c);
-    if (!text)
+    const Statement::Utf8Text text = st.columnUtf8Text(c);
+    if (!text.data)
         return std::nullopt;
-    return QByteArray::fromRawData(text, st.columnBytes(c));
+    return QByteArray::fromRawData(text.data, text.bytes);
 }
 
 } // namespace
@@ -112,8 +112,7 @@ void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString 
     m_rows->bindInt64(1, afterRowid);
     while (m_rows->step()) {
         row(m_rows->columnInt64(0) - afterRowid, *borrowedText(*m_rows, 1),
-            borrowedText(*m_rows, 2), borrowedText(*m_rows, 3),
-            m_rows->columnIsNull(4) ? std::nullopt : std::optional<qint64>(m_rows->columnInt64(4)));
+            borrowedText(*m_rows, 2), borrowedText(*m_rows, 3), m_rows->columnOptionalInt64(4));
     }
     m_rows->reset();
     end(fileNo, orderNo, name, path);
