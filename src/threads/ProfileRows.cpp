@@ -76,26 +76,47 @@ void ProfileRowWriter::Utf8Window::cover(int start, int end)
 
 namespace {
 
-// The INSERT of `rows` rows: row k binds ?(7k+1) ... ?(7k+7), and all share
-// the file id, the last parameter. Several rows fail alone (see ProfileRowWriter).
+// The number of parameters a row of a statement of many rows binds, and
+// those all its rows share: the file id and the first row's offset.
+constexpr int rowParameters = 6;
+
+int fileIdParameter(int rows)
+{
+    return rowParameters * rows + 1;
+}
+
+int offsetParameter(int rows)
+{
+    return rowParameters * rows + 2;
+}
+
+// The INSERT of one row binds every value: ?1 token, ?2 token_lc, ?3 pos,
+// ?4 headword, ?5 file_id, ?6 file_offset, ?7 level, ?8 token_ws. That of
+// many rows is INSERT OR FAIL (see ProfileRowWriter); row k binds, from
+// 6k + 1 on, its token, its lower-case form and headword where they differ
+// (a parameter not bound is NULL), pos, level and separator, and takes its
+// offset from the first row's.
 QString insertSql(int rows)
 {
     QString sql = QStringLiteral("INSERT %1INTO profile (token, token_lc, pos, headword, file_id, "
                                  "file_offset, level, token_ws) VALUES ")
                       .arg(rows > 1 ? QStringLiteral("OR FAIL ") : QString());
-    const QString fileId = QString::number(7 * rows + 1);
+    if (rows == 1)
+        return sql + QStringLiteral("(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (int k = 0; k < rows; ++k) {
-        const int b = 7 * k;
-        sql += QStringLiteral("%1(?%2, ?%3, ?%4, ?%5, ?%6, ?%7, ?%8, ?%9)")
+        const int b = rowParameters * k;
+        sql += QStringLiteral("%1(?%2, COALESCE(?%3, ?%2), ?%4, COALESCE(?%5, ?%3, ?%2), ?%6, "
+                              "?%7 + %8, ?%9, ?%10)")
                    .arg(k == 0 ? QString() : QStringLiteral(", "))
                    .arg(b + 1)
                    .arg(b + 2)
                    .arg(b + 3)
                    .arg(b + 4)
-                   .arg(fileId)
+                   .arg(fileIdParameter(rows))
+                   .arg(offsetParameter(rows))
+                   .arg(k)
                    .arg(b + 5)
-                   .arg(b + 6)
-                   .arg(b + 7);
+                   .arg(b + 6);
     }
     return sql;
 }
@@ -120,9 +141,9 @@ ProfileRowWriter::ProfileRowWriter(SqliteConnection &db, const Transaction &tx,
     for (int kind = 0; kind < groupKinds; ++kind) {
         m_inserts.push_back(
             std::make_unique<Statement>(db, sql.at(kind), Statement::Preparation::Kept));
-        // Every other value is bound anew for each row.
-        m_inserts.back()->bind(7 * groupSizes[kind] + 1, fileId);
     }
+    // Every other value of a single row is bound anew for each row.
+    m_inserts.back()->bind(5, fileId);
     m_held.reserve(groupSizes[0]);
 }
 
@@ -161,16 +182,18 @@ void ProfileRowWriter::holdUtf8Slices(HeldRow &held)
     const char *separator = m_utf8.at(row.separator.start);
     const int tokenBytes = int(separator - token);
     held.token = utf8<Text>(token, tokenBytes);
-    // Most tokens are lower case already: their bytes serve twice.
     const QString &lower = row.lower;
     const bool asToken = lower.size() == tokenLength
         && std::equal(lower.constData(), lower.constData() + tokenLength, m_text + tokenStart);
-    held.lower = asToken ? held.token : utf16<Text>(lower.constData(), lower.size());
+    if (!asToken)
+        held.lower = utf16<Text>(lower.constData(), lower.size());
     const ListMatch *match = row.match;
     if (match && !match->pos.isNull())
         held.pos = utf8<Text>(match->posUtf8.constData(), match->posUtf8.size());
-    held.headword
-        = match ? utf8<Text>(match->headword.constData(), match->headword.size()) : held.lower;
+    if (match
+        && !(asToken && match->headword.size() == tokenBytes
+             && std::equal(token, token + tokenBytes, match->headword.constData())))
+        held.headword = utf8<Text>(match->headword.constData(), match->headword.size());
     held.separator = utf8<Text>(separator, int(m_utf8.at(separatorEnd) - separator));
 }
 
@@ -182,8 +205,8 @@ void ProfileRowWriter::holdUtf16(HeldRow &held)
     const ListMatch *match = row.match;
     if (match && !match->pos.isNull())
         held.pos = utf8<Text>(match->posUtf8.constData(), match->posUtf8.size());
-    held.headword
-        = match ? utf8<Text>(match->headword.constData(), match->headword.size()) : held.lower;
+    if (match)
+        held.headword = utf8<Text>(match->headword.constData(), match->headword.size());
     held.separator = utf16<Text>(m_text + row.separator.start, row.separator.length);
 }
 
@@ -206,10 +229,19 @@ int ProfileRowWriter::storeGroup(Statement &insert, int first, int count)
 {
     if (!m_tableLast)
         m_tableLast = tableLastRowid();
+    // Each row's offset is the first row's and its place after it.
+    const qint64 firstOffset = m_held.at(first).row.offset;
+    for (int k = 1; k < count; ++k) {
+        if (m_held.at(first + k).row.offset != firstOffset + k)
+            return 0;
+    }
     const qint64 insertsBefore = m_db.profileInserts();
     try {
+        insert.reset();
+        insert.bind(fileIdParameter(count), m_fileId);
+        insert.bindInt64(offsetParameter(count), firstOffset);
         for (int k = 0; k < count; ++k)
-            bindRow(insert, 7 * k, m_held.at(first + k));
+            bindGroupRow(insert, k, m_held.at(first + k));
         insert.step();
     } catch (const SqliteError &e) {
         insert.rewind();
@@ -237,8 +269,19 @@ int ProfileRowWriter::storeGroup(Statement &insert, int first, int count)
 void ProfileRowWriter::storeOne(int index)
 {
     Statement &insert = *m_inserts.back();
+    const HeldRow &held = m_held.at(index);
+    const Text &lower = held.lower.form == Text::Form::None ? held.token : held.lower;
     try {
-        bindRow(insert, 0, m_held.at(index));
+        bindText(insert, 1, held.token);
+        bindText(insert, 2, lower);
+        bindText(insert, 3, held.pos);
+        bindText(insert, 4, held.headword.form == Text::Form::None ? lower : held.headword);
+        insert.bindInt64(6, held.row.offset);
+        if (held.row.level)
+            insert.bindInt64(7, *held.row.level);
+        else
+            insert.bindNull(7);
+        bindText(insert, 8, held.separator);
         insert.step();
         noteStored(index, 1, sqlite3_last_insert_rowid(m_db.handle()));
     } catch (const SqliteError &e) {
@@ -259,24 +302,25 @@ qint64 ProfileRowWriter::tableLastRowid()
     return last.columnInt64(0);
 }
 
-void ProfileRowWriter::bindRow(Statement &insert, int base, const HeldRow &held)
+void ProfileRowWriter::bindGroupRow(Statement &insert, int k, const HeldRow &held)
 {
+    const int base = rowParameters * k;
     bindText(insert, base + 1, held.token);
-    bindText(insert, base + 2, held.lower);
-    bindText(insert, base + 3, held.pos);
-    bindText(insert, base + 4, held.headword);
-    insert.bindInt64(base + 5, held.row.offset);
+    if (held.lower.form != Text::Form::None)
+        bindText(insert, base + 2, held.lower);
+    if (held.pos.form != Text::Form::None)
+        bindText(insert, base + 3, held.pos);
+    if (held.headword.form != Text::Form::None)
+        bindText(insert, base + 4, held.headword);
     if (held.row.level)
-        insert.bindInt64(base + 6, *held.row.level);
-    else
-        insert.bindNull(base + 6);
-    bindText(insert, base + 7, held.separator);
+        insert.bindInt64(base + 5, *held.row.level);
+    bindText(insert, base + 6, held.separator);
 }
 
 void ProfileRowWriter::bindText(Statement &insert, int index, const Text &text)
 {
     switch (text.form) {
-    case Text::Form::Null:
+    case Text::Form::None:
         insert.bindNull(index);
         break;
     case Text::Form::Utf8:

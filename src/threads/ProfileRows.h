@@ -158,13 +158,17 @@ private:
     static constexpr int groupKinds = int(sizeof(groupSizes) / sizeof(groupSizes[0]));
 
     // A text value as it is bound: UTF-8 bytes or UTF-16 characters that
-    // live until the row is stored, or NULL.
+    // live until the row is stored, or none.
     struct Text
     {
         const void *data = nullptr;
         int size = 0; // bytes, or characters in UTF-16
-        enum class Form { Null, Utf8, Utf16 } form = Form::Null;
+        enum class Form { None, Utf8, Utf16 } form = Form::None;
     };
+    // A row's values. Most tokens are lower case already, and most
+    // headwords are the lower-case token: a `lower` of none is the token
+    // itself, a `headword` of none the lower-case form, and only what
+    // differs is bound (see insertSql); a `pos` of none is NULL.
     struct HeldRow
     {
         TextRow row; // keeps the lower-case form alive
@@ -191,7 +195,9 @@ private:
     // that many rows; returns how many of them, from the first on, it stored.
     int storeGroup(Statement &insert, int first, int count);
     void storeOne(int index);
-    void bindRow(Statement &insert, int base, const HeldRow &held);
+    // Binds the values that differ from the token of row `k` of a statement
+    // of many rows, all of whose values were cleared.
+    void bindGroupRow(Statement &insert, int k, const HeldRow &held);
     void bindText(Statement &insert, int index, const Text &text);
     // Rows [first, first + count) of those held are stored, the last with `lastRowid`.
     void noteStored(int first, int count, qint64 lastRowid);
