@@ -127,7 +127,8 @@ bool CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
 void CreateProfileTable::deleteTextRows(const QVariant &file_id)
 {
     Statement del(
-        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition());
+        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition(),
+        Statement::Preparation::Kept);
     m_db.bindTextRows(del, 1, file_id);
     del.step();
     m_db.profileRowsGone(file_id);

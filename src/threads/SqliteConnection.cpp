@@ -481,7 +481,13 @@ Transaction::Transaction(SqliteConnection &db)
     if (!m_nested)
         m_db.m_profileChangesAtBegin = m_db.m_profileChanges;
     m_profileChangesAtStart = m_db.m_profileChanges;
-    m_db.exec(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
+    run(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
+}
+
+void Transaction::run(const QString &sql)
+{
+    // Kept prepared: the batch begins and ends a savepoint for every text.
+    Statement(m_db, sql, Statement::Preparation::Kept).step();
 }
 
 Transaction::~Transaction()
@@ -508,6 +514,6 @@ bool Transaction::isActive() const
 
 void Transaction::commit()
 {
-    m_db.exec(m_nested ? QStringLiteral("RELEASE lexoria_nested") : QStringLiteral("COMMIT"));
+    run(m_nested ? QStringLiteral("RELEASE lexoria_nested") : QStringLiteral("COMMIT"));
     m_done = true;
 }

@@ -349,6 +349,8 @@ public:
     bool isActive() const;
 
 private:
+    void run(const QString &sql);
+
     SqliteConnection &m_db;
     ConnectionLock m_lock;
     bool m_nested = false;
