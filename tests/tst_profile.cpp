@@ -84,6 +84,8 @@ private slots:
     void tokenisingGivesTheTextBack_data();
     void tokenisingGivesTheTextBack();
     void brokenSurrogatePairsAreStillProfiled();
+    void defaultDefinitionFindsWhatTheEngineFinds_data();
+    void defaultDefinitionFindsWhatTheEngineFinds();
     void unusualTokenDefinitions_data();
     void unusualTokenDefinitions();
     void invalidTokenDefinitionLeavesTablesAlone();
@@ -185,6 +187,57 @@ void TestProfile::brokenSurrogatePairsAreStillProfiled()
     // The tokens around it are found as in any text.
     QCOMPARE(::tokens(rows), (QStringList {"Cat", "sat", "cat"}));
     QCOMPARE(rows.at(1).level, rows.at(3).level);
+}
+
+void TestProfile::defaultDefinitionFindsWhatTheEngineFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    // Every character there is, surrogates aside, one after the other (runs
+    // of letters of all scripts) and each alone between blanks.
+    QString together;
+    QString apart;
+    for (uint c = 0; c < 0x110000; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        together += character;
+        apart += character + QLatin1Char(' ');
+    }
+    QTest::newRow("every character together") << together;
+    QTest::newRow("every character apart") << apart;
+    const QString high(QChar(0xD835));
+    const QString low(QChar(0xDC9C));
+    QTest::newRow("lone surrogates in and between words") << high + QStringLiteral("ab") + low
+            + QStringLiteral("c ") + high + low + high + QStringLiteral("x") + low + low
+            + QStringLiteral("é") + high;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no letters") << QStringLiteral(" 1,2 \t\u00b2\u2014 ");
+}
+
+// The default definition's tokens are found without the regular expression
+// engine, from what it says of each character: they are the engine's.
+void TestProfile::defaultDefinitionFindsWhatTheEngineFinds()
+{
+    QFETCH(QString, text);
+    const Tokenizer fast(QStringLiteral("[\\p{L}]+"));
+    // The same expression, written otherwise: the engine finds these.
+    const Tokenizer engine(QStringLiteral("(?:[\\p{L}]+)"));
+    const auto spans = [&text](const Tokenizer &tokenizer, bool &gaveUp) {
+        QVector<QPair<int, int>> out;
+        Tokenizer::Matches found = tokenizer.matches(text);
+        Tokenizer::Span span {};
+        while (found.next(span))
+            out.append({span.start, span.length});
+        gaveUp = found.gaveUp();
+        return out;
+    };
+    bool fastGaveUp = true;
+    bool engineGaveUp = true;
+    const auto fastSpans = spans(fast, fastGaveUp);
+    QCOMPARE(fastSpans, spans(engine, engineGaveUp));
+    QVERIFY(!fastGaveUp && !engineGaveUp);
+    if (!text.isEmpty() && QByteArray(QTest::currentDataTag()) != "no letters")
+        QVERIFY(!fastSpans.isEmpty());
 }
 
 void TestProfile::unusualTokenDefinitions_data()
