@@ -84,6 +84,8 @@ private slots:
     void tokenisingGivesTheTextBack_data();
     void tokenisingGivesTheTextBack();
     void brokenSurrogatePairsAreStillProfiled();
+    void defaultDefinitionFindsWhatTheEngineFinds_data();
+    void defaultDefinitionFindsWhatTheEngineFinds();
     void unusualTokenDefinitions_data();
     void unusualTokenDefinitions();
     void invalidTokenDefinitionLeavesTablesAlone();
@@ -107,6 +109,8 @@ private slots:
     void streamOfARefusedProfileIsIncomplete();
     void fullDatabaseKeepsTheOldRows();
     void refusedRowsAreReported();
+    void refusedRowsAmongManyAreSkippedAlone_data();
+    void refusedRowsAmongManyAreSkippedAlone();
     void lookupsOnBrokenTablesThrow_data();
     void lookupsOnBrokenTablesThrow();
     void rowSourceYieldsEveryRow_data();
@@ -183,6 +187,57 @@ void TestProfile::brokenSurrogatePairsAreStillProfiled()
     // The tokens around it are found as in any text.
     QCOMPARE(::tokens(rows), (QStringList {"Cat", "sat", "cat"}));
     QCOMPARE(rows.at(1).level, rows.at(3).level);
+}
+
+void TestProfile::defaultDefinitionFindsWhatTheEngineFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    // Every character there is, surrogates aside, one after the other (runs
+    // of letters of all scripts) and each alone between blanks.
+    QString together;
+    QString apart;
+    for (uint c = 0; c < 0x110000; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        together += character;
+        apart += character + QLatin1Char(' ');
+    }
+    QTest::newRow("every character together") << together;
+    QTest::newRow("every character apart") << apart;
+    const QString high(QChar(0xD835));
+    const QString low(QChar(0xDC9C));
+    QTest::newRow("lone surrogates in and between words") << high + QStringLiteral("ab") + low
+            + QStringLiteral("c ") + high + low + high + QStringLiteral("x") + low + low
+            + QStringLiteral("é") + high;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no letters") << QStringLiteral(" 1,2 \t\u00b2\u2014 ");
+}
+
+// The default definition's tokens are found without the regular expression
+// engine, from what it says of each character: they are the engine's.
+void TestProfile::defaultDefinitionFindsWhatTheEngineFinds()
+{
+    QFETCH(QString, text);
+    const Tokenizer fast(QStringLiteral("[\\p{L}]+"));
+    // The same expression, written otherwise: the engine finds these.
+    const Tokenizer engine(QStringLiteral("(?:[\\p{L}]+)"));
+    const auto spans = [&text](const Tokenizer &tokenizer, bool &gaveUp) {
+        QVector<QPair<int, int>> out;
+        Tokenizer::Matches found = tokenizer.matches(text);
+        Tokenizer::Span span {};
+        while (found.next(span))
+            out.append({span.start, span.length});
+        gaveUp = found.gaveUp();
+        return out;
+    };
+    bool fastGaveUp = true;
+    bool engineGaveUp = true;
+    const auto fastSpans = spans(fast, fastGaveUp);
+    QCOMPARE(fastSpans, spans(engine, engineGaveUp));
+    QVERIFY(!fastGaveUp && !engineGaveUp);
+    if (!text.isEmpty() && QByteArray(QTest::currentDataTag()) != "no letters")
+        QVERIFY(!fastSpans.isEmpty());
 }
 
 void TestProfile::unusualTokenDefinitions_data()
@@ -740,6 +795,126 @@ void TestProfile::refusedRowsAreReported()
              QStringLiteral("0,1,3"));
 }
 
+void TestProfile::refusedRowsAmongManyAreSkippedAlone_data()
+{
+    // The offsets refused, among the 202 rows of a text of 201 tokens: the
+    // writer stores them many to a statement, and the last few one by one.
+    // A trigger's ABORT takes back the whole statement it ends; a table's
+    // CHECK, under the writer's OR FAIL, keeps the rows before.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::addColumn<bool>("byTrigger");
+    QList<int> all;
+    for (int offset = 0; offset <= 201; ++offset)
+        all << offset;
+    for (const bool byTrigger : {true, false}) {
+        const char *by = byTrigger ? "trigger" : "check";
+        QTest::addRow("%s: none", by) << QList<int> {} << byTrigger;
+        QTest::addRow("%s: the leading row", by) << QList<int> {0} << byTrigger;
+        QTest::addRow("%s: early", by) << QList<int> {5} << byTrigger;
+        QTest::addRow("%s: last of a statement, first of the next", by)
+            << QList<int> {63, 64} << byTrigger;
+        QTest::addRow("%s: two in one statement", by) << QList<int> {70, 100} << byTrigger;
+        QTest::addRow("%s: in a small statement", by) << QList<int> {195} << byTrigger;
+        QTest::addRow("%s: the last row", by) << QList<int> {201} << byTrigger;
+        QTest::addRow("%s: every row", by) << all << byTrigger;
+    }
+}
+
+// Whatever statement a row is stored with, a refused row is skipped alone:
+// the others are kept, take the rowids they would have taken one by one, and
+// are found again by the range the connection notes; the viewer is handed
+// exactly the rows kept.
+void TestProfile::refusedRowsAmongManyAreSkippedAlone()
+{
+    QFETCH(QList<int>, refused);
+    QFETCH(bool, byTrigger);
+    TestWorkspace ws;
+    buildTables(ws, {"cat\n"});
+    const QString path = ws.path("t.txt");
+    DBManager manager(*ws.db);
+    const QVariant id = manager.get_user_file_id(path);
+    QStringList offsets;
+    for (const int offset : refused)
+        offsets << QString::number(offset);
+    const QString refusal = QStringLiteral("NEW.file_id = %1 AND NEW.file_offset IN (%2)")
+                                .arg(id.toString(), offsets.join(','));
+    if (byTrigger) {
+        ws.db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON profile WHEN %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused here'); END")
+                        .arg(refusal));
+    } else {
+        const QString table
+            = ws.db->scalar("SELECT sql FROM sqlite_master WHERE name = 'profile'").toString();
+        ws.db->exec(QStringLiteral("DROP TABLE profile"));
+        ws.db->exec(table.left(table.lastIndexOf(')'))
+                    + QStringLiteral(", CONSTRAINT refused CHECK (NOT (%1)))")
+                          .arg(QString(refusal).remove(QStringLiteral("NEW."))));
+        ws.db->profileTableMade();
+    }
+    const QVariant other = profileText(ws, ws.path("other.txt"), QStringLiteral("dog"));
+    const qint64 rowidBefore
+        = ws.db->scalar(QStringLiteral("SELECT MAX(rowid) FROM profile")).toLongLong();
+    // Where each row's token starts: the leading row's, empty, at 0.
+    QList<int> starts {0};
+    QString text = QStringLiteral("<");
+    for (int i = 1; i <= 201; ++i) {
+        starts << text.size();
+        text += (i % 3 == 0 ? QStringLiteral("cat ") : QStringLiteral("Zebra, "));
+    }
+    CreateProfileTable profile(*ws.db);
+    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
+    RenderingStream stream;
+    QVERIFY(profile.add_file_to_db_profile_table(id, text, &stream));
+
+    QList<int> kept;
+    QList<int> keptStarts;
+    for (int offset = 0; offset <= 201; ++offset) {
+        if (!refused.contains(offset)) {
+            kept << offset;
+            keptStarts << starts.at(offset);
+        }
+    }
+    const Rows rows = ws.db->query(
+        QStringLiteral("SELECT rowid, file_offset FROM profile WHERE file_id = ? ORDER BY rowid"),
+        {id});
+    QCOMPARE(rows.size(), kept.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).at(0).toLongLong(), rowidBefore + 1 + i);
+        QCOMPARE(rows.at(i).at(1).toInt(), kept.at(i));
+    }
+    if (refused.isEmpty()) {
+        QCOMPARE(warnings.count(), 0);
+        QVERIFY(stream.complete);
+    } else {
+        QCOMPARE(warnings.count(), 1);
+        const QString warning = warnings.first().first().toString();
+        QVERIFY2(warning.startsWith(QStringLiteral("%1 of the 202 rows").arg(refused.size()))
+                     && warning.endsWith(byTrigger ? QStringLiteral("\nrefused here")
+                                                   : QStringLiteral(": refused")),
+                 qPrintable(warning));
+        QVERIFY(!stream.complete);
+    }
+
+    // The connection still knows where each text's rows lie.
+    const auto range = ws.db->profileRows(id);
+    QVERIFY(range.has_value());
+    if (!kept.isEmpty()) {
+        QCOMPARE(range->first, rowidBefore + 1);
+        QCOMPARE(range->last, rowidBefore + kept.size());
+    }
+    QVERIFY(ws.db->profileRows(other).has_value());
+
+    // The viewer was handed the rows kept, in order, as the table renders them.
+    QList<int> streamed;
+    std::shared_ptr<const RenderingPart> part;
+    while (stream.parts.next(part)) {
+        for (const RenderingPart::Piece &p : part->pieces)
+            streamed << p.start;
+    }
+    QCOMPARE(streamed, keptStarts);
+    QCOMPARE(GetFileProfile(*ws.db).render(id).size(), kept.size());
+}
+
 void TestProfile::lookupsOnBrokenTablesThrow_data()
 {
     QTest::addColumn<QString>("table");
@@ -873,8 +1048,10 @@ void TestProfile::bothBindingsStoreTheSameBytes()
     const auto stored = [&](qint64 id, const QString &content) {
         Transaction tx(*ws.db);
         ProfileRowWriter writer(*ws.db, tx, id, content);
+        const auto stored = [](const TextRow &) {};
         for (const TextRow &row : rows)
-            writer.write(row);
+            writer.write(row, stored);
+        writer.finish(stored);
         tx.commit();
         QStringList out;
         for (const Row &r : ws.db->query(

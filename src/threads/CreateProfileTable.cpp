@@ -43,17 +43,22 @@ void CreateProfileTable::create_db_profile_table()
 
 std::optional<qint64> CreateProfileTable::levelDefault()
 {
-    const Rows columns = m_db.query(QStringLiteral("PRAGMA table_info(profile)"));
-    for (const Row &column : columns) {
-        if (column.value(QStringLiteral("name")).toString() == QLatin1String("level")) {
-            bool ok = false;
-            const qint64 value
-                = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
-            if (ok)
-                return value;
-        }
-    }
-    return std::nullopt;
+    // Read again only when a table's definition changes: a corpus is
+    // profiled text by text with the same table.
+    return *m_db.cached<std::optional<qint64>>(
+        "profile level default", m_db.levelListsVersion(), [this]() -> std::optional<qint64> {
+            const Rows columns = m_db.query(QStringLiteral("PRAGMA table_info(profile)"));
+            for (const Row &column : columns) {
+                if (column.value(QStringLiteral("name")).toString() == QLatin1String("level")) {
+                    bool ok = false;
+                    const qint64 value
+                        = column.value(QStringLiteral("dflt_value")).toString().toLongLong(&ok);
+                    if (ok)
+                        return value;
+                }
+            }
+            return std::nullopt;
+        });
 }
 
 Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
@@ -77,14 +82,14 @@ Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id
     deleteTextRows(file_id);
     ProfileRowWriter writer(m_db, tx, file_id, file_contents);
     ProfileRowSource rows(tokenizer, file_contents, *lookup, offList);
+    const auto stored = [&rendering, &coverage](const TextRow &row) {
+        rendering.rowWritten(row);
+        coverage.rowWritten(row);
+    };
     TextRow row;
-    while (rows.next(row)) {
-        if (writer.write(row)) {
-            rendering.rowWritten(row);
-            coverage.rowWritten(row);
-        }
-    }
-    writer.recordRange();
+    while (rows.next(row))
+        writer.write(row, stored);
+    writer.finish(stored);
     tx.commit();
     if (writer.skipped() == 0)
         rendering.complete(coverage.result());
@@ -121,7 +126,8 @@ Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id
 void CreateProfileTable::deleteTextRows(const QVariant &file_id)
 {
     Statement del(
-        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition());
+        m_db, QStringLiteral("DELETE FROM profile WHERE ") + SqliteConnection::textRowsCondition(),
+        Statement::Preparation::Kept);
     m_db.bindTextRows(del, 1, file_id);
     del.step();
     m_db.profileRowsGone(file_id);

@@ -6,6 +6,8 @@
 #include "RenderingStream.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <string>
 
 GetFileProfile::GetFileProfile(SqliteConnection &db, QObject *parent)
     : EngineObject(db, parent)
@@ -49,7 +51,7 @@ namespace {
 
 // Appends UTF-8 text with the markup-special characters escaped; they are
 // ASCII, so the bytes can be scanned directly.
-void appendEscaped(QByteArray &out, const char *text, int length)
+void appendEscaped(std::string &out, const char *text, int length)
 {
     int start = 0;
     for (int i = 0; i < length; ++i) {
@@ -90,13 +92,15 @@ void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64
                 inOrder = false;
                 break;
             }
-            if (st.columnIsNull(1))
+            const std::optional<qint64> level = st.columnOptionalInt64(1);
+            if (!level)
                 continue;
-            const auto tag = tagOfLevel.constFind(st.columnInt64(1));
+            const auto tag = tagOfLevel.constFind(*level);
             if (tag == tagOfLevel.constEnd())
                 continue;
-            visit(tag.value(), st.columnUtf8(2), st.columnBytes(2), st.columnUtf8(3),
-                  st.columnBytes(3));
+            const Statement::Utf8Text token = st.columnUtf8Text(2);
+            const Statement::Utf8Text ws = st.columnUtf8Text(3);
+            visit(tag.value(), token.data, token.bytes, ws.data, ws.bytes);
         }
         if (inOrder)
             return;
@@ -104,16 +108,17 @@ void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64
 }
 
 // One entry: the level's tags around the escaped token, then the escaped
-// separator. The buffer is reused so that each entry costs a single decode.
-QString entryText(QByteArray &buffer, const QPair<QByteArray, QByteArray> &tag, const char *token,
+// separator. The buffer keeps its room from entry to entry, so that each
+// entry costs a single allocation, its own.
+QString entryText(std::string &buffer, const QPair<QByteArray, QByteArray> &tag, const char *token,
                   int tokenBytes, const char *ws, int wsBytes)
 {
     buffer.clear();
-    buffer += tag.first;
+    buffer.append(tag.first.constData(), tag.first.size());
     appendEscaped(buffer, token, tokenBytes);
-    buffer += tag.second;
+    buffer.append(tag.second.constData(), tag.second.size());
     appendEscaped(buffer, ws, wsBytes);
-    return QString::fromUtf8(buffer);
+    return QString::fromUtf8(buffer.data(), int(buffer.size()));
 }
 
 std::shared_ptr<const QStringList> entryNames()
@@ -132,7 +137,9 @@ Rows GetFileProfile::render(const QVariant &file_id)
         tags.append({tag.first.toUtf8(), tag.second.toUtf8()});
     const auto names = entryNames();
     Rows rows;
-    QByteArray buffer;
+    if (const auto range = m_db.profileRows(file_id))
+        rows.reserve(int(std::max<qint64>(0, range->last - range->first + 1)));
+    std::string buffer;
     visitRows(
         m_db, file_id, levelTags.tagOfLevel,
         [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {

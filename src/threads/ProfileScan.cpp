@@ -38,14 +38,16 @@ ProfileScan::ProfileScan(SqliteConnection &db)
     // headword): their number is kept per form, sparing a lookup.
     QVector<int> headwordOfForm;
     while (st.step()) {
-        const char *form = st.columnUtf8(0);
-        const int formBytes = st.columnBytes(0);
+        const Statement::Utf8Text formText = st.columnUtf8Text(0);
+        const char *form = formText.data;
+        const int formBytes = formText.bytes;
         e.form = m_forms.number(form, formBytes);
-        if (st.columnIsNull(1)) {
+        const Statement::Utf8Text headwordText = st.columnUtf8Text(1);
+        if (!headwordText.data) {
             e.headword = none;
         } else {
-            const char *headword = st.columnUtf8(1);
-            const int headwordBytes = st.columnBytes(1);
+            const char *headword = headwordText.data;
+            const int headwordBytes = headwordText.bytes;
             if (headwordBytes == formBytes && std::memcmp(headword, form, formBytes) == 0) {
                 while (e.form >= headwordOfForm.size())
                     headwordOfForm.append(none);
@@ -57,9 +59,11 @@ ProfileScan::ProfileScan(SqliteConnection &db)
                 e.headword = m_headwords.number(headword, headwordBytes);
             }
         }
-        e.pos = st.columnIsNull(2) ? none : m_posTags.number(st.columnUtf8(2), st.columnBytes(2));
-        e.hasLevel = !st.columnIsNull(3);
-        e.level = st.columnInt64(3);
+        const Statement::Utf8Text pos = st.columnUtf8Text(2);
+        e.pos = pos.data ? m_posTags.number(pos.data, pos.bytes) : none;
+        const std::optional<qint64> level = st.columnOptionalInt64(3);
+        e.hasLevel = level.has_value();
+        e.level = level.value_or(0);
         // A text's rows come together: its id is looked up once per run.
         if (st.columnType(4) == SQLITE_INTEGER && lastIsInteger && st.columnInt64(4) == lastId) {
             e.file = lastFile;

@@ -87,14 +87,18 @@ void bindOptional(Statement &st, int index, std::optional<qint64> value)
         st.bindNull(index);
 }
 
-// A value borrowed from the row, or none for NULL: one call each, as every
-// call takes the connection's lock.
-std::optional<QByteArray> borrowedText(const Statement &st, int c)
+// Points `text` at a value borrowed from the row, or empties it for NULL. A
+// text kept from row to row borrows again without allocating.
+void borrowText(std::optional<QByteArray> &text, const Statement &st, int c)
 {
-    const char *text = st.columnUtf8(c);
+    const Statement::Utf8Text value = st.columnUtf8Text(c);
+    if (!value.data) {
+        text.reset();
+        return;
+    }
     if (!text)
-        return std::nullopt;
-    return QByteArray::fromRawData(text, st.columnBytes(c));
+        text.emplace();
+    text->setRawData(value.data, uint(value.bytes));
 }
 
 } // namespace
@@ -110,10 +114,15 @@ void TextCounter::add(qint64 afterRowid, int fileNo, int orderNo, const QString 
 {
     begin();
     m_rows->bindInt64(1, afterRowid);
+    std::optional<QByteArray> type;
+    std::optional<QByteArray> pos;
+    std::optional<QByteArray> headword;
     while (m_rows->step()) {
-        row(m_rows->columnInt64(0) - afterRowid, *borrowedText(*m_rows, 1),
-            borrowedText(*m_rows, 2), borrowedText(*m_rows, 3),
-            m_rows->columnIsNull(4) ? std::nullopt : std::optional<qint64>(m_rows->columnInt64(4)));
+        borrowText(type, *m_rows, 1);
+        borrowText(pos, *m_rows, 2);
+        borrowText(headword, *m_rows, 3);
+        row(m_rows->columnInt64(0) - afterRowid, *type, pos, headword,
+            m_rows->columnOptionalInt64(4));
     }
     m_rows->reset();
     end(fileNo, orderNo, name, path);

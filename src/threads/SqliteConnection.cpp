@@ -64,7 +64,26 @@ SqliteConnection::SqliteConnection(const QString &path)
 
 SqliteConnection::~SqliteConnection()
 {
+    for (sqlite3_stmt *statement : qAsConst(m_kept))
+        sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *SqliteConnection::takeKept(const QByteArray &sql)
+{
+    return m_kept.take(sql);
+}
+
+void SqliteConnection::keep(const QByteArray &sql, sqlite3_stmt *statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    // Two in use at once: the second goes.
+    sqlite3_stmt *&slot = m_kept[sql];
+    if (slot)
+        sqlite3_finalize(statement);
+    else
+        slot = statement;
 }
 
 void SqliteConnection::onUpdate(void *self, int operation, const char *, const char *table, qint64)
@@ -133,6 +152,18 @@ void SqliteConnection::profileRowsGone(const QVariant &fileId)
     m_profileRanges.remove(idKey(fileId));
 }
 
+qint64 SqliteConnection::profileInserts() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_profileInserts;
+}
+
+void SqliteConnection::profileInsertsTakenBack(qint64 rows)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_profileInserts -= rows;
+}
+
 void SqliteConnection::bindTextRows(Statement &statement, int index, const QVariant &fileId) const
 {
     // A text without a known range is looked for in the whole table.
@@ -146,8 +177,9 @@ quint64 SqliteConnection::levelListsVersion()
 {
     // Dropping or creating a table changes the schema version; row changes
     // are counted by the update hook, which dropping a table does not call.
-    const quint64 schema = scalar(QStringLiteral("PRAGMA schema_version")).toULongLong();
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Statement version(*this, QStringLiteral("PRAGMA schema_version"), Statement::Preparation::Kept);
+    version.step();
+    const quint64 schema = version.columnInt64(0);
     return (schema << 40) ^ m_levelListWrites;
 }
 
@@ -168,7 +200,7 @@ void SqliteConnection::throwLastError() const
 
 void SqliteConnection::exec(const QString &sql)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ConnectionLock lock(*this);
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -201,17 +233,41 @@ QVariant SqliteConnection::scalar(const QString &sql, const QVariantList &params
 
 bool SqliteConnection::tableExists(const QString &name)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                  {name})
-        .isValid();
+    Statement st(*this,
+                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                 Statement::Preparation::Kept);
+    st.bindText(1, name);
+    return st.step();
 }
 
-Statement::Statement(SqliteConnection &db, const QString &sql)
+ConnectionLock::ConnectionLock(SqliteConnection &db)
+    : m_lock(db.mutex())
+    , m_sqliteMutex(sqlite3_db_mutex(db.handle()))
+{
+    // Ours first, always: another thread never holds SQLite's mutex while it
+    // waits for ours.
+    sqlite3_mutex_enter(m_sqliteMutex);
+}
+
+ConnectionLock::~ConnectionLock()
+{
+    sqlite3_mutex_leave(m_sqliteMutex);
+}
+
+Statement::Statement(SqliteConnection &db, const QString &sql, Preparation preparation)
     : m_db(db)
-    , m_lock(db.mutex())
+    , m_lock(db)
 {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr)
+    if (preparation == Preparation::Kept) {
+        m_keptSql = utf8;
+        m_stmt = db.takeKept(utf8);
+        if (m_stmt)
+            return;
+    }
+    // A kept statement lives long: SQLite is told so.
+    const unsigned int flags = preparation == Preparation::Kept ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (sqlite3_prepare_v3(db.handle(), utf8.constData(), utf8.size(), flags, &m_stmt, nullptr)
         != SQLITE_OK) {
         const QString message = db.lastError();
         const int code = db.lastErrorCode();
@@ -223,7 +279,10 @@ Statement::Statement(SqliteConnection &db, const QString &sql)
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_keptSql.isNull() && m_stmt)
+        m_db.keep(m_keptSql, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
 }
 
 void Statement::bindText(int index, const QString &text)
@@ -363,6 +422,23 @@ int Statement::columnBytes(int i) const
     return sqlite3_column_bytes(m_stmt, i);
 }
 
+// A column's value is read here with the sqlite3_value calls, which take no
+// mutex: SQLite leaves that to the caller, and the statement holds it.
+Statement::Utf8Text Statement::columnUtf8Text(int i) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_stmt, i);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return {data, sqlite3_value_bytes(value)};
+}
+
+std::optional<qint64> Statement::columnOptionalInt64(int i) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_stmt, i);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_int64(value);
+}
+
 qint64 Statement::columnInt64(int i) const
 {
     return sqlite3_column_int64(m_stmt, i);
@@ -399,13 +475,19 @@ Row row_factory(const Statement &statement, const std::shared_ptr<const QStringL
 
 Transaction::Transaction(SqliteConnection &db)
     : m_db(db)
-    , m_lock(db.mutex())
+    , m_lock(db)
     , m_nested(sqlite3_get_autocommit(db.handle()) == 0)
 {
     if (!m_nested)
         m_db.m_profileChangesAtBegin = m_db.m_profileChanges;
     m_profileChangesAtStart = m_db.m_profileChanges;
-    m_db.exec(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
+    run(m_nested ? QStringLiteral("SAVEPOINT lexoria_nested") : QStringLiteral("BEGIN"));
+}
+
+void Transaction::run(const QString &sql)
+{
+    // Kept prepared: the batch begins and ends a savepoint for every text.
+    Statement(m_db, sql, Statement::Preparation::Kept).step();
 }
 
 Transaction::~Transaction()
@@ -432,6 +514,6 @@ bool Transaction::isActive() const
 
 void Transaction::commit()
 {
-    m_db.exec(m_nested ? QStringLiteral("RELEASE lexoria_nested") : QStringLiteral("COMMIT"));
+    run(m_nested ? QStringLiteral("RELEASE lexoria_nested") : QStringLiteral("COMMIT"));
     m_done = true;
 }

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 // One row of a query: the columns in the query's order, looked up by name.
 class Row
@@ -93,12 +94,39 @@ private:
 
 class SqliteConnection;
 
+// The connection to oneself, for a statement or a transaction: our lock, which
+// keeps the GUI thread's statements and the rendering worker's apart, and
+// SQLite's own mutex of the serialized connection. SQLite takes that mutex
+// again in every call (bind, step, column); held here, each of those takes it
+// as its owner, without an atomic operation, which over a whole book's rows
+// is a large part of the time.
+class ConnectionLock
+{
+public:
+    explicit ConnectionLock(SqliteConnection &db);
+    ~ConnectionLock();
+    ConnectionLock(const ConnectionLock &) = delete;
+    ConnectionLock &operator=(const ConnectionLock &) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+    sqlite3_mutex *m_sqliteMutex;
+};
+
 // A prepared statement; holds the connection's lock from prepare to destruction
 // so that statements of the GUI thread and of the rendering worker never interleave.
 class Statement
 {
 public:
-    Statement(SqliteConnection &db, const QString &sql);
+    // A statement run again and again (once a text, or once a transaction)
+    // is kept prepared on the connection between its uses, since preparing
+    // costs as much as running it on a short text. Only for SQL on tables
+    // that are never missing: a kept statement finds a table gone at its
+    // first step instead of at its preparation.
+    enum class Preparation { Once, Kept };
+
+    Statement(SqliteConnection &db, const QString &sql,
+              Preparation preparation = Preparation::Once);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -127,6 +155,16 @@ public:
     // Borrowed UTF-8 text, valid until the next step; pair with columnBytes.
     const char *columnUtf8(int i) const;
     int columnBytes(int i) const;
+    // The same two in one call (each column call takes SQLite's mutex
+    // anew): borrowed UTF-8 text and its size, a null pointer for NULL.
+    struct Utf8Text
+    {
+        const char *data;
+        int bytes;
+    };
+    Utf8Text columnUtf8Text(int i) const;
+    // An integer column, or none for NULL, in one call.
+    std::optional<qint64> columnOptionalInt64(int i) const;
     bool columnIsNull(int i) const;
     // SQLite's storage class of the value: SQLITE_INTEGER, SQLITE_TEXT ...
     int columnType(int i) const;
@@ -136,8 +174,10 @@ public:
 
 private:
     SqliteConnection &m_db;
-    std::unique_lock<std::recursive_mutex> m_lock;
+    ConnectionLock m_lock;
     sqlite3_stmt *m_stmt = nullptr;
+    // The SQL it is kept under, for a kept statement.
+    QByteArray m_keptSql;
 };
 
 // Builds a row record from the statement's current row.
@@ -242,6 +282,11 @@ public:
     void profileRowsWritten(const QVariant &fileId, RowRange range, qint64 rows);
     // A text's rows are about to be deleted or replaced.
     void profileRowsGone(const QVariant &fileId);
+    // The rows inserted into `profile` so far, as counted for the ranges.
+    qint64 profileInserts() const;
+    // A statement that failed took back `rows` rows it had inserted, and
+    // only those: the transaction goes on.
+    void profileInsertsTakenBack(qint64 rows);
     // Binds, from `index` on, the values of textRowsCondition() for a text.
     void bindTextRows(Statement &statement, int index, const QVariant &fileId) const;
     // The condition that picks one text's rows: its range, then its id.
@@ -256,7 +301,13 @@ public:
     [[noreturn]] void throwLastError() const;
 
 private:
+    friend class Statement;
     friend class Transaction;
+    // A statement prepared earlier for the SQL and free now, or null.
+    sqlite3_stmt *takeKept(const QByteArray &sql);
+    // Keeps a statement, reset and without values, for the next use of its SQL.
+    void keep(const QByteArray &sql, sqlite3_stmt *statement);
+
     static void onUpdate(void *self, int operation, const char *database, const char *table,
                          qint64 rowid);
     static void onRollback(void *self);
@@ -278,6 +329,7 @@ private:
     QHash<QByteArray, RowRange> m_profileRanges;
     QHash<QByteArray, std::pair<quint64, std::shared_ptr<const void>>> m_cache;
     QHash<QByteArray, std::shared_ptr<const void>> m_lent;
+    QHash<QByteArray, sqlite3_stmt *> m_kept;
 };
 
 // One write transaction: committed by commit(), rolled back whole if the
@@ -297,8 +349,10 @@ public:
     bool isActive() const;
 
 private:
+    void run(const QString &sql);
+
     SqliteConnection &m_db;
-    std::unique_lock<std::recursive_mutex> m_lock;
+    ConnectionLock m_lock;
     bool m_nested = false;
     bool m_done = false;
     qint64 m_profileChangesAtStart = 0;

@@ -2,6 +2,9 @@
 #include "Tokenizer.h"
 
 #include <QStringList>
+#include <QVector>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +29,7 @@ QRegularExpression compiled(const QString &definition)
 
 Tokenizer::Tokenizer(const QString &definition)
     : m_regex(compiled(definition))
+    , m_letters(definition == QLatin1String("[\\p{L}]+"))
 {
     if (!m_regex.isValid()) {
         m_error = QStringLiteral("The token definition \"%1\" is not a valid regular expression: "
@@ -100,13 +104,102 @@ QString withoutLoneSurrogates(const QString &text)
 
 } // namespace
 
+// Which characters the regular expression engine takes for letters (\p{L}),
+// as the engine itself says, asked once for each block of 256 code points
+// that a text reaches. Qt's matching costs an allocation or two and a lock
+// for every match, most of what a token of the default definition costs
+// otherwise; the engine's own answer keeps the tokens exactly the same.
+class LetterTable
+{
+public:
+    static bool isLetter(uint codePoint)
+    {
+        Block &block = blocks()[codePoint >> 8];
+        if (!block.known.load(std::memory_order_acquire))
+            learn(block, codePoint >> 8);
+        const uint bit = codePoint & 0xff;
+        return (block.bits[bit >> 6] >> (bit & 63)) & 1;
+    }
+
+private:
+    struct Block
+    {
+        std::atomic<bool> known {false};
+        quint64 bits[4] {};
+    };
+
+    static Block *blocks()
+    {
+        static Block all[0x110000 >> 8];
+        return all;
+    }
+
+    static void learn(Block &block, uint number)
+    {
+        static std::mutex mutex;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (block.known.load(std::memory_order_relaxed))
+            return;
+        // Every character of the block once, surrogates aside (no character
+        // is one; a lone one in a text is no letter, as U+FFFD is none).
+        QString text;
+        QVector<uint> codePointAt;
+        for (uint c = number << 8; c < ((number + 1) << 8); ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const int at = text.size();
+            text += QString::fromUcs4(&c, 1);
+            codePointAt.resize(text.size());
+            codePointAt[at] = c;
+        }
+        static const QRegularExpression letter(QStringLiteral("[\\p{L}]"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpressionMatchIterator it = letter.globalMatch(text);
+        while (it.hasNext()) {
+            const uint bit = codePointAt.at(it.next().capturedStart(0)) & 0xff;
+            block.bits[bit >> 6] |= quint64(1) << (bit & 63);
+        }
+        block.known.store(true, std::memory_order_release);
+    }
+};
+
 Tokenizer::Matches Tokenizer::matches(const QString &text) const
 {
+    if (m_letters)
+        return Matches(text.constData(), text.size());
     return Matches(m_regex.globalMatch(withoutLoneSurrogates(text)));
+}
+
+bool Tokenizer::Matches::letterAt(int &units) const
+{
+    const ushort c = m_text[m_position];
+    if (QChar::isHighSurrogate(c) && m_position + 1 < m_size
+        && QChar::isLowSurrogate(m_text[m_position + 1])) {
+        units = 2;
+        return LetterTable::isLetter(QChar::surrogateToUcs4(c, m_text[m_position + 1]));
+    }
+    units = 1;
+    return !QChar::isSurrogate(c) && LetterTable::isLetter(c);
+}
+
+bool Tokenizer::Matches::nextLetters(Span &span)
+{
+    int units = 0;
+    while (m_position < m_size && !letterAt(units))
+        m_position += units;
+    if (m_position == m_size)
+        return false;
+    const int start = m_position;
+    while (m_position < m_size && letterAt(units))
+        m_position += units;
+    span = {start, m_position - start};
+    return true;
 }
 
 bool Tokenizer::Matches::next(Span &span)
 {
+    if (m_letters)
+        return nextLetters(span);
     while (m_it.hasNext()) {
         const QRegularExpressionMatch match = m_it.next();
         const int length = match.capturedLength(0);

@@ -42,14 +42,29 @@ public:
         bool next(Span &span);
         // After next() gave false: the engine gave up on the text (its match
         // limit), so the spans found before are not all of them.
-        bool gaveUp() const { return !m_it.isValid(); }
+        bool gaveUp() const { return !m_letters && !m_it.isValid(); }
 
     private:
         friend class Tokenizer;
         explicit Matches(QRegularExpressionMatchIterator it)
             : m_it(std::move(it))
         { }
+        // Runs of letters in the text, for the default definition.
+        Matches(const QChar *text, int size)
+            : m_letters(true)
+            , m_text(reinterpret_cast<const ushort *>(text))
+            , m_size(size)
+        { }
+        bool nextLetters(Span &span);
+        // Whether the character at m_position is a letter; `units` is its
+        // length in UTF-16.
+        bool letterAt(int &units) const;
+
         QRegularExpressionMatchIterator m_it;
+        const bool m_letters = false;
+        const ushort *m_text = nullptr;
+        const int m_size = 0;
+        int m_position = 0;
     };
     // The text must outlive the matches.
     Matches matches(const QString &text) const;
@@ -57,4 +72,7 @@ public:
 private:
     QRegularExpression m_regex;
     QString m_error;
+    // The definition is the default one, maximal runs of letters, whose
+    // tokens are found without the engine (see Tokenizer.cpp).
+    bool m_letters = false;
 };
