@@ -34,7 +34,7 @@ void MainWindow::load_settings()
 void MainWindow::open_config_file(const QString &config_file, const QString &message_label)
 {
     // A shown text is written on a thread of its own, reading the settings.
-    if (fileProfiler->refuseWhileBusy())
+    if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
         return;
     if (!QFileInfo::exists(config_file)) {
         show_warning(QStringLiteral("The %1 file does not exist.").arg(message_label));
@@ -100,7 +100,7 @@ void MainWindow::save_settings()
 void MainWindow::show_settings()
 {
     // A shown text is written on a thread of its own, reading the settings.
-    if (fileProfiler->refuseWhileBusy())
+    if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
         return;
     SettingsWindow window;
     window.exec();

@@ -128,8 +128,10 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
     connect(&m_fetch, &ProfileFetch::signalProgress, this, [this](int value) {
-        if (value != -1)
+        if (value != -1) {
+            m_writing = false;
             drop_first_screen();
+        }
         emit signalProgress(value);
     });
     connect(&m_fetch, &ProfileFetch::signalFirstScreen, this, &FileProfiler::show_first_screen);
@@ -185,6 +187,13 @@ void FileProfiler::selectAllText()
 void FileProfiler::copySelection()
 {
     textEditor->textEdit->copy();
+}
+
+bool FileProfiler::isWriting() const
+{
+    // The fetch's thread ends after the writing; its end reaches this
+    // thread only later.
+    return m_writing && m_fetch.isRunning();
 }
 
 bool FileProfiler::refuseWhileBusy()
@@ -338,6 +347,7 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         build->finish();
         return profiled.succeeded();
     };
+    m_writing = true;
     m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
 

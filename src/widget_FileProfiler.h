@@ -73,8 +73,10 @@ public:
 
     // Whether a text is still being written or its rendering fetched.
     bool isBusy() const;
-    // When busy, says "Wait for the previous action to finish." and returns
-    // true: for actions that change what the writing reads, the settings.
+    // Whether a shown text is being written, on the fetch's thread, which
+    // reads the token definition and the case setting meanwhile.
+    bool isWriting() const;
+    // When busy, says "Wait for the previous action to finish." and returns true.
     bool refuseWhileBusy();
     // "black" on a light desktop theme, "white" on a dark one.
     static QString neutralColor();
@@ -140,6 +142,7 @@ private:
     // the cursor position it had.
     QTextDocument *m_beforeFirstScreen = nullptr;
     bool m_readOnlyBefore = false;
+    bool m_writing = false;
     int m_positionBefore = 0;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;

@@ -862,9 +862,10 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone()
         text += (i % 3 == 0 ? QStringLiteral("cat ") : QStringLiteral("Zebra, "));
     }
     CreateProfileTable profile(*ws.db);
-    QSignalSpy warnings(&profile, &CreateProfileTable::signalWarning);
     RenderingStream stream;
-    QVERIFY(profile.add_file_to_db_profile_table(id, text, &stream));
+    const Outcome profiled = profile.add_file_to_db_profile_table(id, text, &stream);
+    QVERIFY(profiled);
+    const QStringList &warnings = profiled.warnings;
 
     QList<int> kept;
     QList<int> keptStarts;
@@ -887,7 +888,7 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone()
         QVERIFY(stream.complete);
     } else {
         QCOMPARE(warnings.count(), 1);
-        const QString warning = warnings.first().first().toString();
+        const QString warning = warnings.first();
         QVERIFY2(warning.startsWith(QStringLiteral("%1 of the 202 rows").arg(refused.size()))
                      && warning.endsWith(byTrigger ? QStringLiteral("\nrefused here")
                                                    : QStringLiteral(": refused")),

@@ -390,6 +390,8 @@ void TestSettingsWindow::loadingRestoresFilesByFolder()
     bytes.replace("show_levels = true", "show_levels = false");
     ws->writeFile("custom.ini", bytes);
 
+    // The text shown is written meanwhile; the settings wait for it.
+    QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
     win->open_config_file(file, QStringLiteral("user settings"));
     QCOMPARE(win->listWidgetTarCorpus->get_file_names(), QStringList({a, b}));
     // A file with SHOW_LEVELS false switches "List Words" off.
