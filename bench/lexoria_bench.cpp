@@ -62,7 +62,7 @@ int Bench::profileScenario(const QStringList &args)
         GetFileProfile renderer(db);
         qint64 entries = 0;
         QObject::connect(&renderer, &GetFileProfile::signalResults,
-                         [&entries](const QVariant &v) { entries = v.value<Rows>().size(); });
+                         [&entries](const QVariant &v) { entries = v.value<Rendering>().size(); });
         renderer.start(o.text);
         const double render = t.nsecsElapsed() / 1e9;
 

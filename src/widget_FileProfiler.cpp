@@ -136,7 +136,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     });
     connect(&m_fetch, &ProfileFetch::signalFirstScreen, this, &FileProfiler::show_first_screen);
     connect(&m_fetch, &ProfileFetch::signalWarning, this, &FileProfiler::show_warning);
-    connect(&m_fetch, &ProfileFetch::signalRendering, this, [this](const Rows &rendering) {
+    connect(&m_fetch, &ProfileFetch::signalRendering, this, [this](const Rendering &rendering) {
         show_profile(rendering);
         if (m_fetch.isOutdated())
             clear_format();
@@ -410,7 +410,7 @@ void FileProfiler::drop_first_screen()
     edit->setTextCursor(cursor);
 }
 
-void FileProfiler::show_profile(const Rows &rendering)
+void FileProfiler::show_profile(const Rendering &rendering)
 {
     // The old lists' figures would not match the panel's new rows.
     if (!m_fetch.isOutdated())

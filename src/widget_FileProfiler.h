@@ -45,7 +45,7 @@ public:
     // fetch started here ends full only then.
     void refresh_shown(bool completed = true);
     void get_profile();
-    void show_profile(const Rows &rendering);
+    void show_profile(const Rendering &rendering);
     void show_text_file_stats(const Rows &rows, qint64 token_total);
     void update_file_stats();
     // The selection panel for one word of the shown text.

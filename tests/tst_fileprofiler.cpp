@@ -429,6 +429,8 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours_data()
     QTest::newRow("markup characters, tabs, CR LF")
         << QStringLiteral("<b>cat</b> & dog\t&amp;\r\nzebra <i>um</i>\n\n");
     QTest::newRow("no tokens") << QStringLiteral("123 456\n");
+    QTest::newRow("letters beyond ASCII")
+        << QStringLiteral("caf\u00e9 cat \u00fcber\u2014dog \U0001D518x zebra\u2009cats");
     QTest::newRow("long line") << QString(QStringLiteral("cat dog zebra ")).repeated(3000);
     QTest::newRow("blanks between words of one colour")
         << QStringLiteral("cat  cats\tcat, cat dog cat\ncat zebra zebra ");
@@ -484,7 +486,8 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
 
     // The same text and colours as the rendering's markup gives in a rich
     // text document.
-    const Rows entries = GetFileProfile(*ws.db).render(id);
+    const Rendering rendering = GetFileProfile(*ws.db).render(id);
+    const Rows entries = rendering.rows();
     QString html;
     for (const Row &entry : entries)
         html += entry[QStringLiteral("entry")].toString();
@@ -501,9 +504,10 @@ void TestFileProfiler::openedFileShowsExactlyWithLevelColours()
     }
     QCOMPARE(shown, colorsOf(&reference, 0, length));
 
-    // The document laid out while profiling equals the one made from the entries.
+    // The document laid out while profiling equals the one made from the
+    // rendering fetched again, as a change of highlight mode does.
     const QString prebuilt = edit->toHtml();
-    profiler.show_profile(entries);
+    profiler.show_profile(rendering);
     QCOMPARE(edit->toHtml(), prebuilt);
 }
 

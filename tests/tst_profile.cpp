@@ -592,7 +592,7 @@ void TestProfile::renderingShowsTheTextExactly()
     QSignalSpy results(&renderer, &GetFileProfile::signalResults);
     renderer.start(path);
     QCOMPARE(results.count(), 1);
-    const Rows rows = results.first().first().value<Rows>();
+    const Rows rows = results.first().first().value<Rendering>().rows();
     QString html;
     for (const Row &r : rows) {
         QCOMPARE(r.keys(), QStringList {"entry"});
@@ -608,7 +608,7 @@ void TestProfile::renderingShowsTheTextExactly()
     for (const bool laidOut : {true, false}) {
         renderer.beforeRender = [laidOut] { return laidOut; };
         renderer.start(path);
-        QCOMPARE(results.last().first().value<Rows>().size(), laidOut ? 0 : rows.size());
+        QCOMPARE(results.last().first().value<Rendering>().size(), laidOut ? 0 : rows.size());
     }
 }
 
@@ -627,7 +627,7 @@ void TestProfile::renderingOnAWorkerThread()
     renderer->moveToThread(&thread);
     QString html;
     QObject::connect(renderer, &GetFileProfile::signalResults, this, [&html](const QVariant &v) {
-        for (const Row &r : v.value<Rows>())
+        for (const Row &r : v.value<Rendering>().rows())
             html += r[QStringLiteral("entry")].toString();
     });
     QObject::connect(&thread, &QThread::started, renderer,
@@ -712,7 +712,7 @@ void TestProfile::streamWhileWritingMatchesTheTable()
         }
     }
     QStringList entries;
-    for (const Row &r : GetFileProfile(*ws.db).render(id))
+    for (const Row &r : GetFileProfile(*ws.db).render(id).rows())
         entries << r[QStringLiteral("entry")].toString();
     QCOMPARE(streamed, entries);
     QCOMPARE(parts > 1, text.size() > 10000);

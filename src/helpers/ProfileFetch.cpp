@@ -97,7 +97,7 @@ void ProfileFetch::start(const QString &path, std::shared_ptr<DocumentBuild> bui
                 if (build->stream.complete && !m_fetchOutdated)
                     m_counted = build->stream.coverage;
             }
-            emit signalRendering(results.value<Rows>());
+            emit signalRendering(results.value<Rendering>());
             m_counted.reset();
         },
         Qt::QueuedConnection);

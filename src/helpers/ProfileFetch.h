@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CreateProfileTable.h"
+#include "RenderingStream.h"
 #include "SqliteConnection.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ signals:
     // the fetch failed, was outdated or ended work that was stopped.
     void signalProgress(int value);
     // The rendering's entries (none when the document holds the text).
-    void signalRendering(const Rows &rendering);
+    void signalRendering(const Rendering &rendering);
     void signalWarning(const QString &text);
     // The first screen of the document being laid out is ready
     // (takeFirstScreen); the whole of it comes with signalRendering.

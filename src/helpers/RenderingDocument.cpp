@@ -9,6 +9,7 @@
 #include <QThread>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -169,6 +170,38 @@ private:
 const QString colorOpen = QStringLiteral("<span style=\"color:");
 const QString colorClose = QStringLiteral("</span>");
 
+// The colour of each level's tags (empty: none), or none when a level's tags
+// are not the colour spans the level colours are written as.
+std::optional<QStringList> colorsOf(const LevelTags &tags)
+{
+    QStringList colors;
+    for (const auto &tag : tags.tags) {
+        const QString &pre = tag.first;
+        const QString &post = tag.second;
+        if (pre.isEmpty() && post.isEmpty()) {
+            colors << QString();
+        } else if (pre.startsWith(colorOpen) && pre.endsWith(QLatin1String("\">"))
+                   && post == colorClose) {
+            colors << pre.mid(colorOpen.size(), pre.size() - colorOpen.size() - 2);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return colors;
+}
+
+void writePieces(BlankJoiner &joiner, const QVector<const QTextCharFormat *> &formats,
+                 const RenderingPart &part)
+{
+    const QChar *text = part.text.constData();
+    for (const RenderingPart::Piece &p : part.pieces) {
+        if (p.tokenLength > 0)
+            joiner.token(formats.at(p.tag), QStringView(text + p.start, p.tokenLength));
+        if (p.wsLength > 0)
+            joiner.separator(QStringView(text + p.start + p.tokenLength, p.wsLength));
+    }
+}
+
 // The same document made straight from a text's rows while they are
 // written; nullptr when they did not all come, when the build was cancelled,
 // or when a level's tags are not the colour spans the writer knows (the
@@ -203,39 +236,23 @@ QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &c
     std::shared_ptr<const RenderingPart> part;
     if (!stream.parts.next(part))
         return nullptr;
-    QStringList colors;
-    for (const auto &tag : part->tags->tags) {
-        const QString &pre = tag.first;
-        const QString &post = tag.second;
-        if (pre.isEmpty() && post.isEmpty()) {
-            colors << QString();
-        } else if (pre.startsWith(colorOpen) && pre.endsWith(QLatin1String("\">"))
-                   && post == colorClose) {
-            colors << pre.mid(colorOpen.size(), pre.size() - colorOpen.size() - 2);
-        } else {
-            return nullptr;
-        }
-    }
+    const std::optional<QStringList> colors = colorsOf(*part->tags);
+    if (!colors)
+        return nullptr;
     auto document = std::make_unique<QTextDocument>();
     RunWriter writer(document.get());
     BlankJoiner joiner(writer);
     QVector<const QTextCharFormat *> formats;
-    for (const QString &color : qAsConst(colors))
+    for (const QString &color : *colors)
         formats << writer.formatFor(color);
     // A text longer than its first part is shown from there while the rest
     // is laid out.
     if (firstScreenReady && part->pieces.size() >= RenderingFeed::partSize)
-        firstScreenReady(firstScreen(*part, colors).release());
+        firstScreenReady(firstScreen(*part, *colors).release());
     do {
         if (cancelled)
             return nullptr;
-        const QChar *text = part->text.constData();
-        for (const RenderingPart::Piece &p : part->pieces) {
-            if (p.tokenLength > 0)
-                joiner.token(formats.at(p.tag), QStringView(text + p.start, p.tokenLength));
-            if (p.wsLength > 0)
-                joiner.separator(QStringView(text + p.start + p.tokenLength, p.wsLength));
-        }
+        writePieces(joiner, formats, *part);
     } while (stream.parts.next(part));
     joiner.finish();
     if (!stream.complete)
@@ -247,13 +264,27 @@ QTextDocument *buildDocument(RenderingStream &stream, const std::atomic<bool> &c
 
 } // namespace
 
-void fillDocument(QTextDocument *document, const Rows &rendering)
+void fillDocument(QTextDocument *document, const Rendering &rendering)
 {
     RunWriter writer(document);
     BlankJoiner joiner(writer);
+    const RenderingPart *part = rendering.part();
+    if (!part) {
+        joiner.finish();
+        return;
+    }
+    if (const std::optional<QStringList> colors = colorsOf(*part->tags)) {
+        QVector<const QTextCharFormat *> formats;
+        for (const QString &color : *colors)
+            formats << writer.formatFor(color);
+        writePieces(joiner, formats, *part);
+        joiner.finish();
+        return;
+    }
+    // Tags of another kind: their markup is read from the entries.
     QString text;
-    for (const Row &row : rendering) {
-        const QString entry = row.at(0).toString();
+    for (int i = 0; i < rendering.size(); ++i) {
+        const QString entry = rendering.entry(i);
         QStringView view(entry);
         if (view.startsWith(colorOpen)) {
             const int colorEnd = entry.indexOf(QLatin1String("\">"), colorOpen.size());

@@ -17,8 +17,8 @@ class QThread;
 // read for a whole book. Blanks between two tokens of one colour take that
 // colour, which looks the same and leaves a third of the runs to lay out.
 
-// Fills the document from the rendering's entries (records with `entry`).
-void fillDocument(QTextDocument *document, const Rows &rendering);
+// Fills the document from a text's rendering.
+void fillDocument(QTextDocument *document, const Rendering &rendering);
 
 // The same document laid out on a thread of its own from the rows of a text
 // while they are written (`stream`, handed to the profile).

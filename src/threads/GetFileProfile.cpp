@@ -12,8 +12,8 @@
 GetFileProfile::GetFileProfile(SqliteConnection &db, QObject *parent)
     : EngineObject(db, parent)
 {
-    static const int rowsType = qRegisterMetaType<Rows>("Rows");
-    Q_UNUSED(rowsType)
+    static const int renderingType = qRegisterMetaType<Rendering>("Rendering");
+    Q_UNUSED(renderingType)
 }
 
 QString GetFileProfile::get_select_sql()
@@ -48,26 +48,6 @@ QString GetFileProfile::escapeHtml(const QChar *text, int length)
 }
 
 namespace {
-
-// Appends UTF-8 text with the markup-special characters escaped; they are
-// ASCII, so the bytes can be scanned directly.
-void appendEscaped(std::string &out, const char *text, int length)
-{
-    int start = 0;
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
-        const char *replacement = c == '&' ? "&amp;"
-            : c == '<'                     ? "&lt;"
-            : c == '>'                     ? "&gt;"
-                                           : nullptr;
-        if (!replacement)
-            continue;
-        out.append(text + start, i - start);
-        out.append(replacement);
-        start = i + 1;
-    }
-    out.append(text + start, length - start);
-}
 
 // Calls visit(tag, token, tokenBytes, ws, wsBytes) for every row of the text
 // that has tags, in offset order. A text's rows are written in one
@@ -107,47 +87,70 @@ void visitRows(SqliteConnection &db, const QVariant &file_id, const QHash<qint64
     }
 }
 
-// One entry: the level's tags around the escaped token, then the escaped
-// separator. The buffer keeps its room from entry to entry, so that each
-// entry costs a single allocation, its own.
-QString entryText(std::string &buffer, const QPair<QByteArray, QByteArray> &tag, const char *token,
-                  int tokenBytes, const char *ws, int wsBytes)
+// The text of the rows, UTF-16 as the editor wants it, written into one
+// string that grows by doubling: a whole book's tokens one by one.
+class TextBuffer
 {
-    buffer.clear();
-    buffer.append(tag.first.constData(), tag.first.size());
-    appendEscaped(buffer, token, tokenBytes);
-    buffer.append(tag.second.constData(), tag.second.size());
-    appendEscaped(buffer, ws, wsBytes);
-    return QString::fromUtf8(buffer.data(), int(buffer.size()));
-}
+public:
+    // Appends UTF-8 text and returns its length in UTF-16 units.
+    int append(const char *data, int bytes)
+    {
+        if (m_used + bytes > m_text.size())
+            m_text.resize(std::max(m_used + bytes, 2 * m_text.size() + 4096));
+        QChar *out = m_text.data() + m_used;
+        int i = 0;
+        while (i < bytes && static_cast<unsigned char>(data[i]) < 0x80) {
+            out[i] = QLatin1Char(data[i]);
+            ++i;
+        }
+        int length = i;
+        if (i < bytes) {
+            // Never longer in UTF-16 units than in UTF-8 bytes.
+            const QString rest = QString::fromUtf8(data + i, bytes - i);
+            std::copy(rest.constBegin(), rest.constEnd(), out + i);
+            length += rest.size();
+        }
+        m_used += length;
+        return length;
+    }
+    int used() const { return m_used; }
+    void clear() { m_used = 0; }
+    QString take()
+    {
+        m_text.resize(m_used);
+        return std::move(m_text);
+    }
 
-std::shared_ptr<const QStringList> entryNames()
-{
-    return std::make_shared<const QStringList>(QStringList {QStringLiteral("entry")});
-}
+private:
+    QString m_text;
+    int m_used = 0;
+};
 
 } // namespace
 
-Rows GetFileProfile::render(const QVariant &file_id)
+Rendering GetFileProfile::render(const QVariant &file_id)
 {
-    // Straight from the rows to the entries, in one pass.
-    const LevelTags levelTags = LevelTags::read(m_db);
-    QVector<QPair<QByteArray, QByteArray>> tags;
-    for (const auto &tag : levelTags.tags)
-        tags.append({tag.first.toUtf8(), tag.second.toUtf8()});
-    const auto names = entryNames();
-    Rows rows;
+    // Straight from the rows to the text and its pieces, in one pass.
+    auto part = std::make_shared<RenderingPart>();
+    part->tags = std::make_shared<const LevelTags>(LevelTags::read(m_db));
     if (const auto range = m_db.profileRows(file_id))
-        rows.reserve(int(std::max<qint64>(0, range->last - range->first + 1)));
-    std::string buffer;
+        part->pieces.reserve(int(std::max<qint64>(0, range->last - range->first + 1)));
+    TextBuffer text;
     visitRows(
-        m_db, file_id, levelTags.tagOfLevel,
+        m_db, file_id, part->tags->tagOfLevel,
         [&](int tag, const char *token, int tokenBytes, const char *ws, int wsBytes) {
-            rows.append(Row(
-                names, QVariant(entryText(buffer, tags.at(tag), token, tokenBytes, ws, wsBytes))));
+            const int start = text.used();
+            const int tokenLength = text.append(token, tokenBytes);
+            part->pieces.append({start, tokenLength, text.append(ws, wsBytes), tag});
         },
-        [&rows] { rows.clear(); });
-    return rows;
+        [&] {
+            part->pieces.clear();
+            text.clear();
+        });
+    if (part->pieces.isEmpty())
+        return Rendering();
+    part->text = text.take();
+    return Rendering(std::move(part));
 }
 
 void GetFileProfile::start(const QString &file_path)
@@ -158,7 +161,7 @@ void GetFileProfile::start(const QString &file_path)
     try {
         if (const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path)) {
             const bool shownElsewhere = beforeRender && beforeRender();
-            emit signalResults(QVariant::fromValue(shownElsewhere ? Rows() : render(*id)));
+            emit signalResults(QVariant::fromValue(shownElsewhere ? Rendering() : render(*id)));
         }
     } catch (const SqliteError &e) {
         emit signalWarning(e.text());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EngineObject.h"
+#include "RenderingStream.h"
 #include "SqliteConnection.h"
 
 #include <QMetaType>
@@ -28,7 +29,7 @@ public:
     static QString escapeHtml(const QChar *text, int length);
 
     // The entries of one registered text.
-    Rows render(const QVariant &file_id);
+    Rendering render(const QVariant &file_id);
 
     // When set, called on the worker thread before the entries are built:
     // work that has to be done before the rendering is shown can finish there
@@ -39,8 +40,8 @@ public:
     std::function<bool()> beforeRender;
 
 public slots:
-    // Emits signalResults with one record per row, each with the column
-    // `entry`, in text order; nothing for an unregistered path.
+    // Emits signalResults with a Rendering, one record per row, each with
+    // the column `entry`, in text order; nothing for an unregistered path.
     void start(const QString &file_path);
 
 signals:

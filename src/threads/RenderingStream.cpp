@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RenderingStream.h"
 
+#include "GetFileProfile.h"
 #include "SqliteConnection.h"
 
 LevelTags LevelTags::read(SqliteConnection &db)
@@ -16,4 +17,29 @@ LevelTags LevelTags::read(SqliteConnection &db)
         }
     }
     return result;
+}
+
+QString Rendering::entry(int i) const
+{
+    const RenderingPart::Piece &p = m_part->pieces.at(i);
+    const QPair<QString, QString> &tag = m_part->tags->tags.at(p.tag);
+    const QChar *token = m_part->text.constData() + p.start;
+    return tag.first + GetFileProfile::escapeHtml(token, p.tokenLength) + tag.second
+        + GetFileProfile::escapeHtml(token + p.tokenLength, p.wsLength);
+}
+
+Row Rendering::at(int i) const
+{
+    static const auto names
+        = std::make_shared<const QStringList>(QStringList {QStringLiteral("entry")});
+    return Row(names, QVariant(entry(i)));
+}
+
+Rows Rendering::rows() const
+{
+    Rows all;
+    all.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        all.append(at(i));
+    return all;
 }

@@ -5,6 +5,7 @@
 #include "HandOver.h"
 
 #include <QHash>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -38,6 +39,35 @@ struct RenderingPart
     QString text; // the whole text, shared by every part
     QVector<Piece> pieces;
 };
+
+// A text's coloured rendering as its records: one per shown row, in text
+// order, with the column `entry` (the level's tags around the token, then the
+// separator, markup characters escaped). The entries are made when asked for:
+// a whole book's, as strings, would take a hundred megabytes to make and as
+// long to read back; the text and its pieces take a fifth of that, and a
+// layout can read them directly.
+class Rendering
+{
+public:
+    Rendering() = default;
+    explicit Rendering(std::shared_ptr<const RenderingPart> part)
+        : m_part(std::move(part))
+    { }
+
+    int size() const { return m_part ? m_part->pieces.size() : 0; }
+    bool isEmpty() const { return size() == 0; }
+    QString entry(int i) const;
+    // The record of entry i.
+    Row at(int i) const;
+    Rows rows() const;
+    // The whole rendering in one part, or nullptr when empty.
+    const RenderingPart *part() const { return m_part.get(); }
+
+private:
+    std::shared_ptr<const RenderingPart> m_part;
+};
+
+Q_DECLARE_METATYPE(Rendering)
 
 // The rendering of a text handed over in parts while its rows are being
 // written, so that a viewer can lay it out at the same time.
