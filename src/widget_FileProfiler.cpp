@@ -34,6 +34,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -425,9 +426,18 @@ void FileProfiler::show_profile(const Rendering &rendering)
     int anchor = position;
     std::optional<int> scroll;
     int viewEnd = 0;
+    // A reader who went to the end of the first screen wanted the end of
+    // the text, which only now is there.
+    bool toEnd = false;
     if (beforeFirstScreen) {
         edit->setReadOnly(m_readOnlyBefore);
-        if (!shown.hasSelection() && position < m_positionBefore) {
+        const QScrollBar *bar = edit->verticalScrollBar();
+        const bool cursorAtEnd = !shown.hasSelection() && position > 0
+            && position == edit->document()->characterCount() - 1;
+        toEnd = cursorAtEnd || (bar->maximum() > 0 && bar->value() == bar->maximum());
+        if (cursorAtEnd) {
+            position = anchor = std::numeric_limits<int>::max();
+        } else if (!shown.hasSelection() && position < m_positionBefore) {
             position = anchor = m_positionBefore;
         } else {
             anchor = shown.anchor();
@@ -466,6 +476,8 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
+    if (toEnd)
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
     textEditor->textState->profiled();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())

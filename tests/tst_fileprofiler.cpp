@@ -146,6 +146,8 @@ private slots:
     void selectionPanelBelongsToTheShownText();
     void failedFetchLeavesTheProgressEmpty();
     void firstScreenIsTheStartOfTheWholeText();
+    void endOfTheFirstScreenLeadsToTheEndOfTheText_data();
+    void endOfTheFirstScreenLeadsToTheEndOfTheText();
     void failedWriterTakesBackTheFirstScreen();
     void databaseFailuresAreReported();
     void brokenLevelColoursAreReported();
@@ -1119,6 +1121,42 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
     QCOMPARE(firstScreens.count(), 0);
     QCOMPARE(edit->textCursor().position(), text.size() - 10);
     QCOMPARE(edit->toPlainText(), text);
+}
+
+void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText_data()
+{
+    QTest::addColumn<bool>("cursorToo");
+    QTest::newRow("the cursor moved to the end") << true;
+    QTest::newRow("the view scrolled to the bottom") << false;
+}
+
+// A reader who goes to the end while only the first screen is there is
+// shown the end of the text once it is laid out.
+void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
+{
+    QFETCH(bool, cursorToo);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString text = longText();
+    const QString path = ws.writeText(QStringLiteral("long.txt"), text);
+    FileProfiler profiler(*ws.db);
+    profiler.resize(600, 300);
+    profiler.show();
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    bool firstScreen = false;
+    QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
+        firstScreen = true;
+        if (cursorToo)
+            edit->moveCursor(QTextCursor::End);
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    });
+    profiler.add_file_to_profile(0, path);
+    QVERIFY(waitForRendering(profiler));
+    QVERIFY(firstScreen);
+    QCOMPARE(edit->toPlainText(), text);
+    QCOMPARE(edit->textCursor().position(), cursorToo ? text.size() : 0);
+    QVERIFY(edit->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(edit->verticalScrollBar()->value(), edit->verticalScrollBar()->maximum());
 }
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
