@@ -426,16 +426,21 @@ void FileProfiler::show_profile(const Rendering &rendering)
     int anchor = position;
     std::optional<int> scroll;
     int viewEnd = 0;
-    // A reader who went to the end of the first screen wanted the end of
-    // the text, which only now is there.
-    bool toEnd = false;
     if (beforeFirstScreen) {
         edit->setReadOnly(m_readOnlyBefore);
+        // A reader who went to the end of the first screen wanted the end
+        // of the text, which only now is there: the cursor goes there, and
+        // the view follows it. A scroll bar at its bottom is the end as far
+        // as the reader can tell, however far the layout had come.
+        const int end = edit->document()->characterCount() - 1;
         const QScrollBar *bar = edit->verticalScrollBar();
-        const bool cursorAtEnd = !shown.hasSelection() && position > 0
-            && position == edit->document()->characterCount() - 1;
-        toEnd = cursorAtEnd || (bar->maximum() > 0 && bar->value() == bar->maximum());
-        if (cursorAtEnd) {
+        const QPoint bottomRight(edit->viewport()->width() - 1, edit->viewport()->height() - 1);
+        const bool toEnd = !shown.hasSelection() && end > 0
+            && (position == end
+                || (bar->value() > 0
+                    && (bar->value() == bar->maximum()
+                        || edit->cursorForPosition(bottomRight).position() == end)));
+        if (toEnd) {
             position = anchor = std::numeric_limits<int>::max();
         } else if (!shown.hasSelection() && position < m_positionBefore) {
             position = anchor = m_positionBefore;
@@ -476,8 +481,6 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
-    if (toEnd)
-        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
     textEditor->textState->profiled();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
