@@ -58,6 +58,7 @@ private slots:
     void fullDiskDuringLevelRebuildKeepsTheLists();
     void fullDiskDuringStatisticsUpdate();
     void killedWhileProfilingStartsAgainQuietly();
+    void largeCommitIsWrittenBackWhileOpen();
     void killedChild();
 
 private:
@@ -289,6 +290,28 @@ void TestWorkingFiles::killedWhileProfilingStartsAgainQuietly()
              QStringLiteral("ok"));
     win->fileProfiler->add_files_to_profile({text});
     QVERIFY(count(win->con, QStringLiteral("SELECT COUNT(*) FROM profile")) > 40000);
+}
+
+// The log of a large commit is written back into the database by a thread of
+// its own while the connection stays open; another connection reads every row.
+void TestWorkingFiles::largeCommitIsWrittenBackWhileOpen()
+{
+    SqliteConnection db(dbPath);
+    db.exec(QStringLiteral("CREATE TABLE t (x TEXT)"));
+    const qint64 before = QFileInfo(dbPath).size();
+    {
+        Transaction transaction(db);
+        Statement insert(db, QStringLiteral("INSERT INTO t VALUES (?)"));
+        for (int i = 0; i < 50000; ++i) {
+            insert.bindText(1, QStringLiteral("%1 %2").arg(i).arg(QString(90, QLatin1Char('x'))));
+            insert.step();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dbPath).size() > before + (4 << 20), 20000);
+    SqliteConnection reader(dbPath);
+    QCOMPARE(count(reader, QStringLiteral("SELECT COUNT(*) FROM t")), qint64(50000));
 }
 
 void TestWorkingFiles::killedChild()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SqliteConnection.h"
 
+#include "WalCheckpointer.h"
+
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -53,6 +55,13 @@ SqliteConnection::SqliteConnection(const QString &path)
         // Reading a whole book's rows through the page cache costs a copy per
         // page; mapping the file lets the rendering read them in place.
         exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        // The log is written back on a thread of its own instead of inside
+        // the commit that made it long.
+        const char *file = sqlite3_db_filename(m_db, "main");
+        if (file && *file) {
+            m_checkpointer = std::make_unique<WalCheckpointer>(QByteArray(file));
+            sqlite3_wal_hook(m_db, &SqliteConnection::onWalCommit, this);
+        }
         exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS lexoria_probe (x); DROP TABLE lexoria_probe"));
     } catch (const SqliteError &) {
@@ -64,6 +73,7 @@ SqliteConnection::SqliteConnection(const QString &path)
 
 SqliteConnection::~SqliteConnection()
 {
+    m_checkpointer.reset();
     for (sqlite3_stmt *statement : qAsConst(m_kept))
         sqlite3_finalize(statement);
     sqlite3_close_v2(m_db);
@@ -97,6 +107,19 @@ void SqliteConnection::onUpdate(void *self, int operation, const char *, const c
         if (operation == SQLITE_INSERT)
             ++con->m_profileInserts;
     }
+}
+
+int SqliteConnection::onWalCommit(void *self, sqlite3 *db, const char *database, int pages)
+{
+    // SQLite's own threshold for writing the log back (1,000 pages).
+    if (pages < 1000)
+        return SQLITE_OK;
+    auto *con = static_cast<SqliteConnection *>(self);
+    if (std::strcmp(database, "main") == 0 && !con->m_checkpointer->failed())
+        con->m_checkpointer->request();
+    else
+        sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void SqliteConnection::onRollback(void *self)

@@ -16,6 +16,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_mutex;
+class WalCheckpointer;
 
 // One row of a query: the columns in the query's order, looked up by name.
 class Row
@@ -311,6 +312,7 @@ private:
     static void onUpdate(void *self, int operation, const char *database, const char *table,
                          qint64 rowid);
     static void onRollback(void *self);
+    static int onWalCommit(void *self, sqlite3 *db, const char *database, int pages);
     static QByteArray idKey(const QVariant &fileId);
 
     QString m_path;
@@ -330,6 +332,7 @@ private:
     QHash<QByteArray, std::pair<quint64, std::shared_ptr<const void>>> m_cache;
     QHash<QByteArray, std::shared_ptr<const void>> m_lent;
     QHash<QByteArray, sqlite3_stmt *> m_kept;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // before the connection closes
 };
 
 // One write transaction: committed by commit(), rolled back whole if the

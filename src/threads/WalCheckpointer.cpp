@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WalCheckpointer.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+WalCheckpointer::WalCheckpointer(QByteArray path)
+    : m_path(std::move(path))
+{ }
+
+WalCheckpointer::~WalCheckpointer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread)
+        m_thread->wait();
+}
+
+void WalCheckpointer::request()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requested = true;
+        if (!m_thread) {
+            m_thread.reset(QThread::create([this] { run(); }));
+            m_thread->start();
+        }
+    }
+    m_wake.notify_one();
+}
+
+void WalCheckpointer::run()
+{
+    sqlite3 *db = nullptr;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_requested || m_stopping; });
+            if (m_stopping)
+                break;
+            m_requested = false;
+        }
+        if (!db) {
+            // Only this thread uses the connection.
+            const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+            if (sqlite3_open_v2(m_path.constData(), &db, flags, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                db = nullptr;
+                m_failed = true;
+                break;
+            }
+            // SQLite opens the log with the first read; a checkpoint before
+            // that finds none and writes nothing back.
+            sqlite3_busy_timeout(db, 1000);
+            if (sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr)
+                != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                db = nullptr;
+                continue;
+            }
+        }
+        // Passive: the writer and the readers go on meanwhile; frames still
+        // in use are written back at the next request. A checkpoint that
+        // fails leaves the log as it was, which loses nothing.
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
