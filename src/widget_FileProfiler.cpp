@@ -387,8 +387,10 @@ void FileProfiler::show_first_screen()
     document->setDefaultFont(previous->defaultFont());
     edit->setDocument(document.release());
     textEditor->set_text_edit_font_size(textEditor->point_size);
-    // Nothing typed into a part of the text could be kept.
+    // Nothing typed into a part of the text could be kept; the keys that
+    // move the cursor still do, so that Ctrl+End leads to the end.
     edit->setReadOnly(true);
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(m_positionBefore, edit->document()->characterCount() - 1));
     edit->setTextCursor(cursor);

@@ -1125,8 +1125,8 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
 
 void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText_data()
 {
-    QTest::addColumn<bool>("cursorToo");
-    QTest::newRow("the cursor moved to the end") << true;
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Ctrl+End") << true;
     QTest::newRow("the view scrolled to the bottom") << false;
 }
 
@@ -1134,7 +1134,7 @@ void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText_data()
 // taken to the end of the text once it is laid out.
 void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
 {
-    QFETCH(bool, cursorToo);
+    QFETCH(bool, byKey);
     TestWorkspace ws;
     prepare(ws);
     const QString text = longText();
@@ -1146,8 +1146,9 @@ void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
     bool firstScreen = false;
     QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
         firstScreen = true;
-        if (cursorToo) {
-            edit->moveCursor(QTextCursor::End);
+        if (byKey) {
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(edit->textCursor().position(), edit->document()->characterCount() - 1);
         } else {
             // Kept at the bottom while the first screen is laid out.
             QScrollBar *bar = edit->verticalScrollBar();
