@@ -109,12 +109,25 @@ void SqliteConnection::onUpdate(void *self, int operation, const char *, const c
     }
 }
 
+SqliteConnection &SqliteConnection::settledLog()
+{
+    // Four times SQLite's threshold: short commits meanwhile go on while the
+    // log is written back.
+    if (m_checkpointer && m_walPages >= 4000 && sqlite3_get_autocommit(m_db) != 0) {
+        m_checkpointer->waitUntilIdle();
+        m_walPages = 0;
+    }
+    return *this;
+}
+
 int SqliteConnection::onWalCommit(void *self, sqlite3 *db, const char *database, int pages)
 {
     // SQLite's own threshold for writing the log back (1,000 pages).
     if (pages < 1000)
         return SQLITE_OK;
     auto *con = static_cast<SqliteConnection *>(self);
+    if (std::strcmp(database, "main") == 0)
+        con->m_walPages = pages;
     if (std::strcmp(database, "main") == 0 && !con->m_checkpointer->failed())
         con->m_checkpointer->request();
     else
@@ -498,7 +511,7 @@ Row row_factory(const Statement &statement, const std::shared_ptr<const QStringL
 
 Transaction::Transaction(SqliteConnection &db)
     : m_db(db)
-    , m_lock(db)
+    , m_lock(db.settledLog())
     , m_nested(sqlite3_get_autocommit(db.handle()) == 0)
 {
     if (!m_nested)

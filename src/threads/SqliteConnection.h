@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -313,6 +314,10 @@ private:
                          qint64 rowid);
     static void onRollback(void *self);
     static int onWalCommit(void *self, sqlite3 *db, const char *database, int pages);
+    // Before a write transaction: a long log is written back first, so that
+    // the transaction starts it again from its beginning instead of making
+    // it longer still.
+    SqliteConnection &settledLog();
     static QByteArray idKey(const QVariant &fileId);
 
     QString m_path;
@@ -333,6 +338,7 @@ private:
     QHash<QByteArray, std::shared_ptr<const void>> m_lent;
     QHash<QByteArray, sqlite3_stmt *> m_kept;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // before the connection closes
+    std::atomic<int> m_walPages {0};
 };
 
 // One write transaction: committed by commit(), rolled back whole if the

@@ -32,16 +32,25 @@ void WalCheckpointer::request()
     m_wake.notify_one();
 }
 
+void WalCheckpointer::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return (!m_requested && !m_running) || m_ended; });
+}
+
 void WalCheckpointer::run()
 {
     sqlite3 *db = nullptr;
     while (true) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            m_running = false;
+            m_idle.notify_all();
             m_wake.wait(lock, [this] { return m_requested || m_stopping; });
             if (m_stopping)
                 break;
             m_requested = false;
+            m_running = true;
         }
         if (!db) {
             // Only this thread uses the connection.
@@ -68,4 +77,7 @@ void WalCheckpointer::run()
         sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     sqlite3_close_v2(db);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_idle.notify_all();
 }

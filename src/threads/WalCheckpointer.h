@@ -27,6 +27,8 @@ public:
 
     // Asks for a checkpoint soon; the caller does not wait for it.
     void request();
+    // Waits for the checkpoint asked for, if any.
+    void waitUntilIdle();
     // The thread's connection could not be opened: the writer had better
     // write the log back itself, or the log would only grow.
     bool failed() const { return m_failed; }
@@ -37,7 +39,10 @@ private:
     const QByteArray m_path;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_requested = false;
+    bool m_running = false;
+    bool m_ended = false;
     bool m_stopping = false;
     std::atomic<bool> m_failed {false};
     std::unique_ptr<QThread> m_thread; // started by the first request
