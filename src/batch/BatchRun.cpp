@@ -267,6 +267,10 @@ void Run::setUp()
     // costs no wait for the disk.
     if (o.db.isEmpty())
         db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    // The log is written back inside the commits, as SQLite does by itself:
+    // a run (or each shard of a cluster's) keeps to one core, where a thread
+    // writing it back meanwhile would only take turns with the profiling.
+    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
     ShardTables::create(db);
 
     CreateLevelColorsTable(db).start();
