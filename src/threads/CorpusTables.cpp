@@ -595,6 +595,8 @@ ProfileCorpus::ProfileCorpus(SqliteConnection &db)
                 rowsOf[e.file] << i;
         }
         ShardTables::TextCounter counter(db, &m_counts);
+        // The scan's texts, which it keeps, are shared rather than copied.
+        counter.shareTexts();
         QVector<bool> counted(texts.size(), false);
         int order = 0;
         // The scan's texts as the counter takes them, made once, not a row.
