@@ -457,11 +457,12 @@ void TestStats::workRowsAroundAnInsertsWorth()
 {
     QFETCH(int, types);
     TestWorkspace ws;
-    buildTables(ws, {"w1\tw2\n"});
-    // Every type once, so one row each, in the order of the type list.
+    buildTables(ws, {"waa\twab\n"});
+    // Every type once, so one row each, in the order of the type list;
+    // letters only, whatever the tokens' definition.
     QStringList words;
     for (int i = 0; i < types; ++i)
-        words << QStringLiteral("w%1").arg(i);
+        words << QStringLiteral("w") + QChar('a' + i / 26) + QChar('a' + i % 26);
     profile(ws, "a.txt", words.join(' '));
     profile(ws, "b.txt", QString());
     QCOMPARE(build(ws), QStringList());
