@@ -381,6 +381,7 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
     bool work = false;
     QVector<qint64> perText;
     QVector<int> set; // the texts of the current key, whose columns are not 0
+    QVector<int> bound; // the texts whose columns the last row left not 0
     const int texts = wide.texts;
     const int fixed = byType ? 6 : 5;
     if (wide.db) {
@@ -388,21 +389,33 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
             CreateStatsTypes(*wide.db).create_input_types_table();
         else if (wide.create)
             CreateStatsHeadwords(*wide.db).create_input_headwords_table();
-        QString columns = byType ? QStringLiteral("row_id, type, headword, level, freq, range")
-                                 : QStringLiteral("row_id, headword, level, freq, range");
+        const QString table
+            = byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords");
         QString placeholders = QStringLiteral("?");
         for (int c = 1; c < fixed + texts; ++c)
             placeholders += QStringLiteral(", ?");
-        for (int fileNo = 1; fileNo <= texts; ++fileNo)
-            columns += QStringLiteral(", file_%1_freq").arg(fileNo);
+        // SQLite finds each named column by comparing it with every column
+        // of the table, which with a column per text grows with the square
+        // of the texts. The builder's table has these columns in this order,
+        // so they are named only when it has others.
+        const bool ownColumns = [&] {
+            const Statement all(*wide.db, QStringLiteral("SELECT * FROM %1").arg(table));
+            return all.columnCount() == fixed + texts;
+        }();
+        QString columns;
+        if (!ownColumns) {
+            columns = byType ? QStringLiteral(" (row_id, type, headword, level, freq, range")
+                             : QStringLiteral(" (row_id, headword, level, freq, range");
+            for (int fileNo = 1; fileNo <= texts; ++fileNo)
+                columns += QStringLiteral(", file_%1_freq").arg(fileNo);
+            columns += QLatin1Char(')');
+        }
         insert = std::make_unique<Statement>(
             *wide.db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords"),
-                     columns, placeholders));
+            QStringLiteral("INSERT INTO %1%2 VALUES (%3)").arg(table, columns, placeholders));
         perText.fill(0, texts + 1);
-        // The text columns are bound to 0 once; after each row only those
-        // that were set go back to 0.
+        // The text columns are bound to 0 once; after that only those a row
+        // sets are bound again.
         for (int fileNo = 1; fileNo <= texts; ++fileNo)
             insert->bindInt64(fixed + fileNo, 0);
         work = !wide.workTable.isEmpty();
@@ -427,12 +440,17 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
         insert->bindInt64(c++, key.range);
         for (const int fileNo : qAsConst(set))
             insert->bindInt64(fixed + fileNo, perText.at(fileNo));
+        // The columns the last row set and this one does not go back to 0;
+        // those both set (many, for the frequent keys) are bound once.
+        for (const int fileNo : qAsConst(bound)) {
+            if (perText.at(fileNo) == 0)
+                insert->bindInt64(fixed + fileNo, 0);
+        }
         insert->step();
         insert->rewind();
-        for (const int fileNo : qAsConst(set)) {
-            insert->bindInt64(fixed + fileNo, 0);
+        for (const int fileNo : qAsConst(set))
             perText[fileNo] = 0;
-        }
+        bound.swap(set);
         set.clear();
     };
     // The work table's rows, one per key and text, go many to an INSERT:
