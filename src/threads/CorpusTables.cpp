@@ -462,6 +462,16 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
         LongRows::Row row;
     };
     constexpr int workRowsPerInsert = 64;
+    // The texts' ids as integers where they are, bound without a QVariant.
+    QVector<std::optional<qint64>> integerIds;
+    if (wide.fileIds) {
+        integerIds.reserve(wide.fileIds->size());
+        for (const QVariant &id : *wide.fileIds) {
+            const bool integer
+                = !id.isNull() && (id.type() == QVariant::LongLong || id.type() == QVariant::Int);
+            integerIds.append(integer ? std::optional(id.toLongLong()) : std::nullopt);
+        }
+    }
     QVector<WorkRow> pendingWork;
     pendingWork.reserve(workRowsPerInsert);
     std::unique_ptr<Statement> workInsert; // for a whole batch of rows
@@ -499,7 +509,11 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
             else
                 st->bindUtf8(c++, headword.text.constData(), headword.text.size());
             st->bindInt64(c++, pending.row.freq);
-            st->bind(c++, wide.fileIds->value(int(pending.row.fileNo) - 1));
+            const int file = int(pending.row.fileNo) - 1;
+            if (file < integerIds.size() && integerIds.at(file))
+                st->bindInt64(c++, *integerIds.at(file));
+            else
+                st->bind(c++, wide.fileIds->value(file));
             bindLevel(*st, c++, key.hasLevel, key.level);
         }
         st->step();
