@@ -73,6 +73,8 @@ private slots:
     void equalsThePlainSql_data();
     void equalsThePlainSql();
     void rowsOfATextApartCountOnce();
+    void workRowsAroundAnInsertsWorth_data();
+    void workRowsAroundAnInsertsWorth();
     void tooManyTextsForColumns();
     void failedUpdateKeepsEveryTable_data();
     void failedUpdateKeepsEveryTable();
@@ -440,6 +442,39 @@ void TestStats::rowsOfATextApartCountOnce()
              dump(*ws.db, "lit_token_counts", "token_lc, file_id"));
     QCOMPARE(cells(ws, "stats_range"), (QStringList {"1 3 3", "2 1 1", "TOTAL 4 4"}));
     QCOMPARE(cells(ws, "stats_input_files").first(), QStringLiteral("a 3 6 0 2 0.4"));
+}
+
+void TestStats::workRowsAroundAnInsertsWorth_data()
+{
+    // The work tables' rows go many to an INSERT: a last INSERT short of a
+    // whole one, none, or of one row.
+    QTest::addColumn<int>("types");
+    for (const int types : {1, 63, 64, 65, 128, 129})
+        QTest::addRow("%d types", types) << types;
+}
+
+void TestStats::workRowsAroundAnInsertsWorth()
+{
+    QFETCH(int, types);
+    TestWorkspace ws;
+    buildTables(ws, {"waa\twab\n"});
+    // Every type once, so one row each, in the order of the type list;
+    // letters only, whatever the tokens' definition.
+    QStringList words;
+    for (int i = 0; i < types; ++i)
+        words << QStringLiteral("w") + QChar('a' + i / 26) + QChar('a' + i % 26);
+    profile(ws, "a.txt", words.join(' '));
+    profile(ws, "b.txt", QString());
+    QCOMPARE(build(ws), QStringList());
+    StatsLiteral::all(*ws.db);
+    using StatsLiteral::dump;
+    QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM temp_token_counts").toInt(), types);
+    QCOMPARE(dump(*ws.db, "temp_token_counts", "token_lc, file_id"),
+             dump(*ws.db, "lit_token_counts", "token_lc, file_id"));
+    QCOMPARE(dump(*ws.db, "temp_headword_counts", "headword, file_id"),
+             dump(*ws.db, "lit_headword_counts", "headword, file_id"));
+    QCOMPARE(ws.db->query("SELECT token_lc AS t FROM temp_token_counts ORDER BY rowid"),
+             ws.db->query("SELECT type AS t FROM stats_types ORDER BY row_id"));
 }
 
 void TestStats::tooManyTextsForColumns()

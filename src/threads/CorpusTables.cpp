@@ -25,6 +25,7 @@
 #include <numeric>
 #include <optional>
 #include <sqlite3.h>
+#include <tuple>
 
 // The SQL is built into the engine, a static library: its resources are
 // registered by hand.
@@ -227,8 +228,18 @@ void Counts::addText(int fileNo, const QString &name, const QVector<ShardTables:
     const QByteArray field = TableExport::tsvField(name.toUtf8());
     m_nameAt[fileNo] = {m_names.size(), field.size()};
     m_names += field;
-    QHash<int, qint64> typeFreq;
-    QHash<int, qint64> headwordFreq;
+    // The text's tokens by type and headword, and the keys it has, in the
+    // order met: plain arrays by key, where -1 is a key the text has not,
+    // set back after each text.
+    const auto countIn = [](std::vector<qint64> &freq, QVector<int> &met, int id, qint64 tokens) {
+        if (freq.size() <= size_t(id))
+            freq.resize(size_t(id) + 1, -1);
+        if (freq[size_t(id)] < 0) {
+            met.append(id);
+            freq[size_t(id)] = 0;
+        }
+        freq[size_t(id)] += tokens;
+    };
     for (const ShardTables::Form &form : forms) {
         const int t = typeId(form.type);
         const int h = headwordId(form.headword.value_or(QByteArray()), !form.headword);
@@ -250,19 +261,34 @@ void Counts::addText(int fileNo, const QString &name, const QVector<ShardTables:
         }
         LevelCounts &counts = m_levels[hasLevel ? level : noLevel];
         counts.tokens += form.freq;
-        counts.types.insert(t);
+        counts.types.add(t);
         if (form.headword)
-            counts.headwords.insert(h);
-        typeFreq[t] += form.freq;
-        headwordFreq[h] += form.freq;
+            counts.headwords.add(h);
+        countIn(m_textTypeFreq, m_textTypes, t, form.freq);
+        countIn(m_textHeadwordFreq, m_textHeadwords, h, form.freq);
     }
     // A text's tokens of one form fit in 32 bits: its rows could not be
     // stored otherwise.
-    for (auto [rows, perText] :
-         {std::pair {&m_typeRows, &typeFreq}, std::pair {&m_headwordRows, &headwordFreq}}) {
-        for (auto it = perText->cbegin(); it != perText->cend(); ++it)
-            rows->add(quint32(it.key()), quint32(fileNo), quint32(it.value()));
+    for (auto [rows, freq, met] :
+         {std::tuple {&m_typeRows, &m_textTypeFreq, &m_textTypes},
+          std::tuple {&m_headwordRows, &m_textHeadwordFreq, &m_textHeadwords}}) {
+        for (const int id : qAsConst(*met)) {
+            rows->add(quint32(id), quint32(fileNo), quint32((*freq)[size_t(id)]));
+            (*freq)[size_t(id)] = -1;
+        }
+        met->clear();
     }
+}
+
+bool Counts::Distinct::add(int id)
+{
+    if (m_seen.size() <= size_t(id))
+        m_seen.resize(size_t(id) + 1, false);
+    if (m_seen[size_t(id)])
+        return false;
+    m_seen[size_t(id)] = true;
+    ++m_count;
+    return true;
 }
 
 QVector<int> Counts::byFrequency(const QVector<Key> &keys) const
@@ -289,8 +315,8 @@ void Counts::fill(SqliteConnection &db) const
     for (auto it = m_levels.cbegin(); it != m_levels.cend(); ++it) {
         bindLevel(coverage, 1, it.key() != noLevel, it.key());
         coverage.bindInt64(2, it.value().tokens);
-        coverage.bindInt64(3, it.value().types.size());
-        coverage.bindInt64(4, it.value().headwords.size());
+        coverage.bindInt64(3, it.value().types.count());
+        coverage.bindInt64(4, it.value().headwords.count());
         coverage.step();
         coverage.reset();
     }
@@ -352,9 +378,10 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
     // The wide row of one key: its figures as in the type (headword) list,
     // then its tokens in each text, 0 where it does not occur.
     std::unique_ptr<Statement> insert;
-    std::unique_ptr<Statement> work;
+    bool work = false;
     QVector<qint64> perText;
     QVector<int> set; // the texts of the current key, whose columns are not 0
+    QVector<int> bound; // the texts whose columns the last row left not 0
     const int texts = wide.texts;
     const int fixed = byType ? 6 : 5;
     if (wide.db) {
@@ -362,29 +389,36 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
             CreateStatsTypes(*wide.db).create_input_types_table();
         else if (wide.create)
             CreateStatsHeadwords(*wide.db).create_input_headwords_table();
-        QString columns = byType ? QStringLiteral("row_id, type, headword, level, freq, range")
-                                 : QStringLiteral("row_id, headword, level, freq, range");
+        const QString table
+            = byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords");
         QString placeholders = QStringLiteral("?");
         for (int c = 1; c < fixed + texts; ++c)
             placeholders += QStringLiteral(", ?");
-        for (int fileNo = 1; fileNo <= texts; ++fileNo)
-            columns += QStringLiteral(", file_%1_freq").arg(fileNo);
+        // SQLite finds each named column by comparing it with every column
+        // of the table, which with a column per text grows with the square
+        // of the texts. The builder's table has these columns in this order,
+        // so they are named only when it has others.
+        const bool ownColumns = [&] {
+            const Statement all(*wide.db, QStringLiteral("SELECT * FROM %1").arg(table));
+            return all.columnCount() == fixed + texts;
+        }();
+        QString columns;
+        if (!ownColumns) {
+            columns = byType ? QStringLiteral(" (row_id, type, headword, level, freq, range")
+                             : QStringLiteral(" (row_id, headword, level, freq, range");
+            for (int fileNo = 1; fileNo <= texts; ++fileNo)
+                columns += QStringLiteral(", file_%1_freq").arg(fileNo);
+            columns += QLatin1Char(')');
+        }
         insert = std::make_unique<Statement>(
             *wide.db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(byType ? QStringLiteral("stats_types") : QStringLiteral("stats_headwords"),
-                     columns, placeholders));
+            QStringLiteral("INSERT INTO %1%2 VALUES (%3)").arg(table, columns, placeholders));
         perText.fill(0, texts + 1);
-        // The text columns are bound to 0 once; after each row only those
-        // that were set go back to 0.
+        // The text columns are bound to 0 once; after that only those a row
+        // sets are bound again.
         for (int fileNo = 1; fileNo <= texts; ++fileNo)
             insert->bindInt64(fixed + fileNo, 0);
-        if (!wide.workTable.isEmpty())
-            work = std::make_unique<Statement>(
-                *wide.db,
-                QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                    .arg(wide.workTable,
-                         byType ? QStringLiteral("?, ?, ?, ?, ?") : QStringLiteral("?, ?, ?, ?")));
+        work = !wide.workTable.isEmpty();
     }
     // A type's headword and level; a headword's level as stored.
     const auto headwordOf = [&](const Key &key) -> const Key & {
@@ -396,40 +430,100 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
         int c = 1;
         insert->bindInt64(c++, place + 1);
         if (byType)
-            insert->bindText(c++, key.text);
+            insert->bindUtf8(c++, key.text.constData(), key.text.size());
         if (headword.isNull)
             insert->bindNull(c++);
         else
-            insert->bindText(c++, headword.text);
+            insert->bindUtf8(c++, headword.text.constData(), headword.text.size());
         bindLevel(*insert, c++, key.hasLevel, qint64(key.level) + (byType ? 1 : 0));
         insert->bindInt64(c++, key.freq);
         insert->bindInt64(c++, key.range);
         for (const int fileNo : qAsConst(set))
             insert->bindInt64(fixed + fileNo, perText.at(fileNo));
+        // The columns the last row set and this one does not go back to 0;
+        // those both set (many, for the frequent keys) are bound once.
+        for (const int fileNo : qAsConst(bound)) {
+            if (perText.at(fileNo) == 0)
+                insert->bindInt64(fixed + fileNo, 0);
+        }
         insert->step();
         insert->rewind();
-        for (const int fileNo : qAsConst(set)) {
-            insert->bindInt64(fixed + fileNo, 0);
+        for (const int fileNo : qAsConst(set))
             perText[fileNo] = 0;
-        }
+        bound.swap(set);
         set.clear();
     };
-    // The work table's row of one key and text: the level as stored.
-    const auto addWorkRow = [&](int place, const LongRows::Row &row) {
-        const Key &key = keys.at(order.at(place));
-        const Key &headword = headwordOf(key);
+    // The work table's rows, one per key and text, go many to an INSERT:
+    // SQLite's work to start and end a statement costs as much as a short
+    // row. The texts are bound without a copy; the keys outlive the step.
+    struct WorkRow
+    {
+        int place;
+        LongRows::Row row;
+    };
+    constexpr int workRowsPerInsert = 64;
+    // The texts' ids as integers where they are, bound without a QVariant.
+    QVector<std::optional<qint64>> integerIds;
+    if (wide.fileIds) {
+        integerIds.reserve(wide.fileIds->size());
+        for (const QVariant &id : *wide.fileIds) {
+            const bool integer
+                = !id.isNull() && (id.type() == QVariant::LongLong || id.type() == QVariant::Int);
+            integerIds.append(integer ? std::optional(id.toLongLong()) : std::nullopt);
+        }
+    }
+    QVector<WorkRow> pendingWork;
+    pendingWork.reserve(workRowsPerInsert);
+    std::unique_ptr<Statement> workInsert; // for a whole batch of rows
+    const auto workStatement = [&](int rows) {
+        const QString one
+            = byType ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?)");
+        QString values = one;
+        for (int r = 1; r < rows; ++r)
+            values += QStringLiteral(", ") + one;
+        return std::make_unique<Statement>(
+            *wide.db, QStringLiteral("INSERT INTO %1 VALUES %2").arg(wide.workTable, values));
+    };
+    // The level as stored.
+    const auto flushWork = [&] {
+        if (pendingWork.isEmpty())
+            return;
+        std::unique_ptr<Statement> tail;
+        Statement *st = nullptr;
+        if (pendingWork.size() == workRowsPerInsert) {
+            if (!workInsert)
+                workInsert = workStatement(workRowsPerInsert);
+            st = workInsert.get();
+        } else {
+            tail = workStatement(pendingWork.size());
+            st = tail.get();
+        }
         int c = 1;
-        if (byType)
-            work->bindText(c++, key.text);
-        if (headword.isNull)
-            work->bindNull(c++);
-        else
-            work->bindText(c++, headword.text);
-        work->bindInt64(c++, row.freq);
-        work->bind(c++, wide.fileIds->value(int(row.fileNo) - 1));
-        bindLevel(*work, c++, key.hasLevel, key.level);
-        work->step();
-        work->reset();
+        for (const WorkRow &pending : qAsConst(pendingWork)) {
+            const Key &key = keys.at(order.at(pending.place));
+            const Key &headword = headwordOf(key);
+            if (byType)
+                st->bindUtf8(c++, key.text.constData(), key.text.size());
+            if (headword.isNull)
+                st->bindNull(c++);
+            else
+                st->bindUtf8(c++, headword.text.constData(), headword.text.size());
+            st->bindInt64(c++, pending.row.freq);
+            const int file = int(pending.row.fileNo) - 1;
+            if (file < integerIds.size() && integerIds.at(file))
+                st->bindInt64(c++, *integerIds.at(file));
+            else
+                st->bind(c++, wide.fileIds->value(file));
+            bindLevel(*st, c++, key.hasLevel, key.level);
+        }
+        st->step();
+        st->rewind();
+        pendingWork.clear();
+    };
+    const auto addWorkRow = [&](int place, const LongRows::Row &row) {
+        pendingWork.append({place, row});
+        if (pendingWork.size() == workRowsPerInsert)
+            flushWork();
     };
 
     int leadPlace = -1;
@@ -465,6 +559,8 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
         return written;
     if (insert && leadPlace >= 0)
         addWideRow(leadPlace);
+    if (work)
+        flushWork();
     return file ? file->finish() : QString();
 }
 
@@ -531,6 +627,8 @@ ProfileCorpus::ProfileCorpus(SqliteConnection &db)
                 rowsOf[e.file] << i;
         }
         ShardTables::TextCounter counter(db, &m_counts);
+        // The scan's texts, which it keeps, are shared rather than copied.
+        counter.shareTexts();
         QVector<bool> counted(texts.size(), false);
         int order = 0;
         // The scan's texts as the counter takes them, made once, not a row.

@@ -15,6 +15,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 // The one computation of the corpus tables, for the window's update, a batch
 // run of any size and the merge of shards alike: from the per-text tables
@@ -114,11 +115,23 @@ private:
         int range = 0;
         int lastFile = 0;
     };
+    // Distinct keys by their numbers: a mark each, not a hash set.
+    class Distinct
+    {
+    public:
+        // Whether `id` is new.
+        bool add(int id);
+        int count() const { return m_count; }
+
+    private:
+        std::vector<bool> m_seen;
+        int m_count = 0;
+    };
     struct LevelCounts
     {
         qint64 tokens = 0;
-        QSet<int> types;
-        QSet<int> headwords;
+        Distinct types;
+        Distinct headwords;
     };
 
     int typeId(const QByteArray &type);
@@ -147,6 +160,12 @@ private:
     QVector<QPair<int, int>> m_nameAt; // start, length
     LongRows m_typeRows;
     LongRows m_headwordRows;
+    // One text's tokens by type and headword number while it is added, and
+    // the numbers it has; kept to spare allocations.
+    std::vector<qint64> m_textTypeFreq;
+    std::vector<qint64> m_textHeadwordFreq;
+    QVector<int> m_textTypes;
+    QVector<int> m_textHeadwords;
 };
 
 // The statistics of the texts profiled into the working database, made the

@@ -65,7 +65,12 @@ ProfileScan::ProfileScan(SqliteConnection &db)
         e.hasLevel = level.has_value();
         e.level = level.value_or(0);
         // A text's rows come together: its id is looked up once per run.
-        if (st.columnType(4) == SQLITE_INTEGER && lastIsInteger && st.columnInt64(4) == lastId) {
+        // One call for the id's storage class and value.
+        sqlite3_value *idValue = sqlite3_column_value(st.handle(), 4);
+        const std::optional<qint64> integerId = sqlite3_value_type(idValue) == SQLITE_INTEGER
+            ? std::optional(sqlite3_value_int64(idValue))
+            : std::nullopt;
+        if (integerId && lastIsInteger && *integerId == lastId) {
             e.file = lastFile;
         } else {
             const QVariant id = st.column(4);
@@ -76,8 +81,8 @@ ProfileScan::ProfileScan(SqliteConnection &db)
                 m_fileIds.append(id);
             else if (e.file != lastFile)
                 m_textsTogether = false;
-            lastIsInteger = st.columnType(4) == SQLITE_INTEGER;
-            lastId = st.columnInt64(4);
+            lastIsInteger = integerId.has_value();
+            lastId = integerId.value_or(0);
             lastFile = e.file;
         }
         e.fileOffset = st.columnInt64(5);

@@ -157,9 +157,10 @@ void TextCounter::row(qint64 place, const QByteArray &type, const std::optional<
     }
     if (index < 0) {
         Form form;
-        form.type = QByteArray(type.constData(), type.size());
+        form.type = m_shareTexts ? type : QByteArray(type.constData(), type.size());
         if (headword)
-            form.headword = QByteArray(headword->constData(), headword->size());
+            form.headword
+                = m_shareTexts ? *headword : QByteArray(headword->constData(), headword->size());
         form.level = level;
         form.firstPos = place;
         index = m_textForms.size();
@@ -172,7 +173,7 @@ void TextCounter::row(qint64 place, const QByteArray &type, const std::optional<
     ++m_textForms[index].freq;
     ++m_tokensByLevel[level.value_or(noLevel)];
     if (pos && !m_posTags.contains(*pos))
-        m_posTags.insert(QByteArray(pos->constData(), pos->size()));
+        m_posTags.insert(m_shareTexts ? *pos : QByteArray(pos->constData(), pos->size()));
 }
 
 void TextCounter::end(int fileNo, int orderNo, const QString &name, const QString &path)

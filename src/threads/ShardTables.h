@@ -80,6 +80,9 @@ public:
     void row(qint64 place, const QByteArray &type, const std::optional<QByteArray> &pos,
              const std::optional<QByteArray> &headword, std::optional<qint64> level);
     void end(int fileNo, int orderNo, const QString &name, const QString &path);
+    // From now on the texts given to row() own their bytes (none borrows
+    // them) and stay as they are: they are shared where kept, not copied.
+    void shareTexts() { m_shareTexts = true; }
 
 private:
     std::unique_ptr<Statement> m_last;
@@ -96,6 +99,7 @@ private:
     QMap<qint64, qint64> m_tokensByLevel;
     QSet<QByteArray> m_posTags;
     qint64 m_tokens = 0;
+    bool m_shareTexts = false;
 };
 
 // The levels of the lists loaded now.
