@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -1041,16 +1042,35 @@ QString longText()
     return text;
 }
 
+// A long text and a profiler in a small window, shown: the text's first
+// screen is much shorter than the whole.
+struct LongTextInAWindow
+{
+    LongTextInAWindow()
+    {
+        prepare(ws);
+        path = ws.writeText(QStringLiteral("long.txt"), text);
+        profiler = std::make_unique<FileProfiler>(*ws.db);
+        profiler->resize(600, 300);
+        profiler->show();
+        edit = child<QTextEdit>(*profiler, "textEdit");
+    }
+
+    TestWorkspace ws;
+    const QString text = longText();
+    QString path;
+    std::unique_ptr<FileProfiler> profiler;
+    QTextEdit *edit = nullptr;
+};
+
 void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
 {
-    TestWorkspace ws;
-    prepare(ws);
-    const QString text = longText();
-    const QString path = ws.writeText(QStringLiteral("long.txt"), text);
-    FileProfiler profiler(*ws.db);
-    profiler.resize(600, 300);
-    profiler.show();
-    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    LongTextInAWindow shown;
+    TestWorkspace &ws = shown.ws;
+    const QString &text = shown.text;
+    const QString &path = shown.path;
+    FileProfiler &profiler = *shown.profiler;
+    QTextEdit *edit = shown.edit;
     QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
     QString firstText;
     QStringList firstColors;
@@ -1135,14 +1155,9 @@ void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText_data()
 void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
 {
     QFETCH(bool, byKey);
-    TestWorkspace ws;
-    prepare(ws);
-    const QString text = longText();
-    const QString path = ws.writeText(QStringLiteral("long.txt"), text);
-    FileProfiler profiler(*ws.db);
-    profiler.resize(600, 300);
-    profiler.show();
-    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    LongTextInAWindow shown;
+    FileProfiler &profiler = *shown.profiler;
+    QTextEdit *edit = shown.edit;
     bool firstScreen = false;
     QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
         firstScreen = true;
@@ -1157,11 +1172,11 @@ void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
                              [bar](int, int maximum) { bar->setValue(maximum); });
         }
     });
-    profiler.add_file_to_profile(0, path);
+    profiler.add_file_to_profile(0, shown.path);
     QVERIFY(waitForRendering(profiler));
     QVERIFY(firstScreen);
-    QCOMPARE(edit->toPlainText(), text);
-    QCOMPARE(edit->textCursor().position(), text.size());
+    QCOMPARE(edit->toPlainText(), shown.text);
+    QCOMPARE(edit->textCursor().position(), shown.text.size());
     QVERIFY(edit->verticalScrollBar()->value() > 0);
     QVERIFY(edit->viewport()->rect().contains(edit->cursorRect()));
 }
