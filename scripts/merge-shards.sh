@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Merges the shards of lexoria-batch --shard K/N: a wrapper over
 # "lexoria-batch --merge OUT SHARD_DIR...", which checks the shards and
 # writes the files one run over the whole corpus writes.
