@@ -17,7 +17,8 @@
 # whole); then it prints one table of every time and size with its ratio,
 # marking with "!!" each that is more than 10 % worse. The inputs are made
 # on first use from the King James Bible (the `bible` command of Debian's
-# bible-kjv) under BENCH_DATA (/tmp unless set).
+# bible-kjv) under BENCH_DATA (/tmp unless set). The two builds run JOBS
+# compile jobs at once (one per core unless set).
 set -euo pipefail
 if [ $# -lt 2 ]; then
     echo "usage: $0 REV SCENARIO [ARGS...]" >&2
@@ -28,7 +29,7 @@ shift
 cd "$(dirname "$0")/.."
 root=$(pwd)
 rounds=${ROUNDS:-5}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 ab="$root/build-ab"
 mkdir -p "$ab"
 
@@ -112,7 +113,8 @@ fi
 
 data=${BENCH_DATA:-/tmp}
 book="$data/kjv.txt"
-[ -s "$book" ] || bible -f "gen1:1-rev22:21" >"$book"
+# Debian installs the command under /usr/games, not on every PATH.
+[ -s "$book" ] || PATH="$PATH:/usr/games" bible -f "gen1:1-rev22:21" >"$book"
 [ -d "$data/c500" ] || bench/cut_texts.sh "$book" 1600 500 "$data/c500"
 [ -d "$data/c1500" ] || bench/cut_texts.sh "$book" 530 1500 "$data/c1500"
 [ -d "$data/e500" ] || bench/cut_texts.sh "$book" 420 500 "$data/e500"
