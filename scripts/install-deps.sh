@@ -11,7 +11,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config ninja-build
     git clang-format
-    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite
+    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libxcb1-dev
     libsqlite3-dev sqlite3
     libpoppler-qt5-dev
     libquazip5-dev

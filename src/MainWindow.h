@@ -125,6 +125,9 @@ private:
     void forget_shown_target();
     // The panel, progress and editor colours once the level lists changed.
     void after_references_closed();
+    // The case setting or the token definition changed: the ignore set, the
+    // level tables and the profiles are built again as at a start.
+    void rebuild_for_word_settings();
     // The target list's current row names the shown text, or none is current.
     void highlight_shown_target();
     void warn_files_not_added(const QStringList &paths);
@@ -132,6 +135,10 @@ private:
     // that the window closes once the step running has ended. False while
     // the update still runs.
     bool stop_stats_update_to_close();
+    // Another program destroyed the window: the process ends as when the
+    // window is closed, without asking.
+    void end_without_window();
+    bool m_windowGone = false;
     // Before the editor's text is replaced: unsaved changes are saved as a
     // .txt file or discarded as the user says. False when the user cancels.
     bool may_replace_editor_text();

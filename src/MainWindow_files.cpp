@@ -136,6 +136,7 @@ void MainWindow::forget_shown_target()
     listWidgetTarCorpus->setCurrentRow(-1);
     set_progress_value(0);
     widgetCoverageViewers->reset_all();
+    fileProfiler->clear_figures();
 }
 
 void MainWindow::after_references_closed()
@@ -143,6 +144,7 @@ void MainWindow::after_references_closed()
     widgetCoverageViewers->reset_all();
     set_progress_value(0);
     fileProfiler->levels_changed();
+    fileProfiler->clear_figures();
 }
 
 void MainWindow::highlight_shown_target()

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindow.h"
 
+#include "CreateIgnoreList.h"
 #include "ListValidator.h"
 #include "ListWidgetDragDrop.h"
 #include "LoadConfig.h"
+#include "MessageBoxScroll.h"
 #include "Settings.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
@@ -24,10 +26,9 @@ void MainWindow::load_settings()
 {
     const QString path
         = loadSettingsFileIOGUI.open_file(this, QStringLiteral("Open Settings file"));
-    if (path.isEmpty()) {
-        show_warning(QStringLiteral("No file was chosen."));
+    // A cancelled dialog is no error.
+    if (path.isEmpty())
         return;
-    }
     open_config_file(path, QStringLiteral("user settings"));
 }
 
@@ -76,10 +77,8 @@ void MainWindow::save_settings()
 {
     const QString path = saveSettingsFileIOGUI.save_file(this, QStringLiteral("Save Settings file"),
                                                          QStringLiteral("custom.ini"));
-    if (path.isEmpty()) {
-        show_warning(QStringLiteral("No setting file was chosen."));
+    if (path.isEmpty())
         return;
-    }
     const QStringList targets = listWidgetTarCorpus->get_file_names();
     if (!targets.isEmpty())
         Settings::TARGET_FILES_FOLDER = QFileInfo(targets.first()).absolutePath();
@@ -102,10 +101,25 @@ void MainWindow::show_settings()
     // A shown text is written on a thread of its own, reading the settings.
     if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
         return;
+    const bool ignoreCase = Settings::IGNORE_CASE;
+    const QString tokenDefinition = Settings::TOKEN_DEFINITION;
     SettingsWindow window;
     window.exec();
     clear_all();
+    // The ignore set and the level tables hold their words in the case they
+    // were built with, and the profiles were cut by the old definition: what
+    // follows must match a start with the new settings.
+    if (Settings::IGNORE_CASE != ignoreCase || Settings::TOKEN_DEFINITION != tokenDefinition)
+        rebuild_for_word_settings();
     refresh_stats_state();
+}
+
+void MainWindow::rebuild_for_word_settings()
+{
+    for (const QString &details : CreateIgnoreList().create_ignore_list().warnings)
+        MessageBoxScroll(this, QStringLiteral("Warning"), CreateIgnoreList::unreadableMessage(),
+                         details);
+    add_level_list_info_to_db();
 }
 
 void MainWindow::validate_level_lists()

@@ -7,6 +7,7 @@
 #include "FileHashTableManager.h"
 #include "ListWidgetDragDrop.h"
 #include "Settings.h"
+#include "WindowDestroyWatch.h"
 #include "WorkingDatabase.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
@@ -154,6 +155,8 @@ void MainWindow::set_connections()
     on(actionSave_settings, [this] { save_settings(); });
     on(actionGlobal_settings, [this] { show_settings(); });
     on(actionQuit, [this] { close(); });
+    connect(new WindowDestroyWatch(this), &WindowDestroyWatch::windowDestroyed, this,
+            &MainWindow::end_without_window);
     on(actionCopy, [this] { edit_copy(); });
     on(actionSelect_All, [this] { edit_select_all(); });
     on(actionView_Help, [this] { helpHelp(); });
@@ -164,6 +167,7 @@ void MainWindow::set_connections()
     actionOpen_TarFiles->setShortcut(QKeySequence::Open);
     actionCopy->setShortcut(QKeySequence::Copy);
     actionSelect_All->setShortcut(QKeySequence::SelectAll);
+    actionQuit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
     connect(pushButtonTarCorpusClear, &QPushButton::clicked, this,
             [this] { close_files(FileList::Target); });
@@ -235,9 +239,23 @@ bool MainWindow::may_close()
     return stop_stats_update_to_close() && may_replace_editor_text();
 }
 
+void MainWindow::end_without_window()
+{
+    // Nothing can be asked without a window, and nothing else can end the
+    // process then: it ends as after a close that the user agreed to. An
+    // update running ends its step first, as when it is stopped to close.
+    m_windowGone = true;
+    if (m_statsUpdate.running) {
+        m_statsUpdate.stop = true;
+        m_statsUpdate.quit = true;
+        return;
+    }
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!may_close()) {
+    if (!m_windowGone && !may_close()) {
         event->ignore();
         return;
     }
@@ -262,6 +280,7 @@ void MainWindow::clear_all()
     listWidgetTarCorpus->setCurrentRow(-1);
     widgetCoverageViewers->reset_all();
     fileProfiler->clear_format();
+    fileProfiler->clear_figures();
     set_progress_value(0);
 }
 

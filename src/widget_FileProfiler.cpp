@@ -116,6 +116,8 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     connect(textEditor, &TextEditor::signalUpdateFileStats, this, &FileProfiler::update_file_stats);
     connect(textEditor, &TextEditor::signalCreateContextMenu, this,
             &FileProfiler::create_context_menu);
+    // The word shown before a search that found nothing is not the selection.
+    connect(textEditor, &TextEditor::signalNothingFound, this, &FileProfiler::clearSelectionStats);
     connect(textEditor, &TextEditor::signalOpenFile, this, &FileProfiler::signalOpenFile);
     connect(textEditor, &TextEditor::signalSaveFile, this, &FileProfiler::signalSaveFile);
     connect(listWidgetIgnoreWords, &WidgetListWidgetCopyAll::signalPasted, this,
@@ -695,6 +697,13 @@ void FileProfiler::clear_all()
     textEditor->textState->cleared();
     textEditor->labelTargetFile->setFullToolTip(QString());
     textEditor->labelTargetFileTokens->clear();
+    textEditor->clearSearchStatus();
+}
+
+void FileProfiler::clear_figures()
+{
+    textEditor->labelTargetFileTokens->clear();
+    clearSelectionStats();
 }
 
 void FileProfiler::clearSelectionStats()

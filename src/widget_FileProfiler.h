@@ -58,6 +58,9 @@ public:
     void set_file(const QString &path, const QString &contents);
     void clear_format();
     void clear_all();
+    // The shown text's figures went (the coverage panel was emptied): the
+    // header's counts and the selection panel go with them, the text stays.
+    void clear_figures();
     // The level lists changed and the profiles went with them: the colours
     // go (clear_format), and a rendering still being fetched, made against
     // the old lists, arrives without colours, figures or full progress.

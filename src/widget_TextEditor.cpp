@@ -65,12 +65,18 @@ TextEditor::TextEditor(QWidget *parent)
     labelTargetFileTokens->setObjectName(QStringLiteral("labelTargetFileTokens"));
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Lines wrap at the editor's width, long words anywhere: a horizontal
+    // scroll bar would only offer the width of a scroll bar to scroll.
+    textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *header = new QHBoxLayout;
     header->addWidget(new QLabel(QStringLiteral("File"), this));
     header->addWidget(labelTargetFile);
     header->addWidget(labelTargetFileTokens);
     header->addStretch();
+    // The name gives way to the search's line, which is short and read at once.
+    toolbar->labelSearchStatus->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    header->addWidget(toolbar->labelSearchStatus);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,6 +153,7 @@ void TextEditor::search_text_edit(const QString &direction)
         cursor.clearSelection();
         textEdit->setTextCursor(cursor);
         toolbar->labelSearchStatus->setText(notFoundText());
+        emit signalNothingFound();
         return;
     }
     toolbar->labelSearchStatus->setText(!wrapped       ? QString()
@@ -167,6 +174,11 @@ bool TextEditor::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TextEditor::clearSearchStatus()
+{
+    toolbar->labelSearchStatus->clear();
 }
 
 void TextEditor::change_text_edit_font_size(int step)

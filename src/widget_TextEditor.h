@@ -29,6 +29,9 @@ public:
     // The smallest size the smaller-font button goes to: still readable.
     static constexpr int minimumPointSize = 6;
 
+    // The line beside the search box goes blank: the text it spoke of is gone.
+    void clearSearchStatus();
+
     Toolbar *toolbar;
     // The name is shortened in the middle when it does not fit, so that
     // a long one never widens the window; its tooltip is set by the owner.
@@ -52,4 +55,6 @@ signals:
     void signalSaveFile();
     void signalCreateContextMenu();
     void signalUpdateFileStats();
+    // A search found nothing, so nothing is selected.
+    void signalNothingFound();
 };

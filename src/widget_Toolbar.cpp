@@ -58,8 +58,10 @@ Toolbar::Toolbar(QWidget *parent)
                               QStringLiteral("Find Previous (Ctrl+Shift+F)"));
     toolButtonFindDown = button("toolButtonFindDown", "bullet_arrow_down.png",
                                 QStringLiteral("Find Next (Ctrl+F)"));
+    // Placed by the editor, where the line has room for it: beside the
+    // buttons it was cut short whenever the editor was narrow.
     labelSearchStatus = new ElideLabel(this);
     labelSearchStatus->setObjectName(QStringLiteral("labelSearchStatus"));
     labelSearchStatus->setContentsMargins(6, 0, 0, 0);
-    layout->addWidget(labelSearchStatus);
+    layout->addStretch();
 }

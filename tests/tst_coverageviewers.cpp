@@ -4,12 +4,14 @@
 #include "widget_CoverageContentDialog.h"
 #include "widget_CoverageViewers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,6 +21,9 @@
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -132,6 +137,8 @@ private slots:
     void totalSumsCheckedRows();
     void addValuesPlacesLevels();
     void fillCoverageDistributesWordTypes();
+    void fillingPaintsThePanelOnceWhole();
+    void thresholdLineWrapsBetweenThresholds();
     void appendingFiltersSortsAndRebuilds();
     void droppedLocalListsAreAppended();
     void closingLists();
@@ -462,6 +469,74 @@ void TestCoverageViewers::fillCoverageDistributesWordTypes()
     QCOMPARE(panel.total_viewer->getValue(), 0.0);
     QVERIFY(panel.total_viewer->content.isEmpty());
     QVERIFY(panel.reflist_viewers.at(0)->content.isEmpty());
+}
+
+void TestCoverageViewers::fillingPaintsThePanelOnceWhole()
+{
+    // Counts the paints of the panel's parts while they are filled.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    auto panel = makePanel({"/l/a.txt", "/l/b.txt"});
+    auto names = std::make_shared<const QStringList>(QStringList {"level", "token", "token_count"});
+    const Rows rows {Row(names, QVector<QVariant> {0, "the", 5}),
+                     Row(names, QVector<QVariant> {1, "cat", 2})};
+    qApp->installEventFilter(&counter);
+    panel->fill_coverage({{0, 57.63}, {1, 23.05}, {3, 19.32}}, rows);
+    panel->reset_all();
+    panel->fill_coverage({{0, 57.63}, {1, 23.05}, {3, 19.32}}, rows);
+    const int whileFilled = counter.paints;
+    QTRY_VERIFY(counter.paints > whileFilled);
+    qApp->removeEventFilter(&counter);
+    // A window slow to come back shows the old figures or the new ones, never
+    // some rows new and the total still old.
+    QCOMPARE(whileFilled, 0);
+    QCOMPARE(panel->total_viewer->getValue(), 80.68);
+}
+
+void TestCoverageViewers::thresholdLineWrapsBetweenThresholds()
+{
+    CoverageViewers panel(nullptr, {"/l/a.txt", "/l/b.txt", "/l/c.txt"});
+    auto names = std::make_shared<const QStringList>(QStringList {"level", "token", "token_count"});
+    const Rows rows {
+        Row(names, QVector<QVariant> {0, "the", 90}), Row(names, QVector<QVariant> {1, "cat", 6}),
+        Row(names, QVector<QVariant> {2, "owl", 3}), Row(names, QVector<QVariant> {4, "zyx", 1})};
+    panel.fill_coverage({{0, 90}, {1, 6}, {2, 3}, {4, 1}}, rows);
+    const QString line = QStringLiteral("95% coverage with lists 1–2; 98% with lists 1–3");
+    QCOMPARE(panel.thresholdsText(), line);
+
+    // Laid out as the label lays it out, just too narrow for the first
+    // threshold with its last figure.
+    auto *label = panel.findChild<QLabel *>(QStringLiteral("labelCoverageThresholds"));
+    QTextDocument shown;
+    shown.setDefaultFont(label->font());
+    shown.setDocumentMargin(0);
+    QTextOption wrapping = shown.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    shown.setDefaultTextOption(wrapping);
+    shown.setHtml(label->text());
+    // What joins the characters is not seen.
+    const auto seen = [](QString text) {
+        return text.remove(QChar(0x2060)).replace(QChar::Nbsp, QLatin1Char(' '));
+    };
+    QCOMPARE(seen(shown.toPlainText()), line);
+    const QFontMetrics metrics(label->font());
+    shown.setTextWidth(metrics.horizontalAdvance(QStringLiteral("95% coverage with lists 1–")) + 2);
+    shown.documentLayout()->documentSize();
+    QStringList lines;
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine textLine = block.layout()->lineAt(i);
+            lines << seen(block.text().mid(textLine.textStart(), textLine.textLength())).trimmed();
+        }
+    }
+    QCOMPARE(lines, QStringList({"95% coverage with lists 1–2;", "98% with lists 1–3"}));
 }
 
 void TestCoverageViewers::appendingFiltersSortsAndRebuilds()

@@ -1300,7 +1300,10 @@ void TestFileProfiler::coverageThresholdLine()
     CoverageViewers &viewers = tab.viewers;
     QVERIFY(showFile(profiler, ws.writeText("t.txt", text)));
     QCOMPARE(viewers.thresholdsText(), line);
-    QCOMPARE(viewers.findChild<QLabel *>("labelCoverageThresholds")->text(), line);
+    QTextDocument shown;
+    shown.setHtml(viewers.findChild<QLabel *>("labelCoverageThresholds")->text());
+    // The word joiner that keeps a range on one line is not seen.
+    QCOMPARE(shown.toPlainText().remove(QChar(0x2060)), line);
     update_coverage_viewers(profiler, viewers, QString());
     QCOMPARE(viewers.thresholdsText(), QString());
 }

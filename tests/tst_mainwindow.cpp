@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoxCloser.h"
+#include "ElideLabel.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
@@ -13,9 +14,11 @@
 #include "widget_TextEditor.h"
 #include "widget_Toolbar.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -37,6 +41,7 @@
 #include <QtCharts/QChart>
 #include <algorithm>
 #include <cstdlib>
+#include <xcb/xproto.h>
 
 namespace {
 
@@ -71,6 +76,10 @@ private slots:
     void helpWithoutPdfViewerWarns();
     void listChangesResetTheShownFigures_data();
     void listChangesResetTheShownFigures();
+    void whatIsClearedIsClearedEverywhere_data();
+    void whatIsClearedIsClearedEverywhere();
+    void quitHasItsShortcut();
+    void searchLineAndTextFitTheEditor();
     void documentsChosenAsListsAreReported();
     void highlightedTargetIsTheShownText();
     void settingsWaitForTheWriting_data();
@@ -481,6 +490,112 @@ void TestMainWindow::listChangesResetTheShownFigures()
     QCOMPARE(win->progressBar->value(), 0);
     QVERIFY(!coloured());
     QCOMPARE(edit->toPlainText(), QStringLiteral("The cat saw dogs and a bird."));
+}
+
+void TestMainWindow::whatIsClearedIsClearedEverywhere_data()
+{
+    // Which of the shown text's figures the command leaves: the header's
+    // counts, the selection panel's word, the search line.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("counts");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("searchLine");
+    QTest::newRow("Global Settings, OK") << "settings ok" << false << false << true;
+    QTest::newRow("Global Settings, Cancel") << "settings cancel" << false << false << true;
+    QTest::newRow("a search that finds nothing") << "not found" << true << false << true;
+    QTest::newRow("the shown file closed") << "close shown" << false << false << true;
+    QTest::newRow("a list closed") << "close list" << false << false << true;
+    QTest::newRow("every input file closed") << "close all" << false << false << false;
+}
+
+void TestMainWindow::whatIsClearedIsClearedEverywhere()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, counts);
+    QFETCH(bool, word);
+    QFETCH(bool, searchLine);
+    win->listWidgetTarCorpus->add_files(targets);
+    QVERIFY(profileRow(0));
+    auto *header = child<QLabel>(*win->fileProfiler, "labelTargetFileTokens");
+    auto *selection = child<QLabel>(*win->fileProfiler, "labelTextSelection");
+    auto *search = child<QLineEdit>(*win->fileProfiler, "lineEditSearch");
+    auto *status = child<QLabel>(*win->fileProfiler, "labelSearchStatus");
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
+    // The panel describes "cat", found again from the end of the text.
+    QTextCursor end(edit->document());
+    end.movePosition(QTextCursor::End);
+    edit->setTextCursor(end);
+    search->setText(QStringLiteral("cat"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(status->text(), TextEditor::wrappedToTopText());
+    QCOMPARE(selection->text(), QStringLiteral("cat"));
+    const QString shownCounts = header->text();
+    QCOMPARE(shownCounts, QStringLiteral(" (7 types, 7 tokens)"));
+
+    if (command.startsWith(QLatin1String("settings"))) {
+        boxes->onDialog = [&](QDialog *dialog) {
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            buttons
+                ->button(command.endsWith(QLatin1String("ok")) ? QDialogButtonBox::Ok
+                                                               : QDialogButtonBox::Cancel)
+                ->click();
+        };
+        win->actionGlobal_settings->trigger();
+    } else if (command == QLatin1String("not found")) {
+        search->setText(QStringLiteral("zebra"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(status->text(), TextEditor::notFoundText());
+    } else if (command == QLatin1String("close shown")) {
+        win->listWidgetTarCorpus->setCurrentRow(0);
+        win->pushButtonTarCorpusClear->click();
+    } else if (command == QLatin1String("close list")) {
+        win->close_all_files(QStringLiteral("Reference"));
+    } else {
+        win->actionClose_All_TarFiles->trigger();
+    }
+    QCOMPARE(header->text(), counts ? shownCounts : QString());
+    QCOMPARE(selection->text(), word ? QStringLiteral("cat") : QString());
+    QCOMPARE(child<QLabel>(*win->fileProfiler, "labelTextSelectionCount")->text().isEmpty(), !word);
+    QCOMPARE(status->text().isEmpty(), !searchLine);
+}
+
+void TestMainWindow::searchLineAndTextFitTheEditor()
+{
+    // A text long enough to be laid out in parts, with a long word.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("Line %1: the cat saw a bird and the dogs.\n").arg(i);
+    text += QString(300, QLatin1Char('z'));
+    win->listWidgetTarCorpus->add_files({ws->writeText("long.txt", text)});
+    win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    // Narrower than the default, as on a small screen.
+    win->resize(1100, 700);
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
+    // Neither the start shown while the rest is laid out nor the whole.
+    bool sideways = false;
+    connect(win->fileProfiler, &FileProfiler::signalFirstScreen, this, [&] {
+        QTimer::singleShot(0, this, [&] { sideways = edit->horizontalScrollBar()->isVisible(); });
+    });
+    QVERIFY(profileRow(0));
+    QVERIFY(!sideways);
+    win->tabWidget->setCurrentIndex(0);
+    QTRY_VERIFY(edit->verticalScrollBar()->isVisible());
+    // The lines wrap at the editor's width: there is nothing to scroll sideways.
+    QVERIFY(!edit->horizontalScrollBar()->isVisible());
+
+    auto *search = child<QLineEdit>(*win->fileProfiler, "lineEditSearch");
+    search->setText(QStringLiteral("cat"));
+    QTest::keyClick(search, Qt::Key_Return, Qt::ShiftModifier);
+    auto *status = child<ElideLabel>(*win->fileProfiler, "labelSearchStatus");
+    QCOMPARE(status->text(), TextEditor::wrappedToBottomText());
+    QCoreApplication::processEvents();
+    QCOMPARE(status->shownText(), TextEditor::wrappedToBottomText());
+}
+
+void TestMainWindow::quitHasItsShortcut()
+{
+    QCOMPARE(win->actionQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 void TestMainWindow::documentsChosenAsListsAreReported()
@@ -1113,6 +1228,10 @@ void TestMainWindow::closingEndsTheProcess_data()
     QTest::newRow("closed during an update, stopped") << "update-stop" << 1;
     // Answered No: the update runs to its end, and the window stays.
     QTest::newRow("closed during an update, kept") << "update-keep" << 4;
+    // Another program destroyed the window: nothing can be asked, and the
+    // process must not live on without it.
+    QTest::newRow("window destroyed, unsaved text") << "destroyed" << 1;
+    QTest::newRow("window destroyed during an update") << "update-destroyed" << 1;
 }
 
 void TestMainWindow::closingEndsTheProcess()
@@ -1137,15 +1256,42 @@ void TestMainWindow::endProcessChild()
     const QByteArray how = qgetenv("LEXORIA_TEST_CHILD");
     if (how.isEmpty())
         QSKIP("runs inside closingEndsTheProcess only");
-    if (how.startsWith("update-")) {
-        boxes->answer = how == "update-stop" ? QMessageBox::Yes : QMessageBox::No;
+    // What the X server tells every client that watches a window destroyed.
+    const auto destroyWindow = [this] {
+        xcb_destroy_notify_event_t event {};
+        event.response_type = XCB_DESTROY_NOTIFY;
+        event.event = event.window = xcb_window_t(win->winId());
+        long result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event,
+                                                                &result);
+    };
+    // A question would keep the window: nobody could answer it.
+    if (how.endsWith("destroyed"))
+        boxes->answer = QMessageBox::Cancel;
+    if (how == "destroyed") {
+        win->listWidgetTarCorpus->add_files(targets);
+        // A failed check ends with a status of its own: a failed test ends with 1.
+        if (!profileRow(0))
+            std::exit(5);
+        QTextCursor cursor(child<QTextEdit>(*win->fileProfiler, "textEdit")->document());
+        cursor.insertText(QStringLiteral("Unsaved. "));
+        if (!win->fileProfiler->hasUnsavedText())
+            std::exit(5);
+        destroyWindow();
+    } else if (how.startsWith("update-")) {
+        boxes->answer = how == "update-stop" ? QMessageBox::Yes
+            : how == "update-destroyed"      ? QMessageBox::Cancel
+                                             : QMessageBox::No;
         win->listWidgetTarCorpus->add_files(targets);
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [this, &closer] {
+        connect(&closer, &QTimer::timeout, this, [this, &closer, &how, &destroyWindow] {
             auto *dialog = win->findChild<QProgressDialog *>();
             if (dialog && dialog->labelText().contains("Level List Stats")) {
                 closer.stop();
-                win->close();
+                if (how == "update-destroyed")
+                    destroyWindow();
+                else
+                    win->close();
             }
         });
         closer.start(0);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -50,6 +51,8 @@ private slots:
     void badTokenDefinitionKeepsTheDialogOpen_data();
     void badTokenDefinitionKeepsTheDialogOpen();
     void globalSettingsClearsTheView();
+    void wordSettingsMatchAFreshStart_data();
+    void wordSettingsMatchAFreshStart();
 
     void exportRestartImport();
     void loadingRestoresFilesByFolder();
@@ -62,6 +65,10 @@ private slots:
 
 private:
     void restart();
+    // Double-clicks the only target and waits for its figures.
+    void showFirstTarget();
+    // What the shown text's figures and the level tables say.
+    QStringList figures() const;
 
     std::unique_ptr<TestWorkspace> ws;
     std::unique_ptr<BoxCloser> modals;
@@ -267,6 +274,93 @@ void TestSettingsWindow::badTokenDefinitionKeepsTheDialogOpen()
     QCOMPARE(Settings::IGNORE_CASE, true);
 }
 
+void TestSettingsWindow::showFirstTarget()
+{
+    win->listWidgetTarCorpus->setCurrentRow(0);
+    emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return !win->fileProfiler->isBusy() && win->progressBar->value() == 100; },
+        20000));
+}
+
+QStringList TestSettingsWindow::figures() const
+{
+    QStringList shown;
+    CoverageViewers &panel = *win->widgetCoverageViewers;
+    QList<CoverageViewer *> rows = panel.reflist_viewers;
+    rows << panel.ignore_viewer << panel.outlist_viewer << panel.total_viewer;
+    for (const CoverageViewer *row : rows) {
+        QStringList words;
+        for (const CoverageViewer::Entry &entry : row->content)
+            words << QStringLiteral("%1 %2").arg(entry.first).arg(entry.second);
+        words.sort();
+        shown << QString::number(row->exactValue(), 'f', 6) + QStringLiteral(": ")
+                + words.join(QStringLiteral(", "));
+    }
+    shown
+        << win->fileProfiler->findChild<QLabel *>(QStringLiteral("labelTargetFileTokens"))->text();
+    SqliteConnection db(Settings::DB_PATH);
+    for (const Row &row : db.query(QStringLiteral(
+             "SELECT type, headword, list_id FROM level_lists ORDER BY type, list_id")))
+        shown << QStringLiteral("%1 %2 %3")
+                     .arg(row.value(QStringLiteral("type")).toString(),
+                          row.value(QStringLiteral("headword")).toString(),
+                          row.value(QStringLiteral("list_id")).toString());
+    return shown;
+}
+
+void TestSettingsWindow::wordSettingsMatchAFreshStart_data()
+{
+    QTest::addColumn<bool>("ignoreCaseBefore");
+    QTest::newRow("case insensitive, then sensitive") << true;
+    QTest::newRow("case sensitive, then insensitive") << false;
+}
+
+void TestSettingsWindow::wordSettingsMatchAFreshStart()
+{
+    // Capitals that a case setting decides about: German nouns, a name, "I"
+    // (and one beyond ASCII, which the tables' matching does not fold).
+    QFETCH(bool, ignoreCaseBefore);
+    const QString list = ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\nI\nÖl\n");
+    const QString ignore = ws->writeText("ignore.txt", "Um\n");
+    const QString text = ws->writeText(
+        "t.txt", "I saw the Haus on Monday, um, Um. Haus haus MONDAY i Häuser. Öl öl.");
+    const auto start = [&](bool ignoreCase) {
+        win.reset();
+        Settings::restoreDefaults();
+        Settings::DB_PATH = ws->path("database.db");
+        Settings::LEVEL_LISTS = QStringList {list};
+        Settings::MASTER_LIST.clear();
+        Settings::IGNORE_LIST_PATH = ignore;
+        Settings::IGNORE_CASE = ignoreCase;
+        win = std::make_unique<App::MainWindow>();
+        win->listWidgetTarCorpus->add_files({text});
+    };
+
+    start(ignoreCaseBefore);
+    showFirstTarget();
+    const QStringList before = figures();
+    modals->onDialog = [&](QDialog *dialog) {
+        auto *settings = qobject_cast<SettingsWindow *>(dialog);
+        QVERIFY(settings);
+        (ignoreCaseBefore ? settings->radioButtonCaseSensitive
+                          : settings->radioButtonCaseInsensitive)
+            ->click();
+        settings->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+    win->actionGlobal_settings->trigger();
+    QCOMPARE(Settings::IGNORE_CASE, !ignoreCaseBefore);
+    showFirstTarget();
+    const QStringList changed = figures();
+
+    start(!ignoreCaseBefore);
+    showFirstTarget();
+    QCOMPARE(changed, figures());
+    // The setting matters for this text's figures, or the comparison proves nothing.
+    QVERIFY(changed.first() != before.first());
+    QVERIFY(modals->texts.isEmpty());
+}
+
 void TestSettingsWindow::globalSettingsClearsTheView()
 {
     win = std::make_unique<App::MainWindow>();
@@ -412,9 +506,9 @@ void TestSettingsWindow::cancelledOrMissingFiles()
     win->open_config_file(ws->path("gone.ini"), QStringLiteral("user settings"));
     win->default_config_file = ws->path("gone_default.ini");
     win->actionLoad_Default_Settings->trigger();
+    // Cancelling a chooser is no error: only the missing files are reported.
     QCOMPARE(modals->texts,
-             QStringList({"No file was chosen.", "No setting file was chosen.",
-                          "The user settings file does not exist.",
+             QStringList({"The user settings file does not exist.",
                           "The default settings file does not exist."}));
     // Nothing was closed.
     QCOMPARE(win->listWidgetTarCorpus->get_file_names(), QStringList {text});

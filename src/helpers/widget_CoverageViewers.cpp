@@ -38,6 +38,27 @@ QString extensionOf(const QString &path)
     return ListWidgetDragDrop::extensionOf(path);
 }
 
+// A progress bar paints at once when its value changes, so a panel filled
+// row by row would show some rows new and the total old whenever the window
+// is slow to come back (a book being written): the panel paints once, whole.
+class PaintWhole
+{
+public:
+    explicit PaintWhole(QWidget *panel)
+        : m_panel(panel)
+        , m_enabled(panel->updatesEnabled())
+    {
+        m_panel->setUpdatesEnabled(false);
+    }
+    ~PaintWhole() { m_panel->setUpdatesEnabled(m_enabled); }
+    PaintWhole(const PaintWhole &) = delete;
+    PaintWhole &operator=(const PaintWhole &) = delete;
+
+private:
+    QWidget *m_panel;
+    bool m_enabled;
+};
+
 QString nameWithoutExtension(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -295,6 +316,7 @@ CoverageViewers::CoverageViewers(QWidget *parent, const QStringList &paths,
     m_thresholdsLabel = new QLabel(content);
     m_thresholdsLabel->setObjectName(QStringLiteral("labelCoverageThresholds"));
     m_thresholdsLabel->setWordWrap(true);
+    m_thresholdsLabel->setTextFormat(Qt::RichText);
     m_thresholdsLabel->setToolTip(CoverageThresholds::explanation());
 
     outlist_viewer = new CoverageViewer(CoverageViewer::offListRowId,
@@ -506,17 +528,36 @@ void CoverageViewers::reset_values()
 {
     for (CoverageViewer *viewer : allViewers())
         viewer->setValue(0);
-    m_thresholdsLabel->clear();
+    showThresholds(QString());
+}
+
+void CoverageViewers::showThresholds(const QString &line)
+{
+    m_thresholdsText = line;
+    // A narrow panel wraps the line between its two thresholds only, never
+    // inside one ("lists 1–2" parted at the dash reads as two figures). Qt's
+    // nowrap keeps the spaces; a word joiner keeps the dash to its figure.
+    QStringList parts = line.split(QStringLiteral("; "));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString tail = i + 1 < parts.size() ? QStringLiteral(";") : QString();
+        parts[i] = QStringLiteral("<span style=\"white-space: nowrap\">%1</span>")
+                       .arg((parts.at(i) + tail)
+                                .toHtmlEscaped()
+                                .replace(QChar(0x2013), QStringLiteral("\u2013\u2060")));
+    }
+    m_thresholdsLabel->setText(line.isEmpty() ? QString() : parts.join(QLatin1Char(' ')));
 }
 
 void CoverageViewers::reset_all()
 {
+    const PaintWhole whole(this);
     reset_content();
     reset_values();
 }
 
 qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const Rows &rows)
 {
+    const PaintWhole whole(this);
     reset_all();
     add_values(coverage);
     const LevelScheme levels(reflist_viewers.size());
@@ -542,9 +583,8 @@ qint64 CoverageViewers::fill_coverage(const QMap<int, double> &coverage, const R
             viewer->content.append(entry);
     }
     using namespace CoverageThresholds;
-    m_thresholdsLabel->setText(summary(lists_for(listTokens, ignoredTokens, tokens, adequate),
-                                       lists_for(listTokens, ignoredTokens, tokens, comfortable),
-                                       tokens));
+    showThresholds(summary(lists_for(listTokens, ignoredTokens, tokens, adequate),
+                           lists_for(listTokens, ignoredTokens, tokens, comfortable), tokens));
     return tokens;
 }
 

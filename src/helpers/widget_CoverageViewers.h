@@ -160,7 +160,7 @@ public:
     qint64 fill_coverage(const QMap<int, double> &coverage, const Rows &rows);
     // The line under the figures: the lists the shown text needs for 95 %
     // and 98 % coverage; empty when no text is shown.
-    QString thresholdsText() const { return m_thresholdsLabel->text(); }
+    QString thresholdsText() const { return m_thresholdsText; }
 
     QString neutralColor() const { return neutral_color; }
     QStringList getValidExtensions() const { return validExtensions; }
@@ -200,6 +200,7 @@ protected:
 private:
     // The lists changed: their rows are made again and the change reported.
     void listsChanged();
+    void showThresholds(const QString &line);
     void create_reflist_viewers(const QStringList &paths);
     void show_viewers();
     void setStateColors(CoverageViewer *viewer, const QString &inEnabled, const QString &inDisabled,
@@ -214,4 +215,6 @@ private:
     QScrollArea *m_scrollArea;
     QVBoxLayout *m_rowsLayout;
     QLabel *m_thresholdsLabel;
+    // The line the label shows, as text.
+    QString m_thresholdsText;
 };
