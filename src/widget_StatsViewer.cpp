@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSqlQuery>
@@ -134,7 +135,13 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     auto *view = new WidgetViewCopyContents(page);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(proxy);
-    view->setBeforeReadingAll([model] { model->loadDeferred(); });
+    // The proxy filters and sorts rows only: its columns are the model's.
+    view->setBeforeReading(
+        [model](const QVector<int> &columns) { return model->readColumns(columns); });
+    connect(view, &WidgetViewCopyContents::signalReadFailed, this, [this](const QString &reason) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("The cells could not be copied:\n%1").arg(reason));
+    });
     // Sizing a column to its contents reads every row; for long tables
     // the header looks at the visible rows and a sample of the rest. A
     // per-text column, not read yet, is as wide as its heading.

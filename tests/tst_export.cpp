@@ -5,6 +5,7 @@
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "SqliteConnection.h"
 #include "TableExport.h"
 #include "TestModels.h"
 #include "TestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -237,6 +239,8 @@ private slots:
     void statsNeedTargets();
     void statsFromTheWindow();
     void tablesTooWideAreNotSaved();
+    void unreadableCellsAreNotSaved_data();
+    void unreadableCellsAreNotSaved();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
@@ -638,6 +642,48 @@ void TestExport::tablesTooWideAreNotSaved()
     // The other tables are saved as ever.
     win->save_stats_tables("tsv", tabs, tabs.indexOf("Coverage Stats"), tableViews);
     QCOMPARE(boxes->texts.last(), QStringLiteral("The table has been saved."));
+}
+
+void TestExport::unreadableCellsAreNotSaved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tsv") << "tsv";
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("copy") << "copy";
+}
+
+void TestExport::unreadableCellsAreNotSaved()
+{
+    QFETCH(QString, how);
+    makeWindow();
+    win->update_stats();
+    QVERIFY(boxes->texts.isEmpty());
+    // The per-text columns are read from the database only when asked for;
+    // by then one of them is gone.
+    {
+        SqliteConnection other(Settings::DB_PATH);
+        other.exec(QStringLiteral("ALTER TABLE stats_types DROP COLUMN file_2_freq"));
+    }
+    const QStringList tabs = win->statsViewer->tabTexts();
+    const int types = tabs.indexOf("Input File Type Stats");
+    const QList<WidgetViewCopyContents *> tableViews = win->statsViewer->tableViews();
+    const QString path = ws->path("results." + how);
+    answerSaveDialog(win->saveFileIOGUI, path);
+    if (how == QLatin1String("copy")) {
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        WidgetViewCopyContents *view = tableViews.at(types);
+        view->selectAllCells();
+        QCOMPARE(view->copyTableItems(), nullptr);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    } else {
+        win->save_stats_tables(how, tabs, types, tableViews);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    // Said, with the reason, rather than blank cells passed off as values.
+    QCOMPARE(boxes->titles, QStringList {"Warning"});
+    QVERIFY2(boxes->texts.first().contains("stats_types")
+                 && boxes->texts.first().contains("file_2_freq"),
+             qPrintable(boxes->texts.first()));
 }
 
 void TestExport::docxMatchesHtmlRoute()

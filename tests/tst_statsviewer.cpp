@@ -261,6 +261,10 @@ void TestStatsViewer::perTextColumnsAreReadWhenAskedFor()
     ws.db->exec("DELETE FROM stats_types WHERE type = 'bird'");
     QCOMPARE(stale.rowCount(), 3);
     QCOMPARE(stale.index(0, stale.fieldIndex("file_1_freq")).data(), QVariant());
+    // A reader that writes the cells out is told why, rather than given blanks.
+    const Outcome read = stale.loadDeferred();
+    QVERIFY2(read.error.contains("stats_types") && read.error.contains("changed since"),
+             qPrintable(read.error));
 }
 
 void TestStatsViewer::buttonAsksForAnUpdate()
