@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -241,6 +242,7 @@ private slots:
     void tablesTooWideAreNotSaved();
     void unreadableCellsAreNotSaved_data();
     void unreadableCellsAreNotSaved();
+    void numbersReadTheSameEverywhere();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
@@ -684,6 +686,55 @@ void TestExport::unreadableCellsAreNotSaved()
     QVERIFY2(boxes->texts.first().contains("stats_types")
                  && boxes->texts.first().contains("file_2_freq"),
              qPrintable(boxes->texts.first()));
+}
+
+void TestExport::numbersReadTheSameEverywhere()
+{
+    // a.txt has three tokens of three types: a type-token ratio of exactly 1.
+    makeWindow();
+    win->update_stats();
+    const QStringList tabs = win->statsViewer->tabTexts();
+    const QList<WidgetViewCopyContents *> tableViews = win->statsViewer->tableViews();
+    const QString xlsx = ws->path("all.xlsx");
+    answerSaveDialog(win->saveFileIOGUI, xlsx);
+    win->save_stats_tables("xlsx", tabs, 0, tableViews);
+    QVERIFY(zipPart(xlsx, "xl/styles.xml").contains("formatCode=\"0.0##############\""));
+    int reals = 0;
+    for (int t = 0; t < tabs.size(); ++t) {
+        WidgetViewCopyContents *view = tableViews.at(t);
+        const QString tsv = ws->path(QStringLiteral("%1.tsv").arg(t));
+        answerSaveDialog(win->saveFileIOGUI, tsv);
+        win->save_stats_tables("tsv", tabs, t, tableViews);
+        const QStringList lines = readAll(tsv).split('\n');
+        view->selectAllCells();
+        view->copyTableItems();
+        QCOMPARE(QApplication::clipboard()->text(), readAll(tsv));
+        const auto sheet
+            = sheetCells(zipPart(xlsx, QStringLiteral("xl/worksheets/sheet%1.xml").arg(t + 1)));
+        const auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        const QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QStringList tsvRow = lines.value(r + 1).split('\t');
+            for (int c = 1; c < model->columnCount(); ++c) {
+                const QVariant value = model->index(r, c).data();
+                const QString shown = delegate->displayText(value, QLocale());
+                QCOMPARE(tsvRow.value(c), shown);
+                const QString ref = QStringLiteral("%1%2").arg(QChar('A' + c - 1)).arg(r + 2);
+                if (value.type() != QVariant::Double)
+                    continue;
+                ++reals;
+                QVERIFY2(shown.contains('.'), qPrintable(tabs.at(t) + ": " + shown));
+                QCOMPARE(sheet.value(ref).type, QStringLiteral("n"));
+                QCOMPARE(sheet.value(ref).value, shown);
+                QVERIFY(sheet.value(ref).styled);
+            }
+        }
+    }
+    QVERIFY(reals > 0);
+    // The ratio of a.txt is whole, as are the coverage total's shares.
+    QCOMPARE(tableViews.at(0)->contentsRow(2).mid(1),
+             (QStringList {"a", "3", "3", "0", "3", "1.0"}));
 }
 
 void TestExport::docxMatchesHtmlRoute()

@@ -9,12 +9,30 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <numeric>
+
+namespace {
+
+// Numbers as the copies and exports write them, not in the locale's form
+// with six digits ("1" for the real 1.0, "1,234" for 1234).
+class ValueTextDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return StatsTableText::valueText(value);
+    }
+};
+
+} // namespace
 
 WidgetViewCopyContents::WidgetViewCopyContents(QWidget *parent)
     : QTableView(parent)
 {
     setSortingEnabled(true);
+    setItemDelegate(new ValueTextDelegate(this));
 }
 
 QMimeData *WidgetViewCopyContents::copyTableItems()

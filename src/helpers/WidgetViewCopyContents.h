@@ -11,7 +11,9 @@
 class QMimeData;
 
 // A table view over its owner's model that copies its selected cells and can
-// deliver its whole contents, header first, as the rows are shown.
+// deliver its whole contents, header first, as the rows are shown. Cells show
+// their values as copies and exports write them (StatsTableText::valueText),
+// so that a number reads the same on screen, on the clipboard and in a file.
 class WidgetViewCopyContents : public QTableView
 {
     Q_OBJECT
