@@ -87,6 +87,8 @@ private slots:
     void chartsStayReadable();
     void chartKeyStaysInSight_data();
     void chartKeyStaysInSight();
+    void longNamesAreShortenedInTheMiddle_data();
+    void longNamesAreShortenedInTheMiddle();
     void saveChart_data();
     void saveChart();
 };
@@ -588,6 +590,50 @@ void TestStatsViewer::chartKeyStaysInSight()
     QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
     QVERIFY(!charts.textsChart()->legend()->isVisible());
     QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::longNamesAreShortenedInTheMiddle_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("Input File Stats") << 0 << "file_name";
+    QTest::newRow("Level List Stats") << 1 << "list_name";
+    QTest::newRow("Coverage Stats") << 2 << "list_name";
+    QTest::newRow("Text Level Profile") << 6 << "file_name";
+}
+
+void TestStatsViewer::longNamesAreShortenedInTheMiddle()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, column);
+    TestWorkspace ws;
+    // A list and a text whose file names have 215 bytes.
+    const QString longName = QStringLiteral("essay_") + QString(205, QLatin1Char('x'));
+    buildNamedTables(ws, {{longName, "cat\n"}});
+    profile(ws, "texts/" + longName + ".txt", "cat dog");
+    profile(ws, "b.txt", "dog");
+    StatsViewer viewer(*ws.db);
+    viewer.resize(1000, 600);
+    viewer.update_stats();
+    WidgetViewCopyContents *view = viewer.tableView(tab);
+    const QAbstractItemModel *model = view->model();
+    const int c = headers(model).indexOf(column);
+    QVERIFY(c > 0);
+    const int r = ::column(model, c).indexOf(longName);
+    QVERIFY(r >= 0);
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    QVERIFY2(view->columnWidth(c) <= 400
+                 && view->columnWidth(c) < view->fontMetrics().horizontalAdvance(longName) / 2,
+             qPrintable(QString::number(view->columnWidth(c))));
+    // The whole path in the tooltip, the text's or the list's; the copy
+    // keeps the whole name.
+    QCOMPARE(model->index(r, c).data(Qt::ToolTipRole).toString(),
+             ws.path((column == "file_name" ? "texts/" : "") + longName + ".txt"));
+    QCOMPARE(view->contentsRow(r + 1).at(c), longName);
+    // A cell without a file behind it shows its own text whole.
+    const int total = model->rowCount() - 1;
+    QCOMPARE(model->index(total, c).data().toString(), QStringLiteral("TOTAL"));
+    QCOMPARE(model->index(total, c).data(Qt::ToolTipRole).toString(), QStringLiteral("TOTAL"));
 }
 
 void TestStatsViewer::surprisingCountsSayWhy()

@@ -125,6 +125,7 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
     m_fields.clear();
     m_headers.clear();
     m_headerTips.clear();
+    m_fullTexts.clear();
     m_columns.clear();
     m_loadError.clear();
     m_rows = 0;
@@ -221,6 +222,11 @@ Outcome StatsTableModel::readColumns(const QVector<int> &columns) const
     return read;
 }
 
+void StatsTableModel::setFullTexts(int column, const QVector<QString> &byRow)
+{
+    m_fullTexts.insert(column, byRow);
+}
+
 Outcome StatsTableModel::loadColumns(const QVector<int> &columns) const
 {
     if (!m_source)
@@ -280,6 +286,13 @@ QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (role == Qt::ToolTipRole) {
+        const auto full = m_fullTexts.constFind(index.column());
+        if (full == m_fullTexts.constEnd())
+            return {};
+        const QString text = full->value(index.row());
+        return text.isEmpty() ? data(index, Qt::DisplayRole) : QVariant(text);
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     Column &column = m_columns[index.column()];

@@ -57,6 +57,11 @@ public:
     // read. A reader that will write the cells out asks this first.
     Outcome readColumns(const QVector<int> &columns) const;
 
+    // Full texts for the tooltips of a column of names, by row: a text's
+    // full path where its cell shows its name. Rows without one have their
+    // cell's text as tooltip, whole where the view shortens it.
+    void setFullTexts(int column, const QVector<QString> &byRow);
+
 private:
     struct Column
     {
@@ -77,6 +82,7 @@ private:
     QStringList m_fields;
     QStringList m_headers;
     QHash<int, QVariant> m_headerTips;
+    QHash<int, QVector<QString>> m_fullTexts;
     // Why the table could not be read at all; empty when it was, or when it
     // is not made yet.
     QString m_loadError;
