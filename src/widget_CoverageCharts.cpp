@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -89,6 +90,38 @@ QChart *newChart(const QString &title)
     return chart;
 }
 
+// Marks the labels drawn over the coverage line's points.
+constexpr int pointLabelKey = 0;
+const QString pointLabelMark = QStringLiteral("pointLabel");
+
+// Qt Charts writes a point's label with up to six significant digits, so
+// that 81.10 would read "81.1" beside "76.56": the labels are drawn here, each
+// with two decimals as every share is shown, above its point.
+void labelPoints(QChart *chart, QLineSeries *series)
+{
+    QVector<QGraphicsSimpleTextItem *> labels;
+    for (const QPointF &point : series->pointsVector()) {
+        auto *label
+            = new QGraphicsSimpleTextItem(QStringLiteral("%1%").arg(point.y(), 0, 'f', 2), chart);
+        label->setData(pointLabelKey, pointLabelMark);
+        label->setFont(series->pointLabelsFont());
+        label->setBrush(series->pointLabelsColor());
+        // Over the line and its points, and free to stand over the plot's
+        // edges.
+        label->setZValue(1000);
+        labels << label;
+    }
+    const auto place = [chart, series, labels] {
+        for (int i = 0; i < labels.size(); ++i) {
+            const QPointF at = chart->mapToPosition(series->at(i), series);
+            const QRectF box = labels.at(i)->boundingRect();
+            labels.at(i)->setPos(at.x() - box.width() / 2, at.y() - box.height() - 4);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    place();
+}
+
 QLineSeries *thresholdLine(int percent, double from, double to)
 {
     auto *line = new QLineSeries;
@@ -119,14 +152,10 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     auto *known = new QLineSeries;
     known->setName(QStringLiteral("Tokens known with lists 1 to k"));
     known->setPointsVisible(true);
-    known->setPointLabelsVisible(true);
-    known->setPointLabelsFormat(QStringLiteral("@yPoint%"));
     const bool exact = data.totalTokens.size() == levels.tokenLevels();
     qint64 allTokens = 0;
     for (const qint64 count : data.totalTokens)
         allTokens += count;
-    // The first and last labels stand over the plot's edges.
-    known->setPointLabelsClipping(false);
     double running = data.total.at(levels.ignore());
     qint64 runningTokens = exact ? data.totalTokens.at(levels.ignore()) : 0;
     double lowest = 100;
@@ -183,6 +212,7 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
         s->attachAxis(x);
         s->attachAxis(y);
     }
+    labelPoints(chart, known);
     return chart;
 }
 
@@ -485,6 +515,16 @@ QStringList CoverageCharts::keyTexts() const
         for (const QLabel *label :
              m_keyArea->widget()->findChildren<QLabel *>(QStringLiteral("labelKeyEntry")))
             texts << label->toolTip();
+    }
+    return texts;
+}
+
+QStringList CoverageCharts::coverageLabels() const
+{
+    QStringList texts;
+    for (const QGraphicsItem *item : coverageChart()->childItems()) {
+        if (item->data(pointLabelKey) == pointLabelMark)
+            texts << static_cast<const QGraphicsSimpleTextItem *>(item)->text();
     }
     return texts;
 }

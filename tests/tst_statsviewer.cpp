@@ -87,6 +87,8 @@ private slots:
     void chartsStayReadable();
     void chartKeyStaysInSight_data();
     void chartKeyStaysInSight();
+    void coverageLabelsHaveTwoDecimals_data();
+    void coverageLabelsHaveTwoDecimals();
     void longNamesAreShortenedInTheMiddle_data();
     void longNamesAreShortenedInTheMiddle();
     void saveChart_data();
@@ -476,7 +478,7 @@ void TestStatsViewer::chartsStayReadable()
     // The coverage line's labels may stand over the plot's edges.
     const auto *known
         = qobject_cast<QtCharts::QLineSeries *>(charts.coverageChart()->series().first());
-    QVERIFY(!known->pointLabelsClipping());
+    QCOMPARE(charts.coverageLabels().size(), known->count());
     auto *x = qobject_cast<QtCharts::QCategoryAxis *>(
         charts.coverageChart()->axes(Qt::Horizontal).first());
     QCOMPARE(x->count(), lists);
@@ -590,6 +592,31 @@ void TestStatsViewer::chartKeyStaysInSight()
     QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
     QVERIFY(!charts.textsChart()->legend()->isVisible());
     QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::coverageLabelsHaveTwoDecimals_data()
+{
+    QTest::addColumn<bool>("exactCounts");
+    QTest::newRow("from the token counts") << true;
+    QTest::newRow("from the shares") << false;
+}
+
+void TestStatsViewer::coverageLabelsHaveTwoDecimals()
+{
+    QFETCH(bool, exactCounts);
+    CoverageCharts::Data data;
+    data.listNames = QStringList {"1k", "2k", "3k", "awl"};
+    // 811 + 0 + 154.6 ... of 1,000 tokens: 81.1 %, 81.1 %, 96.56 %, 100 %.
+    data.total = {81.1, 0, 15.46, 3.44, 0, 0};
+    if (exactCounts)
+        data.totalTokens = {8110, 0, 1546, 344, 0, 0};
+    data.texts.append({QStringLiteral("a"), data.total, 3});
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.show();
+    QApplication::processEvents();
+    QCOMPARE(charts.coverageLabels(), (QStringList {"81.10%", "81.10%", "96.56%", "100.00%"}));
 }
 
 void TestStatsViewer::longNamesAreShortenedInTheMiddle_data()
