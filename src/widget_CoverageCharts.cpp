@@ -234,6 +234,31 @@ QVector<const CoverageCharts::Text *> barOrder(const QVector<CoverageCharts::Tex
     return order;
 }
 
+// The axis that names the bars (categories: bottom bar first). A name needs
+// a row of its own, or the axis shows "…" in its place, and a chart stops at
+// maxChartHeight: with more texts than fit, every k-th bar is named, on a
+// value axis whose labels stand beside their bars, and each bar's tooltip
+// still names its text.
+QAbstractAxis *namesAxis(const QStringList &categories, int row)
+{
+    const int bars = categories.size();
+    const int every = int(std::ceil(double(bars) * row / (maxChartHeight - chartMargin)));
+    if (every <= 1) {
+        auto *axis = new QBarCategoryAxis;
+        axis->append(categories);
+        return axis;
+    }
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setGridLineVisible(false);
+    axis->setStartValue(-0.5);
+    // Counted from the top bar, the first text, so that it is named.
+    for (int bar = (bars - 1) % every; bar < bars; bar += every)
+        axis->append(categories.at(bar), bar);
+    axis->setRange(-0.5, bars - 0.5);
+    return axis;
+}
+
 // The colour key of the bars, one entry a line, as the chart's own legend
 // would draw it; each entry's full name is its tooltip.
 QWidget *keyOf(const QList<QBarSet *> &sets)
@@ -417,10 +442,10 @@ void CoverageCharts::setData(const Data &data)
         chart->setTitle(QStringLiteral("No texts: no level profiles"));
     } else {
         const auto order = barOrder(data.texts);
+        const QFont labelsFont = QBarCategoryAxis().labelsFont();
+        row = std::max(barHeight, QFontMetrics(labelsFont).height() + labelPadding);
         // Bars are drawn from the bottom up: the first text goes last. Two
         // texts of one name in different folders need categories of their own.
-        auto *y = new QBarCategoryAxis;
-        row = std::max(barHeight, QFontMetrics(y->labelsFont()).height() + labelPadding);
         QStringList categories;
         QStringList tips;
         QHash<QString, int> seen;
@@ -428,7 +453,7 @@ void CoverageCharts::setData(const Data &data)
             const int n = ++seen[t->name];
             const QString name = n == 1 ? t->name : QStringLiteral("%1 (%2)").arg(t->name).arg(n);
             m_barTexts << name;
-            QString label = elided(y->labelsFont(), name);
+            QString label = elided(labelsFont, name);
             if (t->lists_for_98)
                 label += QStringLiteral("  [98%: %1]").arg(*t->lists_for_98);
             // Elided labels of different names may still be equal.
@@ -468,7 +493,7 @@ void CoverageCharts::setData(const Data &data)
                                            .arg(tips.value(index), set->label())
                                            .arg(set->at(index), 0, 'f', 2));
                 });
-        y->append(categories);
+        QAbstractAxis *y = namesAxis(categories, row);
         auto *x = new QValueAxis;
         x->setRange(0, 100);
         x->setLabelFormat(QStringLiteral("%d"));

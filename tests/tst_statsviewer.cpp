@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QImage>
@@ -87,6 +88,8 @@ private slots:
     void chartsStayReadable();
     void chartKeyStaysInSight_data();
     void chartKeyStaysInSight();
+    void manyTextsKeepTheirNames_data();
+    void manyTextsKeepTheirNames();
     void coverageLabelsHaveTwoDecimals_data();
     void coverageLabelsHaveTwoDecimals();
     void longNamesAreShortenedInTheMiddle_data();
@@ -592,6 +595,61 @@ void TestStatsViewer::chartKeyStaysInSight()
     QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
     QVERIFY(!charts.textsChart()->legend()->isVisible());
     QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::manyTextsKeepTheirNames_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::newRow("66 texts, a name a bar") << 66;
+    QTest::newRow("2,066 texts, too many to name every bar") << 2066;
+}
+
+void TestStatsViewer::manyTextsKeepTheirNames()
+{
+    QFETCH(int, texts);
+    CoverageCharts::Data data;
+    data.listNames = QStringList {"1k", "2k", "awl"};
+    const QVector<double> shares {70, 10, 5, 5, 10};
+    QSet<QString> names;
+    for (int t = 0; t < texts; ++t) {
+        data.texts.append({QStringLiteral("essay_%1").arg(t + 1, 4, 10, QLatin1Char('0')), shares,
+                           t % 3 == 0 ? std::nullopt : std::optional<int>(3)});
+        names.insert(data.texts.last().name);
+    }
+    data.total = shares;
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
+    charts.show();
+    QApplication::processEvents();
+
+    // What the axis would show: every one a whole name, the first text's
+    // among them.
+    QStringList labels;
+    QtCharts::QAbstractAxis *axis = charts.textsChart()->axes(Qt::Vertical).first();
+    if (auto *bars = qobject_cast<QtCharts::QBarCategoryAxis *>(axis))
+        labels = bars->categories();
+    else if (auto *values = qobject_cast<QtCharts::QCategoryAxis *>(axis))
+        labels = values->categoriesLabels();
+    QVERIFY(!labels.isEmpty());
+    const auto nameOf = [](const QString &label) { return label.section(QLatin1Char(' '), 0, 0); };
+    for (const QString &label : qAsConst(labels))
+        QVERIFY2(names.contains(nameOf(label)), qPrintable(label));
+    // What the chart draws: real names, none cut to "…".
+    QStringList drawn;
+    for (QGraphicsItem *item : charts.textsChart()->scene()->items()) {
+        const auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (text && text->isVisible() && text->toPlainText().startsWith(QLatin1String("essay")))
+            drawn << text->toPlainText().simplified();
+    }
+    QVERIFY2(drawn.size() >= std::min(texts, 600), qPrintable(QString::number(drawn.size())));
+    for (const QString &label : qAsConst(drawn))
+        QVERIFY2(names.contains(nameOf(label)) && !label.contains(QChar(0x2026))
+                     && !label.contains(QLatin1String("...")),
+                 qPrintable(label));
+    QVERIFY2(drawn.contains(QStringLiteral("essay_0002 [98%: 3]")), qPrintable(drawn.join(", ")));
+    QCOMPARE(charts.barTexts().size(), texts);
 }
 
 void TestStatsViewer::coverageLabelsHaveTwoDecimals_data()
