@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -94,6 +95,7 @@ private slots:
     void coverageLabelsHaveTwoDecimals();
     void longNamesAreShortenedInTheMiddle_data();
     void longNamesAreShortenedInTheMiddle();
+    void levelListHeadwordsOfTheHelpsExample();
     void saveChart_data();
     void saveChart();
 };
@@ -719,6 +721,30 @@ void TestStatsViewer::longNamesAreShortenedInTheMiddle()
     const int total = model->rowCount() - 1;
     QCOMPARE(model->index(total, c).data().toString(), QStringLiteral("TOTAL"));
     QCOMPARE(model->index(total, c).data(Qt::ToolTipRole).toString(), QStringLiteral("TOTAL"));
+}
+
+void TestStatsViewer::levelListHeadwordsOfTheHelpsExample()
+{
+    // The example the help and the column's tooltip give, with the default
+    // master list: one master family touched, one line outside it, and yet
+    // three headwords, since "gonna" keeps its own while "going" takes go's.
+    TestWorkspace ws;
+    Settings::MASTER_LIST
+        = QStringLiteral(LEXORIA_FIXTURES "/../../src/to_include/lists/master_list.txt");
+    QVERIFY(QFileInfo::exists(Settings::MASTER_LIST));
+    buildTables(ws, {"go\tgoes\nwanna\ngonna\tgoing\n"});
+    StatsViewer viewer(*ws.db);
+    viewer.update_stats();
+    const QAbstractItemModel *lists = viewer.tableView(1)->model();
+    QCOMPARE(column(lists, headers(lists).indexOf("types")).first(), QStringLiteral("9"));
+    QCOMPARE(column(lists, headers(lists).indexOf("headwords")).first(), QStringLiteral("3"));
+    const QString tip
+        = lists->headerData(headers(lists).indexOf("headwords"), Qt::Horizontal, Qt::ToolTipRole)
+              .toString();
+    QVERIFY2(tip.contains("keeps its line's first form as headword") && tip.contains("counts twice")
+                 && tip.contains("\"gonna going\"")
+                 && tip.contains("3 headwords: go, wanna and gonna"),
+             qPrintable(tip));
 }
 
 void TestStatsViewer::surprisingCountsSayWhy()
