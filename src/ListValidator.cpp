@@ -76,10 +76,7 @@ void ListValidator::validate_level_lists(const QStringList &file_paths)
     };
     fill(dialog.tableWidget, duplicates);
     fill(dialog.masterTableWidget, throughMaster);
-    dialog.writtenLabel->setVisible(duplicates.isEmpty());
-    dialog.tableWidget->setVisible(!duplicates.isEmpty());
-    dialog.masterLabel->setVisible(!throughMaster.isEmpty());
-    dialog.masterTableWidget->setVisible(!throughMaster.isEmpty());
+    dialog.showTables(!duplicates.isEmpty(), !throughMaster.isEmpty());
     dialog.fitRows(15);
     dialog.exec();
 }

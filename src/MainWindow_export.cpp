@@ -5,6 +5,7 @@
 #include "DocxWriter.h"
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
+#include "SqliteConnection.h"
 #include "StatsWorkbook.h"
 #include "TableExport.h"
 #include "WideTables.h"
@@ -94,8 +95,16 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
             show_warning(QStringLiteral("There is no statistics table to save."));
             return;
         }
-        // Asked before the file is chosen, so that no empty file is written.
-        const QString unsaved = unsaved_stats_reason(tabTexts.value(current), view);
+        // Asked before the file is chosen, so that no empty file is written,
+        // nor one with blank cells where the table could not be read.
+        QString unsaved;
+        try {
+            const Outcome read = view->prepareContents();
+            unsaved = read ? unsaved_stats_reason(tabTexts.value(current), view)
+                           : QStringLiteral("The table could not be saved:\n%1").arg(read.error);
+        } catch (const SqliteError &e) {
+            unsaved = QStringLiteral("The table could not be saved:\n%1").arg(e.text());
+        }
         if (!unsaved.isEmpty()) {
             show_warning(unsaved);
             return;
@@ -113,7 +122,6 @@ void MainWindow::save_stats_tables(StatsFormat format, const QStringList &tabTex
     if (!xlsx) {
         const WidgetViewCopyContents *view = views.value(current);
         TableExport::TsvWriter file(path);
-        view->prepareContents();
         for (int r = 0, n = view->contentsRowCount(); r < n; ++r)
             file.addRow(view->contentsRow(r));
         const Outcome written = file.finish();

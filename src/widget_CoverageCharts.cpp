@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -89,6 +90,38 @@ QChart *newChart(const QString &title)
     return chart;
 }
 
+// Marks the labels drawn over the coverage line's points.
+constexpr int pointLabelKey = 0;
+const QString pointLabelMark = QStringLiteral("pointLabel");
+
+// Qt Charts writes a point's label with up to six significant digits, so
+// that 81.10 would read "81.1" beside "76.56": the labels are drawn here, each
+// with two decimals as every share is shown, above its point.
+void labelPoints(QChart *chart, QLineSeries *series)
+{
+    QVector<QGraphicsSimpleTextItem *> labels;
+    for (const QPointF &point : series->pointsVector()) {
+        auto *label
+            = new QGraphicsSimpleTextItem(QStringLiteral("%1%").arg(point.y(), 0, 'f', 2), chart);
+        label->setData(pointLabelKey, pointLabelMark);
+        label->setFont(series->pointLabelsFont());
+        label->setBrush(series->pointLabelsColor());
+        // Over the line and its points, and free to stand over the plot's
+        // edges.
+        label->setZValue(1000);
+        labels << label;
+    }
+    const auto place = [chart, series, labels] {
+        for (int i = 0; i < labels.size(); ++i) {
+            const QPointF at = chart->mapToPosition(series->at(i), series);
+            const QRectF box = labels.at(i)->boundingRect();
+            labels.at(i)->setPos(at.x() - box.width() / 2, at.y() - box.height() - 4);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    place();
+}
+
 QLineSeries *thresholdLine(int percent, double from, double to)
 {
     auto *line = new QLineSeries;
@@ -119,14 +152,10 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
     auto *known = new QLineSeries;
     known->setName(QStringLiteral("Tokens known with lists 1 to k"));
     known->setPointsVisible(true);
-    known->setPointLabelsVisible(true);
-    known->setPointLabelsFormat(QStringLiteral("@yPoint%"));
     const bool exact = data.totalTokens.size() == levels.tokenLevels();
     qint64 allTokens = 0;
     for (const qint64 count : data.totalTokens)
         allTokens += count;
-    // The first and last labels stand over the plot's edges.
-    known->setPointLabelsClipping(false);
     double running = data.total.at(levels.ignore());
     qint64 runningTokens = exact ? data.totalTokens.at(levels.ignore()) : 0;
     double lowest = 100;
@@ -183,6 +212,7 @@ QChart *coverageChartOf(const CoverageCharts::Data &data)
         s->attachAxis(x);
         s->attachAxis(y);
     }
+    labelPoints(chart, known);
     return chart;
 }
 
@@ -202,6 +232,31 @@ QVector<const CoverageCharts::Text *> barOrder(const QVector<CoverageCharts::Tex
         return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });
     return order;
+}
+
+// The axis that names the bars (categories: bottom bar first). A name needs
+// a row of its own, or the axis shows "…" in its place, and a chart stops at
+// maxChartHeight: with more texts than fit, every k-th bar is named, on a
+// value axis whose labels stand beside their bars, and each bar's tooltip
+// still names its text.
+QAbstractAxis *namesAxis(const QStringList &categories, int row)
+{
+    const int bars = categories.size();
+    const int every = int(std::ceil(double(bars) * row / (maxChartHeight - chartMargin)));
+    if (every <= 1) {
+        auto *axis = new QBarCategoryAxis;
+        axis->append(categories);
+        return axis;
+    }
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setGridLineVisible(false);
+    axis->setStartValue(-0.5);
+    // Counted from the top bar, the first text, so that it is named.
+    for (int bar = (bars - 1) % every; bar < bars; bar += every)
+        axis->append(categories.at(bar), bar);
+    axis->setRange(-0.5, bars - 0.5);
+    return axis;
 }
 
 // The colour key of the bars, one entry a line, as the chart's own legend
@@ -387,10 +442,10 @@ void CoverageCharts::setData(const Data &data)
         chart->setTitle(QStringLiteral("No texts: no level profiles"));
     } else {
         const auto order = barOrder(data.texts);
+        const QFont labelsFont = QBarCategoryAxis().labelsFont();
+        row = std::max(barHeight, QFontMetrics(labelsFont).height() + labelPadding);
         // Bars are drawn from the bottom up: the first text goes last. Two
         // texts of one name in different folders need categories of their own.
-        auto *y = new QBarCategoryAxis;
-        row = std::max(barHeight, QFontMetrics(y->labelsFont()).height() + labelPadding);
         QStringList categories;
         QStringList tips;
         QHash<QString, int> seen;
@@ -398,7 +453,7 @@ void CoverageCharts::setData(const Data &data)
             const int n = ++seen[t->name];
             const QString name = n == 1 ? t->name : QStringLiteral("%1 (%2)").arg(t->name).arg(n);
             m_barTexts << name;
-            QString label = elided(y->labelsFont(), name);
+            QString label = elided(labelsFont, name);
             if (t->lists_for_98)
                 label += QStringLiteral("  [98%: %1]").arg(*t->lists_for_98);
             // Elided labels of different names may still be equal.
@@ -438,7 +493,7 @@ void CoverageCharts::setData(const Data &data)
                                            .arg(tips.value(index), set->label())
                                            .arg(set->at(index), 0, 'f', 2));
                 });
-        y->append(categories);
+        QAbstractAxis *y = namesAxis(categories, row);
         auto *x = new QValueAxis;
         x->setRange(0, 100);
         x->setLabelFormat(QStringLiteral("%d"));
@@ -485,6 +540,16 @@ QStringList CoverageCharts::keyTexts() const
         for (const QLabel *label :
              m_keyArea->widget()->findChildren<QLabel *>(QStringLiteral("labelKeyEntry")))
             texts << label->toolTip();
+    }
+    return texts;
+}
+
+QStringList CoverageCharts::coverageLabels() const
+{
+    QStringList texts;
+    for (const QGraphicsItem *item : coverageChart()->childItems()) {
+        if (item->data(pointLabelKey) == pointLabelMark)
+            texts << static_cast<const QGraphicsSimpleTextItem *>(item)->text();
     }
     return texts;
 }

@@ -64,6 +64,8 @@ public:
     QtCharts::QChart *shownChart() const;
     // The texts of the bars, top to bottom.
     QStringList barTexts() const { return m_barTexts; }
+    // The labels of the coverage line's points, from list 1 on.
+    QStringList coverageLabels() const;
     // The entries of the bars' colour key, which stands beside the scrolled
     // chart rather than in it, so that it shows at every scroll position.
     QStringList keyTexts() const;

@@ -14,11 +14,22 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The widest a column is made, in average characters: a long file or list
+// name (a file name may have 255 bytes) would otherwise take the whole view
+// and push the figures out of sight.
+constexpr int widestColumnChars = 40;
+
+} // namespace
 
 StatsViewer::StatsViewer(SqliteConnection &con, QWidget *parent)
     : QWidget(parent)
@@ -120,6 +131,7 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     auto *model = new StatsTableModel(page);
     model->load(qt_con, db_table, &con);
     nameHeaders(model, db_table);
+    explainNames(model);
 
     auto *proxy = new QSortFilterProxyModel(page);
     proxy->setSourceModel(model);
@@ -134,7 +146,18 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
     auto *view = new WidgetViewCopyContents(page);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setModel(proxy);
-    view->setBeforeReadingAll([model] { model->loadDeferred(); });
+    // The proxy filters and sorts rows only: its columns are the model's.
+    view->setBeforeReading(
+        [model](const QVector<int> &columns) { return model->readColumns(columns); });
+    connect(view, &WidgetViewCopyContents::signalReadFailed, this, [this](const QString &reason) {
+        QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("The cells could not be copied:\n%1").arg(reason));
+    });
+    // Long names are shortened in the middle, where names of one corpus
+    // differ least often; their tooltips, copies and exports keep them whole.
+    view->setTextElideMode(Qt::ElideMiddle);
+    view->horizontalHeader()->setTextElideMode(Qt::ElideMiddle);
+    const int widest = view->fontMetrics().averageCharWidth() * widestColumnChars;
     // Sizing a column to its contents reads every row; for long tables
     // the header looks at the visible rows and a sample of the rest. A
     // per-text column, not read yet, is as wide as its heading.
@@ -144,6 +167,7 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
             view->setColumnWidth(c, view->horizontalHeader()->sectionSizeHint(c));
         else
             view->resizeColumnToContents(c);
+        view->setColumnWidth(c, std::min(view->columnWidth(c), widest));
     }
     view->hideColumn(0);
 
@@ -193,6 +217,44 @@ void StatsViewer::nameHeaders(StatsTableModel *model, const QString &db_table)
             model->setHeaderData(c, Qt::Horizontal, headers.at(c).text);
         if (!headers.at(c).tip.isEmpty())
             model->setHeaderData(c, Qt::Horizontal, headers.at(c).tip, Qt::ToolTipRole);
+    }
+}
+
+void StatsViewer::explainNames(StatsTableModel *model)
+{
+    const int rowId = model->fieldIndex(QStringLiteral("row_id"));
+    const int fileName = model->fieldIndex(QStringLiteral("file_name"));
+    const int listName = model->fieldIndex(QStringLiteral("list_name"));
+    if (fileName >= 0 && rowId >= 0) {
+        // A text's row_id is its file_no, as in the table of texts of the
+        // same update.
+        QHash<qint64, QString> paths;
+        QSqlQuery query(qt_con);
+        if (query.exec(
+                QStringLiteral("SELECT file_no, file_path FROM %1").arg(StatsTexts::table()))) {
+            while (query.next())
+                paths.insert(query.value(0).toLongLong(), query.value(1).toString());
+        }
+        QVector<QString> tips(model->rowCount());
+        for (int r = 0; r < model->rowCount(); ++r)
+            tips[r] = paths.value(model->index(r, rowId).data().toLongLong());
+        model->setFullTexts(fileName, tips);
+    }
+    if (listName >= 0) {
+        // The lists loaded now; a name two of them share names no one path.
+        QHash<QString, QStringList> paths;
+        QSqlQuery query(qt_con);
+        if (query.exec(QStringLiteral("SELECT DISTINCT list_name, list_path FROM level_lists"))) {
+            while (query.next())
+                paths[query.value(0).toString()] << query.value(1).toString();
+        }
+        QVector<QString> tips(model->rowCount());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QStringList named = paths.value(model->index(r, listName).data().toString());
+            if (named.size() == 1)
+                tips[r] = named.first();
+        }
+        model->setFullTexts(listName, tips);
     }
 }
 

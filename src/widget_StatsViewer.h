@@ -72,6 +72,9 @@ private:
     void closeConnection();
     // The headers the table's columns are shown under, with their tooltips.
     void nameHeaders(StatsTableModel *model, const QString &db_table);
+    // The tooltips of the columns of names: a text's full path, a list's
+    // file, or else the name whole.
+    void explainNames(StatsTableModel *model);
 
     SqliteConnection &con;
     QTabWidget *tabWidget;

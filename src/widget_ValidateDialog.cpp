@@ -18,13 +18,27 @@ ValidateDialog::ValidateDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Validation Results (Duplicates found)"));
     setSizeGripEnabled(true);
 
-    const auto newTable = [this](const QString &name) {
+    // The ID column numbers the forms as the check met them, which no other
+    // column tells; the captions and the heading's tooltip say so.
+    const QString idText = QStringLiteral(
+        "ID numbers the forms in the order the check met them: list 1 first, each list from its "
+        "first line.");
+    const QString idTip = idText
+        + QStringLiteral(" Sorted by this column, the numbers sort as text (10 before 2).");
+    const auto newCaption = [this, idText](const QString &name, const QString &text) {
+        auto *label = new QLabel(text + QLatin1Char(' ') + idText, this);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        return label;
+    };
+    const auto newTable = [this, idTip](const QString &name) {
         auto *table = new TableWidgetCopyContents(this);
         table->setObjectName(name);
         const QStringList labels {QStringLiteral("ID"), QStringLiteral("Entry"),
                                   QStringLiteral("Headword(s)"), QStringLiteral("Level Lists")};
         table->setColumnCount(labels.size());
         table->setHorizontalHeaderLabels(labels);
+        table->horizontalHeaderItem(0)->setToolTip(idTip);
         for (int column = 0; column < 3; ++column)
             table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -38,6 +52,9 @@ ValidateDialog::ValidateDialog(QWidget *parent)
         table->horizontalHeader()->setStretchLastSection(true);
         return table;
     };
+    writtenCaption = newCaption(QStringLiteral("labelWrittenCaption"),
+                                QStringLiteral("Word forms that stand in more than one level list "
+                                               "file, as the files are written."));
     tableWidget = newTable(QStringLiteral("tableWidget"));
     writtenLabel = new QLabel(QStringLiteral("No word form stands in more than one level list "
                                              "file as written."),
@@ -45,11 +62,10 @@ ValidateDialog::ValidateDialog(QWidget *parent)
     writtenLabel->setObjectName(QStringLiteral("labelWrittenDuplicates"));
     writtenLabel->setWordWrap(true);
     writtenLabel->hide();
-    masterLabel = new QLabel(QStringLiteral("Forms that the master list's families put into "
-                                            "more than one level list:"),
-                             this);
-    masterLabel->setObjectName(QStringLiteral("labelMasterDuplicates"));
-    masterLabel->setWordWrap(true);
+    masterLabel = newCaption(QStringLiteral("labelMasterDuplicates"),
+                             QStringLiteral("Word forms that the master list's families put into "
+                                            "more than one level list, where the files as "
+                                            "written do not."));
     masterTableWidget = newTable(QStringLiteral("tableWidgetMaster"));
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Horizontal, this);
@@ -58,10 +74,20 @@ ValidateDialog::ValidateDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(writtenLabel);
+    layout->addWidget(writtenCaption);
     layout->addWidget(tableWidget);
     layout->addWidget(masterLabel);
     layout->addWidget(masterTableWidget);
     layout->addWidget(buttonBox);
+}
+
+void ValidateDialog::showTables(bool written, bool throughMaster)
+{
+    writtenLabel->setVisible(!written);
+    writtenCaption->setVisible(written);
+    tableWidget->setVisible(written);
+    masterLabel->setVisible(throughMaster);
+    masterTableWidget->setVisible(throughMaster);
 }
 
 void ValidateDialog::fitRows(int rows)

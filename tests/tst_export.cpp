@@ -5,6 +5,7 @@
 #include "LevelListExport.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "SqliteConnection.h"
 #include "TableExport.h"
 #include "TestModels.h"
 #include "TestSupport.h"
@@ -17,12 +18,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -237,6 +240,9 @@ private slots:
     void statsNeedTargets();
     void statsFromTheWindow();
     void tablesTooWideAreNotSaved();
+    void unreadableCellsAreNotSaved_data();
+    void unreadableCellsAreNotSaved();
+    void numbersReadTheSameEverywhere();
     void docxMatchesHtmlRoute();
     void docxDropsCharactersXmlForbids();
     void saveFileTxtAndDocx();
@@ -638,6 +644,97 @@ void TestExport::tablesTooWideAreNotSaved()
     // The other tables are saved as ever.
     win->save_stats_tables("tsv", tabs, tabs.indexOf("Coverage Stats"), tableViews);
     QCOMPARE(boxes->texts.last(), QStringLiteral("The table has been saved."));
+}
+
+void TestExport::unreadableCellsAreNotSaved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tsv") << "tsv";
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("copy") << "copy";
+}
+
+void TestExport::unreadableCellsAreNotSaved()
+{
+    QFETCH(QString, how);
+    makeWindow();
+    win->update_stats();
+    QVERIFY(boxes->texts.isEmpty());
+    // The per-text columns are read from the database only when asked for;
+    // by then one of them is gone.
+    {
+        SqliteConnection other(Settings::DB_PATH);
+        other.exec(QStringLiteral("ALTER TABLE stats_types DROP COLUMN file_2_freq"));
+    }
+    const QStringList tabs = win->statsViewer->tabTexts();
+    const int types = tabs.indexOf("Input File Type Stats");
+    const QList<WidgetViewCopyContents *> tableViews = win->statsViewer->tableViews();
+    const QString path = ws->path("results." + how);
+    answerSaveDialog(win->saveFileIOGUI, path);
+    if (how == QLatin1String("copy")) {
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        WidgetViewCopyContents *view = tableViews.at(types);
+        view->selectAllCells();
+        QCOMPARE(view->copyTableItems(), nullptr);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    } else {
+        win->save_stats_tables(how, tabs, types, tableViews);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    // Said, with the reason, rather than blank cells passed off as values.
+    QCOMPARE(boxes->titles, QStringList {"Warning"});
+    QVERIFY2(boxes->texts.first().contains("stats_types")
+                 && boxes->texts.first().contains("file_2_freq"),
+             qPrintable(boxes->texts.first()));
+}
+
+void TestExport::numbersReadTheSameEverywhere()
+{
+    // a.txt has three tokens of three types: a type-token ratio of exactly 1.
+    makeWindow();
+    win->update_stats();
+    const QStringList tabs = win->statsViewer->tabTexts();
+    const QList<WidgetViewCopyContents *> tableViews = win->statsViewer->tableViews();
+    const QString xlsx = ws->path("all.xlsx");
+    answerSaveDialog(win->saveFileIOGUI, xlsx);
+    win->save_stats_tables("xlsx", tabs, 0, tableViews);
+    QVERIFY(zipPart(xlsx, "xl/styles.xml").contains("formatCode=\"0.0##############\""));
+    int reals = 0;
+    for (int t = 0; t < tabs.size(); ++t) {
+        WidgetViewCopyContents *view = tableViews.at(t);
+        const QString tsv = ws->path(QStringLiteral("%1.tsv").arg(t));
+        answerSaveDialog(win->saveFileIOGUI, tsv);
+        win->save_stats_tables("tsv", tabs, t, tableViews);
+        const QStringList lines = readAll(tsv).split('\n');
+        view->selectAllCells();
+        view->copyTableItems();
+        QCOMPARE(QApplication::clipboard()->text(), readAll(tsv));
+        const auto sheet
+            = sheetCells(zipPart(xlsx, QStringLiteral("xl/worksheets/sheet%1.xml").arg(t + 1)));
+        const auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        const QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QStringList tsvRow = lines.value(r + 1).split('\t');
+            for (int c = 1; c < model->columnCount(); ++c) {
+                const QVariant value = model->index(r, c).data();
+                const QString shown = delegate->displayText(value, QLocale());
+                QCOMPARE(tsvRow.value(c), shown);
+                const QString ref = QStringLiteral("%1%2").arg(QChar('A' + c - 1)).arg(r + 2);
+                if (value.type() != QVariant::Double)
+                    continue;
+                ++reals;
+                QVERIFY2(shown.contains('.'), qPrintable(tabs.at(t) + ": " + shown));
+                QCOMPARE(sheet.value(ref).type, QStringLiteral("n"));
+                QCOMPARE(sheet.value(ref).value, shown);
+                QVERIFY(sheet.value(ref).styled);
+            }
+        }
+    }
+    QVERIFY(reals > 0);
+    // The ratio of a.txt is whole, as are the coverage total's shares.
+    QCOMPARE(tableViews.at(0)->contentsRow(2).mid(1),
+             (QStringList {"a", "3", "3", "0", "3", "1.0"}));
 }
 
 void TestExport::docxMatchesHtmlRoute()

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QImage>
@@ -87,6 +89,13 @@ private slots:
     void chartsStayReadable();
     void chartKeyStaysInSight_data();
     void chartKeyStaysInSight();
+    void manyTextsKeepTheirNames_data();
+    void manyTextsKeepTheirNames();
+    void coverageLabelsHaveTwoDecimals_data();
+    void coverageLabelsHaveTwoDecimals();
+    void longNamesAreShortenedInTheMiddle_data();
+    void longNamesAreShortenedInTheMiddle();
+    void levelListHeadwordsOfTheHelpsExample();
     void saveChart_data();
     void saveChart();
 };
@@ -261,6 +270,10 @@ void TestStatsViewer::perTextColumnsAreReadWhenAskedFor()
     ws.db->exec("DELETE FROM stats_types WHERE type = 'bird'");
     QCOMPARE(stale.rowCount(), 3);
     QCOMPARE(stale.index(0, stale.fieldIndex("file_1_freq")).data(), QVariant());
+    // A reader that writes the cells out is told why, rather than given blanks.
+    const Outcome read = stale.loadDeferred();
+    QVERIFY2(read.error.contains("stats_types") && read.error.contains("changed since"),
+             qPrintable(read.error));
 }
 
 void TestStatsViewer::buttonAsksForAnUpdate()
@@ -470,7 +483,7 @@ void TestStatsViewer::chartsStayReadable()
     // The coverage line's labels may stand over the plot's edges.
     const auto *known
         = qobject_cast<QtCharts::QLineSeries *>(charts.coverageChart()->series().first());
-    QVERIFY(!known->pointLabelsClipping());
+    QCOMPARE(charts.coverageLabels().size(), known->count());
     auto *x = qobject_cast<QtCharts::QCategoryAxis *>(
         charts.coverageChart()->axes(Qt::Horizontal).first());
     QCOMPARE(x->count(), lists);
@@ -584,6 +597,154 @@ void TestStatsViewer::chartKeyStaysInSight()
     QVERIFY(bytes.contains("not in lists") && bytes.contains("awl"));
     QVERIFY(!charts.textsChart()->legend()->isVisible());
     QVERIFY(key->isVisible());
+}
+
+void TestStatsViewer::manyTextsKeepTheirNames_data()
+{
+    QTest::addColumn<int>("texts");
+    QTest::newRow("66 texts, a name a bar") << 66;
+    QTest::newRow("2,066 texts, too many to name every bar") << 2066;
+}
+
+void TestStatsViewer::manyTextsKeepTheirNames()
+{
+    QFETCH(int, texts);
+    CoverageCharts::Data data;
+    data.listNames = QStringList {"1k", "2k", "awl"};
+    const QVector<double> shares {70, 10, 5, 5, 10};
+    QSet<QString> names;
+    for (int t = 0; t < texts; ++t) {
+        data.texts.append({QStringLiteral("essay_%1").arg(t + 1, 4, 10, QLatin1Char('0')), shares,
+                           t % 3 == 0 ? std::nullopt : std::optional<int>(3)});
+        names.insert(data.texts.last().name);
+    }
+    data.total = shares;
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
+    charts.show();
+    QApplication::processEvents();
+
+    // What the axis would show: every one a whole name, the first text's
+    // among them.
+    QStringList labels;
+    QtCharts::QAbstractAxis *axis = charts.textsChart()->axes(Qt::Vertical).first();
+    if (auto *bars = qobject_cast<QtCharts::QBarCategoryAxis *>(axis))
+        labels = bars->categories();
+    else if (auto *values = qobject_cast<QtCharts::QCategoryAxis *>(axis))
+        labels = values->categoriesLabels();
+    QVERIFY(!labels.isEmpty());
+    const auto nameOf = [](const QString &label) { return label.section(QLatin1Char(' '), 0, 0); };
+    for (const QString &label : qAsConst(labels))
+        QVERIFY2(names.contains(nameOf(label)), qPrintable(label));
+    // What the chart draws: real names, none cut to "…".
+    QStringList drawn;
+    for (QGraphicsItem *item : charts.textsChart()->scene()->items()) {
+        const auto *text = dynamic_cast<QGraphicsTextItem *>(item);
+        if (text && text->isVisible() && text->toPlainText().startsWith(QLatin1String("essay")))
+            drawn << text->toPlainText().simplified();
+    }
+    QVERIFY2(drawn.size() >= std::min(texts, 600), qPrintable(QString::number(drawn.size())));
+    for (const QString &label : qAsConst(drawn))
+        QVERIFY2(names.contains(nameOf(label)) && !label.contains(QChar(0x2026))
+                     && !label.contains(QLatin1String("...")),
+                 qPrintable(label));
+    QVERIFY2(drawn.contains(QStringLiteral("essay_0002 [98%: 3]")), qPrintable(drawn.join(", ")));
+    QCOMPARE(charts.barTexts().size(), texts);
+}
+
+void TestStatsViewer::coverageLabelsHaveTwoDecimals_data()
+{
+    QTest::addColumn<bool>("exactCounts");
+    QTest::newRow("from the token counts") << true;
+    QTest::newRow("from the shares") << false;
+}
+
+void TestStatsViewer::coverageLabelsHaveTwoDecimals()
+{
+    QFETCH(bool, exactCounts);
+    CoverageCharts::Data data;
+    data.listNames = QStringList {"1k", "2k", "3k", "awl"};
+    // 811 + 0 + 154.6 ... of 1,000 tokens: 81.1 %, 81.1 %, 96.56 %, 100 %.
+    data.total = {81.1, 0, 15.46, 3.44, 0, 0};
+    if (exactCounts)
+        data.totalTokens = {8110, 0, 1546, 344, 0, 0};
+    data.texts.append({QStringLiteral("a"), data.total, 3});
+    CoverageCharts charts;
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.show();
+    QApplication::processEvents();
+    QCOMPARE(charts.coverageLabels(), (QStringList {"81.10%", "81.10%", "96.56%", "100.00%"}));
+}
+
+void TestStatsViewer::longNamesAreShortenedInTheMiddle_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("Input File Stats") << 0 << "file_name";
+    QTest::newRow("Level List Stats") << 1 << "list_name";
+    QTest::newRow("Coverage Stats") << 2 << "list_name";
+    QTest::newRow("Text Level Profile") << 6 << "file_name";
+}
+
+void TestStatsViewer::longNamesAreShortenedInTheMiddle()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, column);
+    TestWorkspace ws;
+    // A list and a text whose file names have 215 bytes.
+    const QString longName = QStringLiteral("essay_") + QString(205, QLatin1Char('x'));
+    buildNamedTables(ws, {{longName, "cat\n"}});
+    profile(ws, "texts/" + longName + ".txt", "cat dog");
+    profile(ws, "b.txt", "dog");
+    StatsViewer viewer(*ws.db);
+    viewer.resize(1000, 600);
+    viewer.update_stats();
+    WidgetViewCopyContents *view = viewer.tableView(tab);
+    const QAbstractItemModel *model = view->model();
+    const int c = headers(model).indexOf(column);
+    QVERIFY(c > 0);
+    const int r = ::column(model, c).indexOf(longName);
+    QVERIFY(r >= 0);
+    QCOMPARE(view->textElideMode(), Qt::ElideMiddle);
+    QVERIFY2(view->columnWidth(c) <= 400
+                 && view->columnWidth(c) < view->fontMetrics().horizontalAdvance(longName) / 2,
+             qPrintable(QString::number(view->columnWidth(c))));
+    // The whole path in the tooltip, the text's or the list's; the copy
+    // keeps the whole name.
+    QCOMPARE(model->index(r, c).data(Qt::ToolTipRole).toString(),
+             ws.path((column == "file_name" ? "texts/" : "") + longName + ".txt"));
+    QCOMPARE(view->contentsRow(r + 1).at(c), longName);
+    // A cell without a file behind it shows its own text whole.
+    const int total = model->rowCount() - 1;
+    QCOMPARE(model->index(total, c).data().toString(), QStringLiteral("TOTAL"));
+    QCOMPARE(model->index(total, c).data(Qt::ToolTipRole).toString(), QStringLiteral("TOTAL"));
+}
+
+void TestStatsViewer::levelListHeadwordsOfTheHelpsExample()
+{
+    // The example the help and the column's tooltip give, with the default
+    // master list: one master family touched, one line outside it, and yet
+    // three headwords, since "gonna" keeps its own while "going" takes go's.
+    TestWorkspace ws;
+    Settings::MASTER_LIST
+        = QStringLiteral(LEXORIA_FIXTURES "/../../src/to_include/lists/master_list.txt");
+    QVERIFY(QFileInfo::exists(Settings::MASTER_LIST));
+    buildTables(ws, {"go\tgoes\nwanna\ngonna\tgoing\n"});
+    StatsViewer viewer(*ws.db);
+    viewer.update_stats();
+    const QAbstractItemModel *lists = viewer.tableView(1)->model();
+    QCOMPARE(column(lists, headers(lists).indexOf("types")).first(), QStringLiteral("9"));
+    QCOMPARE(column(lists, headers(lists).indexOf("headwords")).first(), QStringLiteral("3"));
+    const QString tip
+        = lists->headerData(headers(lists).indexOf("headwords"), Qt::Horizontal, Qt::ToolTipRole)
+              .toString();
+    QVERIFY2(tip.contains("keeps its line's first form as headword") && tip.contains("counts twice")
+                 && tip.contains("\"gonna going\"")
+                 && tip.contains("3 headwords: go, wanna and gonna"),
+             qPrintable(tip));
 }
 
 void TestStatsViewer::surprisingCountsSayWhy()

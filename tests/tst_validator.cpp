@@ -59,6 +59,8 @@ private slots:
     void sharedOnlyThroughTheMasterList();
     void dialogOpensTallAndResizes_data();
     void dialogOpensTallAndResizes();
+    void captionsSayWhatEachTableLists_data();
+    void captionsSayWhatEachTableLists();
 
 private:
     QStringList writeLists(const QList<QByteArray> &contents);
@@ -467,6 +469,71 @@ void TestValidator::dialogOpensTallAndResizes()
     Settings::MASTER_LIST.clear();
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(seen, withMaster ? QStringList({"w10 20", "go 22"}) : QStringList {"w10 20"});
+}
+
+void TestValidator::captionsSayWhatEachTableLists_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("throughMaster");
+    // The master list's family is go, goes, went.
+    QTest::newRow("shared as written")
+        << QByteArray("cat\n") << QByteArray("cat\n") << true << false;
+    QTest::newRow("shared through the master list")
+        << QByteArray("go\tgoes\n") << QByteArray("went\n") << false << true;
+    QTest::newRow("both") << QByteArray("go\tgoes\n") << QByteArray("went\ngo\n") << true << true;
+}
+
+void TestValidator::captionsSayWhatEachTableLists()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, written);
+    QFETCH(bool, throughMaster);
+    const QStringList lists = writeLists({first, second});
+    Settings::MASTER_LIST = ws->writeText("master.txt", "go\tgoes\twent\n");
+    QWidget window;
+    QStringList shown;
+    BoxCloser watcher;
+    watcher.onDialog = [&](QDialog *w) {
+        auto *dialog = qobject_cast<ValidateDialog *>(w);
+        QVERIFY(dialog);
+        const QList<QPair<const char *, TableWidgetCopyContents *>> tables {
+            {"labelWrittenCaption", dialog->tableWidget},
+            {"labelMasterDuplicates", dialog->masterTableWidget}};
+        for (const auto &[name, table] : tables) {
+            const QLabel *caption = child<QLabel>(*dialog, name);
+            QCOMPARE(caption->isVisibleTo(dialog), table->isVisibleTo(dialog));
+            if (!table->isVisibleTo(dialog))
+                continue;
+            // Above its table, saying what it lists and what ID numbers.
+            QVERIFY(caption->geometry().bottom() <= table->geometry().top());
+            QVERIFY2(caption->text().contains("more than one level list")
+                         && caption->text().contains("ID numbers the forms in the order"),
+                     qPrintable(caption->text()));
+            shown << QString::fromLatin1(name);
+            // The four columns stay, ID explained where it stands.
+            QCOMPARE(table->columnCount(), 4);
+            QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("ID"));
+            QVERIFY2(table->horizontalHeaderItem(0)->toolTip().contains("order the check met"),
+                     qPrintable(table->horizontalHeaderItem(0)->toolTip()));
+        }
+        const QString writtenText = child<QLabel>(*dialog, "labelWrittenCaption")->text();
+        QVERIFY(writtenText.contains("as the files are written"));
+        QVERIFY(child<QLabel>(*dialog, "labelMasterDuplicates")->text().contains("master list"));
+        w->accept();
+    };
+    ListValidator validator(&window);
+    validator.validate_level_lists(lists);
+    Settings::MASTER_LIST.clear();
+    QCOMPARE(watcher.shown, 1);
+    QStringList expected;
+    if (written)
+        expected << "labelWrittenCaption";
+    if (throughMaster)
+        expected << "labelMasterDuplicates";
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestValidator)

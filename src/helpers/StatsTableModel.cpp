@@ -3,6 +3,7 @@
 
 #include "SqliteConnection.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -10,7 +11,10 @@
 #include <QSqlRecord>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcStatsTables, "lexoria.stats")
 
 namespace {
 
@@ -81,6 +85,35 @@ QByteArray quoted(const QString &field)
     return '"' + field.toUtf8().replace('"', "\"\"") + '"';
 }
 
+// A column of the table, by name. Qualified with the table's name (one of
+// the program's own), so that a column gone from the table is an error:
+// SQLite reads a bare double-quoted name that matches no column as a string,
+// which would fill every cell with the column's name.
+QByteArray quoted(const QString &table, const QString &field)
+{
+    return table.toUtf8() + '.' + quoted(field);
+}
+
+// Whether the table is made, so that a missing one (a new database file)
+// is told from one that cannot be read.
+bool tableExists(sqlite3 *handle, const QString &table)
+{
+    sqlite3_stmt *st = nullptr;
+    const char sql[] = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
+    bool exists = sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) == SQLITE_OK;
+    const QByteArray name = table.toUtf8();
+    exists = exists
+        && sqlite3_bind_text(st, 1, name.constData(), name.size(), SQLITE_STATIC) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return exists;
+}
+
+QString readFailure(const QString &table, const QString &reason)
+{
+    return QStringLiteral("The table %1 could not be read: %2").arg(table, reason);
+}
+
 } // namespace
 
 bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
@@ -92,15 +125,25 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
     m_fields.clear();
     m_headers.clear();
     m_headerTips.clear();
+    m_fullTexts.clear();
     m_columns.clear();
+    m_loadError.clear();
     m_rows = 0;
     sqlite3 *handle = handleOf(db);
+    if (!handle) {
+        m_loadError = QStringLiteral("The statistics could not be read: the working database "
+                                     "could not be opened.");
+        endResetModel();
+        return false;
+    }
     sqlite3_stmt *st = nullptr;
     // The table's name is one of the program's own.
     const QByteArray names = "SELECT * FROM " + table.toUtf8();
-    if (!handle
-        || sqlite3_prepare_v2(handle, names.constData(), names.size(), &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(handle, names.constData(), names.size(), &st, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(st);
+        if (tableExists(handle, table))
+            m_loadError = readFailure(table, reason);
         endResetModel();
         return false;
     }
@@ -116,7 +159,7 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
     for (int c = 0; c < m_fields.size(); ++c) {
         if (m_source && isPerTextColumn(m_fields.at(c)))
             continue;
-        sql += (now.isEmpty() ? "" : ", ") + quoted(m_fields.at(c));
+        sql += (now.isEmpty() ? "" : ", ") + quoted(table, m_fields.at(c));
         now << c;
     }
     if (now.isEmpty())
@@ -134,6 +177,8 @@ bool StatsTableModel::load(const QSqlDatabase &db, const QString &table,
         }
         ++m_rows;
     }
+    if (!ok || rc != SQLITE_DONE)
+        m_loadError = readFailure(table, QString::fromUtf8(sqlite3_errmsg(handle)));
     sqlite3_finalize(st);
     ok = ok && rc == SQLITE_DONE;
     for (int c : qAsConst(now))
@@ -153,36 +198,60 @@ bool StatsTableModel::isDeferred(int column) const
     return column >= 0 && column < m_columns.size() && !m_columns.at(column).loaded;
 }
 
-void StatsTableModel::loadDeferred() const
+Outcome StatsTableModel::loadDeferred() const
 {
-    QVector<int> columns;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (!m_columns.at(c).loaded)
-            columns << c;
-    }
-    if (!columns.isEmpty())
-        loadColumns(columns);
+    QVector<int> all(m_columns.size());
+    std::iota(all.begin(), all.end(), 0);
+    return readColumns(all);
 }
 
-bool StatsTableModel::loadColumns(const QVector<int> &columns) const
+Outcome StatsTableModel::readColumns(const QVector<int> &columns) const
+{
+    if (!m_loadError.isEmpty())
+        return m_loadError;
+    QVector<int> unread;
+    for (int c : columns) {
+        if (c >= 0 && c < m_columns.size() && !m_columns.at(c).loaded)
+            unread << c;
+    }
+    if (unread.isEmpty())
+        return Outcome();
+    const Outcome read = loadColumns(unread);
+    for (int c : qAsConst(unread))
+        m_columns[c].failed = !read.succeeded();
+    return read;
+}
+
+void StatsTableModel::setFullTexts(int column, const QVector<QString> &byRow)
+{
+    m_fullTexts.insert(column, byRow);
+}
+
+Outcome StatsTableModel::loadColumns(const QVector<int> &columns) const
 {
     if (!m_source)
-        return false;
+        return readFailure(m_table,
+                           QStringLiteral("its per-text columns have no connection to "
+                                          "be read through."));
     QVector<Column> read(columns.size());
     QStringList names;
     for (int i = 0; i < columns.size(); ++i) {
         read[i].small.fill(0, m_rows);
-        names << QString::fromUtf8(quoted(m_fields.at(columns.at(i))));
+        names << QString::fromUtf8(quoted(m_table, m_fields.at(columns.at(i))));
     }
+    // A table built anew meanwhile is not this model's.
+    const QString changed
+        = readFailure(m_table,
+                      QStringLiteral("it has changed since it was shown. Update the statistics, "
+                                     "then try again."));
     int row = 0;
     try {
         Statement st(*m_source,
                      QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                          .arg(names.join(QLatin1String(", ")), m_table));
         while (st.step()) {
-            // A table built anew meanwhile is not this model's.
             if (row >= m_rows)
-                return false;
+                return changed;
             for (int i = 0; i < columns.size(); ++i) {
                 Column &column = read[i];
                 readCell(
@@ -191,16 +260,16 @@ bool StatsTableModel::loadColumns(const QVector<int> &columns) const
             }
             ++row;
         }
-    } catch (const SqliteError &) {
-        return false;
+    } catch (const SqliteError &e) {
+        return readFailure(m_table, e.text());
     }
     if (row != m_rows)
-        return false;
+        return changed;
     for (int i = 0; i < columns.size(); ++i) {
         read[i].loaded = true;
         m_columns[columns.at(i)] = std::move(read[i]);
     }
-    return true;
+    return Outcome();
 }
 
 int StatsTableModel::rowCount(const QModelIndex &parent) const
@@ -215,11 +284,30 @@ int StatsTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant StatsTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    if (!m_columns.at(index.column()).loaded && !loadColumns({index.column()}))
+    if (role == Qt::ToolTipRole) {
+        const auto full = m_fullTexts.constFind(index.column());
+        if (full == m_fullTexts.constEnd())
+            return {};
+        const QString text = full->value(index.row());
+        return text.isEmpty() ? data(index, Qt::DisplayRole) : QVariant(text);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const Column &column = m_columns.at(index.column());
+    Column &column = m_columns[index.column()];
+    if (!column.loaded) {
+        // Asked while drawing: tried once, and a failure logged rather than
+        // asked again for every cell painted.
+        if (column.failed)
+            return {};
+        const Outcome read = loadColumns({index.column()});
+        if (!read) {
+            column.failed = true;
+            qCWarning(lcStatsTables, "%s", qPrintable(read.error));
+            return {};
+        }
+    }
     const auto other = column.otherwise.constFind(index.row());
     if (other != column.otherwise.constEnd())
         return other.value();

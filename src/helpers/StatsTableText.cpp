@@ -60,10 +60,17 @@ QVector<Header> headers(const QString &table, const QStringList &fields,
                                "line holds word forms only, so no entry carries one and this is "
                                "0 in every row."));
         explain(QStringLiteral("headwords"),
-                QStringLiteral("Distinct headwords (word families) of the list. With a master "
-                               "list loaded, every master-list family that shares a form with "
-                               "the list is counted in it, under the master list's headword, so "
-                               "this can be more than the families the list file holds."));
+                QStringLiteral(
+                    "Distinct headwords (word families) of the list. With a master list "
+                    "loaded, every master-list family that shares a form with the list is "
+                    "counted in it, under the master list's headword, while a form outside "
+                    "the master list keeps its line's first form as headword. So a line whose "
+                    "first form is outside the master list but whose other forms are in it "
+                    "counts twice: once under its own first form, once under the master "
+                    "family's headword. For example, with the default master list the lines "
+                    "\"go goes\", \"wanna\" and \"gonna going\" touch one master-list family "
+                    "(go) and have one line outside the master list (wanna), yet count 3 "
+                    "headwords: go, wanna and gonna."));
         return out;
     case StatsTables::HeaderRule::PerTextColumns: {
         static const QRegularExpression textColumn(QStringLiteral("^file_(\\d+)_freq$"));

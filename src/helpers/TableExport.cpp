@@ -120,7 +120,12 @@ void workbook(QXmlStreamWriter &xml, const QStringList &titles)
     xml.writeEndElement();
 }
 
-// Two cell formats: 0 the default, 1 the built-in text format "@".
+// The number format of reals: at least one decimal, as the tables write a
+// real ("1.0", "0.85"), and as many more as the value has.
+const QString realFormat = QStringLiteral("0.0##############");
+constexpr char realFormatId[] = "164";
+
+// Three cell formats: 0 the default, 1 the built-in text format "@", 2 reals.
 void styles(QXmlStreamWriter &xml)
 {
     xml.writeDefaultNamespace(mainNs);
@@ -131,6 +136,14 @@ void styles(QXmlStreamWriter &xml)
         items();
         xml.writeEndElement();
     };
+    list(
+        "numFmts",
+        [&] {
+            xml.writeEmptyElement(QStringLiteral("numFmt"));
+            xml.writeAttribute(QStringLiteral("numFmtId"), QLatin1String(realFormatId));
+            xml.writeAttribute(QStringLiteral("formatCode"), realFormat);
+        },
+        1);
     list(
         "fonts",
         [&] {
@@ -181,8 +194,9 @@ void styles(QXmlStreamWriter &xml)
             xf("0", false);
             xml.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
             xf("49", true);
+            xf(realFormatId, true);
         },
-        2);
+        3);
     list(
         "cellStyles",
         [&] {
@@ -231,8 +245,27 @@ void appendEscaped(QByteArray &out, const QString &text)
     takePlain(end);
 }
 
+// Whether a text that numberValue accepts is a real as the tables write one
+// (StatsTableText::valueText): digits, a point, digits, no exponent.
+bool isPlainReal(const QString &text)
+{
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point <= 0 || point == text.size() - 1)
+        return false;
+    const int first = text.at(0) == QLatin1Char('-') ? 1 : 0;
+    // "007.5" is no form the tables write.
+    if (point - first > 1 && text.at(first) == QLatin1Char('0'))
+        return false;
+    for (int i = first; i < text.size(); ++i) {
+        if (i != point && !isDigit(text.at(i)))
+            return false;
+    }
+    return point > first;
+}
+
 // The number of a text that numberValue accepts, as the workbook stores it.
-// Plain integers of up to 15 digits read back as themselves.
+// Plain integers of up to 15 digits, and reals as the tables write them,
+// read back as themselves.
 QByteArray numberXml(const QString &text, double value)
 {
     const int n = text.size();
@@ -243,6 +276,8 @@ QByteArray numberXml(const QString &text, double value)
         if (digits)
             return text.toLatin1();
     }
+    if (isPlainReal(text))
+        return text.toLatin1();
     return QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
 }
 
@@ -289,7 +324,9 @@ void worksheet(QByteArray &out, const Sheet &sheet, const std::function<bool()> 
             } else if (const auto number = r == 0 || sheet.textColumns.value(c)
                            ? std::optional<double>()
                            : numberValue(text)) {
-                out += "\"><v>";
+                // A real keeps its decimal point on screen too: 1.0 is not
+                // shown as 1, as the TSV file and the table view write it.
+                out += isPlainReal(text) ? "\" s=\"2\"><v>" : "\"><v>";
                 out += numberXml(text, *number);
                 out += "</v></c>";
             } else {

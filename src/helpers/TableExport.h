@@ -90,7 +90,8 @@ constexpr int maxCellChars = 32767;
 // a new workbook starts with one. Column 0 of every row is left out: column 1
 // goes into column A; row r goes into worksheet row r + 1. Outside the header
 // row and the sheet's text columns, cells whose text reads as a number hold
-// that number; all others hold the text (an empty text
+// that number, and a real written as the tables write one ("1.0") is shown
+// with its decimals, at least one; all others hold the text (an empty text
 // gives an empty cell formatted as text; characters XML cannot hold are
 // dropped). Succeeds, or fails with the reason; an existing file at path is
 // then left as it was. `progress`, when given, is told now and then how many

@@ -9,11 +9,30 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyledItemDelegate>
+#include <numeric>
+
+namespace {
+
+// Numbers as the copies and exports write them, not in the locale's form
+// with six digits ("1" for the real 1.0, "1,234" for 1234).
+class ValueTextDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return StatsTableText::valueText(value);
+    }
+};
+
+} // namespace
 
 WidgetViewCopyContents::WidgetViewCopyContents(QWidget *parent)
     : QTableView(parent)
 {
     setSortingEnabled(true);
+    setItemDelegate(new ValueTextDelegate(this));
 }
 
 QMimeData *WidgetViewCopyContents::copyTableItems()
@@ -23,6 +42,16 @@ QMimeData *WidgetViewCopyContents::copyTableItems()
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return nullptr;
+    QVector<int> columns;
+    for (const QModelIndex &index : selected) {
+        if (!columns.contains(index.column()))
+            columns << index.column();
+    }
+    const Outcome read = prepareColumns(columns);
+    if (!read) {
+        emit signalReadFailed(read.error);
+        return nullptr;
+    }
     const QAbstractItemModel *m = model();
     const QString text = CopyBlock::text(
         selected,
@@ -44,6 +73,8 @@ void WidgetViewCopyContents::selectAllCells()
     const QAbstractItemModel *m = model();
     if (!m || !selectionModel() || m->rowCount() == 0 || m->columnCount() == 0)
         return;
+    // Read in one pass now; cells that cannot be read are reported when
+    // they are copied.
     prepareContents();
     const QItemSelection all(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1));
     selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
@@ -58,10 +89,16 @@ QList<QStringList> WidgetViewCopyContents::getContentsRows() const
     return rows;
 }
 
-void WidgetViewCopyContents::prepareContents() const
+Outcome WidgetViewCopyContents::prepareContents() const
 {
-    if (m_beforeReadingAll)
-        m_beforeReadingAll();
+    QVector<int> all(model() ? model()->columnCount() : 0);
+    std::iota(all.begin(), all.end(), 0);
+    return prepareColumns(all);
+}
+
+Outcome WidgetViewCopyContents::prepareColumns(const QVector<int> &columns) const
+{
+    return m_beforeReading ? m_beforeReading(columns) : Outcome();
 }
 
 int WidgetViewCopyContents::contentsRowCount() const
@@ -84,9 +121,10 @@ QStringList WidgetViewCopyContents::contentsRow(int row) const
     return cells;
 }
 
-void WidgetViewCopyContents::setBeforeReadingAll(std::function<void()> prepare)
+void WidgetViewCopyContents::setBeforeReading(
+    std::function<Outcome(const QVector<int> &columns)> prepare)
 {
-    m_beforeReadingAll = std::move(prepare);
+    m_beforeReading = std::move(prepare);
 }
 
 QString WidgetViewCopyContents::getContentsText() const
