@@ -132,6 +132,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
         if (value != -1) {
             m_writing = false;
             drop_first_screen();
+            m_textBeingWritten.clear();
         }
         emit signalProgress(value);
     });
@@ -349,6 +350,7 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         return profiled.succeeded();
     };
     m_writing = true;
+    m_textBeingWritten = text;
     m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
 
@@ -379,7 +381,6 @@ void FileProfiler::show_first_screen()
         return;
     QTextDocument *previous = edit->document();
     m_positionBefore = edit->textCursor().position();
-    m_readOnlyBefore = edit->isReadOnly();
     // Ours, so that the editor does not delete it when it is replaced.
     previous->setParent(edit);
     m_beforeFirstScreen = previous;
@@ -387,13 +388,14 @@ void FileProfiler::show_first_screen()
     document->setDefaultFont(previous->defaultFont());
     edit->setDocument(document.release());
     textEditor->set_text_edit_font_size(textEditor->point_size);
-    // Nothing typed into a part of the text could be kept; the keys that
-    // move the cursor still do, so that Ctrl+End leads to the end.
-    edit->setReadOnly(true);
-    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(m_positionBefore, edit->document()->characterCount() - 1));
     edit->setTextCursor(cursor);
+    // The first screen takes the user's keys like the whole text: what is
+    // typed, pasted, cut or dropped into it is done again in the whole.
+    EditorTextState *state = textEditor->textState;
+    state->firstScreenShown();
+    m_firstScreenEdits.watch(edit->document(), [state] { return state->isKeepingState(); });
     emit signalFirstScreen();
 }
 
@@ -404,12 +406,32 @@ void FileProfiler::drop_first_screen()
         return;
     QTextEdit *edit = textEditor->textEdit;
     QTextDocument *firstScreen = edit->document();
-    edit->setDocument(before);
-    firstScreen->deleteLater();
-    edit->setReadOnly(m_readOnlyBefore);
+    if (m_firstScreenEdits.isEmpty()) {
+        edit->setDocument(before);
+        firstScreen->deleteLater();
+        textEditor->set_text_edit_font_size(textEditor->point_size);
+        textEditor->textState->firstScreenDropped();
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(qMin(m_positionBefore, before->characterCount() - 1));
+        edit->setTextCursor(cursor);
+        return;
+    }
+    // Going back would lose what the user typed: the whole text, which is
+    // at hand, is shown without colours and the changes made again in it.
+    const QTextCursor shown = edit->textCursor();
+    auto *document = new QTextDocument(edit);
+    document->setDefaultFont(firstScreen->defaultFont());
+    document->setPlainText(m_textBeingWritten);
+    edit->setDocument(document);
+    before->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
+    textEditor->textState->profiled();
+    m_firstScreenEdits.replay(document, FirstScreenEdits::Colours::Dropped);
+    m_firstScreenEdits.clear();
+    firstScreen->deleteLater();
     QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(qMin(m_positionBefore, before->characterCount() - 1));
+    cursor.setPosition(shown.anchor());
+    cursor.setPosition(shown.position(), QTextCursor::KeepAnchor);
     edit->setTextCursor(cursor);
 }
 
@@ -429,22 +451,24 @@ void FileProfiler::show_profile(const Rendering &rendering)
     std::optional<int> scroll;
     int viewEnd = 0;
     if (beforeFirstScreen) {
-        edit->setReadOnly(m_readOnlyBefore);
         // A reader who went to the end of the first screen wanted the end
         // of the text, which only now is there: the cursor goes there, and
         // the view follows it. A scroll bar at its bottom is the end as far
-        // as the reader can tell, however far the layout had come.
+        // as the reader can tell, however far the layout had come. A cursor
+        // left there by typing stays with what was typed.
+        const bool edited = !m_firstScreenEdits.isEmpty();
         const int end = edit->document()->characterCount() - 1;
         const QScrollBar *bar = edit->verticalScrollBar();
         const QPoint bottomRight(edit->viewport()->width() - 1, edit->viewport()->height() - 1);
         const bool toEnd = !shown.hasSelection() && end > 0
+            && position != m_firstScreenEdits.lastChangeEnd()
             && (position == end
                 || (bar->value() > 0
                     && (bar->value() == bar->maximum()
                         || edit->cursorForPosition(bottomRight).position() == end)));
         if (toEnd) {
             position = anchor = std::numeric_limits<int>::max();
-        } else if (!shown.hasSelection() && position < m_positionBefore) {
+        } else if (!shown.hasSelection() && !edited && position < m_positionBefore) {
             position = anchor = m_positionBefore;
         } else {
             anchor = shown.anchor();
@@ -472,6 +496,11 @@ void FileProfiler::show_profile(const Rendering &rendering)
     if (beforeFirstScreen)
         beforeFirstScreen->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
+    textEditor->textState->profiled();
+    // Made again once the text on disk is known, so that the header marks
+    // them and they can be undone.
+    m_firstScreenEdits.replay(document);
+    m_firstScreenEdits.clear();
     const int last = edit->document()->characterCount() - 1;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(anchor, last));
@@ -483,7 +512,6 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
-    textEditor->textState->profiled();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
         show_word_stats(labelTextSelection->text());
@@ -498,6 +526,11 @@ void FileProfiler::show_text_file_stats(const Rows &rows, qint64 token_total)
             .arg(types == 1 ? QStringLiteral("type") : QStringLiteral("types"))
             .arg(token_total)
             .arg(token_total == 1 ? QStringLiteral("token") : QStringLiteral("tokens")));
+}
+
+void FileProfiler::clear_text_file_stats()
+{
+    textEditor->labelTargetFileTokens->clear();
 }
 
 void FileProfiler::update_file_stats()
@@ -723,5 +756,10 @@ void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers,
 {
     const CoverageStats stats = profiler.coverageOf(file_path);
     const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);
-    profiler.show_text_file_stats(stats.rows, tokens);
+    // No path: the text's counts are not known yet, and a zero would read
+    // as a text without words.
+    if (file_path.isEmpty())
+        profiler.clear_text_file_stats();
+    else
+        profiler.show_text_file_stats(stats.rows, tokens);
 }

@@ -3,6 +3,7 @@
 
 #include "CreateProfileTable.h"
 #include "DBManager.h"
+#include "FirstScreenEdits.h"
 #include "ProfileFetch.h"
 #include "SqliteConnection.h"
 
@@ -47,6 +48,8 @@ public:
     void get_profile();
     void show_profile(const Rendering &rendering);
     void show_text_file_stats(const Rows &rows, qint64 token_total);
+    // The header shows no counts: the text's are not known yet.
+    void clear_text_file_stats();
     void update_file_stats();
     // The selection panel for one word of the shown text.
     void show_word_stats(QString word);
@@ -73,6 +76,9 @@ public:
 
     // Whether a text is still being written or its rendering fetched.
     bool isBusy() const;
+    // Whether the editor shows only the start of the text (its first
+    // screen) while the whole is laid out.
+    bool showsFirstScreen() const { return m_beforeFirstScreen != nullptr; }
     // Whether a shown text is being written, on the fetch's thread, which
     // reads the token definition and the case setting meanwhile.
     bool isWriting() const;
@@ -114,11 +120,12 @@ private:
     void rebuildIgnoreTables();
     // Empties the selection panel: its word belonged to a text no longer shown.
     void clearSelectionStats();
-    // Shows the start of the document being laid out, read-only, until the
-    // whole arrives.
+    // Shows the start of the document being laid out until the whole
+    // arrives; what the user changes in it is made again in the whole.
     void show_first_screen();
     // The fetch ended without a rendering: the editor shows again what it
-    // showed before the first screen.
+    // showed before the first screen, or, when the user changed the first
+    // screen, the whole text uncoloured with those changes.
     void drop_first_screen();
 
     SqliteConnection &con;
@@ -138,12 +145,14 @@ private:
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // While a first screen is shown: the document shown before it, kept
-    // should the text not be profiled, whether the editor was read-only, and
-    // the cursor position it had.
+    // should the text not be profiled, the cursor position it had, and the
+    // user's changes to the first screen.
     QTextDocument *m_beforeFirstScreen = nullptr;
-    bool m_readOnlyBefore = false;
-    bool m_writing = false;
     int m_positionBefore = 0;
+    FirstScreenEdits m_firstScreenEdits;
+    bool m_writing = false;
+    // The text being written for the editor, while it is.
+    QString m_textBeingWritten;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;
 };
