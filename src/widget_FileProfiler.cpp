@@ -133,6 +133,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
             m_writing = false;
             drop_first_screen();
             m_textBeingWritten.clear();
+            m_pendingEdits.clear();
         }
         emit signalProgress(value);
     });
@@ -351,6 +352,16 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
     };
     m_writing = true;
     m_textBeingWritten = text;
+    // The editor's own text stays editable meanwhile, and what the user does
+    // in it is done again in the coloured text. A file's replaces it.
+    m_writingOwnText = !contents;
+    if (m_writingOwnText) {
+        EditorTextState *state = textEditor->textState;
+        m_pendingEdits.watch(textEditor->textEdit->document(),
+                             [state] { return state->isKeepingState(); });
+    } else {
+        m_pendingEdits.clear();
+    }
     m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
 
@@ -370,7 +381,7 @@ void FileProfiler::show_first_screen()
 {
     std::unique_ptr<QTextDocument> document(m_fetch.takeFirstScreen());
     // Made against lists since replaced: the editor stays as it is.
-    if (!document || m_fetch.isOutdated() || m_beforeFirstScreen)
+    if (!document || m_fetch.isOutdated() || m_beforeFirstScreen || !m_pendingEdits.isEmpty())
         return;
     QTextEdit *edit = textEditor->textEdit;
     // Where the cursor or the view already lies beyond it (the shown text
@@ -395,7 +406,7 @@ void FileProfiler::show_first_screen()
     // typed, pasted, cut or dropped into it is done again in the whole.
     EditorTextState *state = textEditor->textState;
     state->firstScreenShown();
-    m_firstScreenEdits.watch(edit->document(), [state] { return state->isKeepingState(); });
+    m_pendingEdits.watch(edit->document(), [state] { return state->isKeepingState(); });
     emit signalFirstScreen();
 }
 
@@ -406,32 +417,36 @@ void FileProfiler::drop_first_screen()
         return;
     QTextEdit *edit = textEditor->textEdit;
     QTextDocument *firstScreen = edit->document();
-    if (m_firstScreenEdits.isEmpty()) {
-        edit->setDocument(before);
-        firstScreen->deleteLater();
-        textEditor->set_text_edit_font_size(textEditor->point_size);
-        textEditor->textState->firstScreenDropped();
-        QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(qMin(m_positionBefore, before->characterCount() - 1));
-        edit->setTextCursor(cursor);
-        return;
-    }
-    // Going back would lose what the user typed: the whole text, which is
-    // at hand, is shown without colours and the changes made again in it.
     const QTextCursor shown = edit->textCursor();
-    auto *document = new QTextDocument(edit);
-    document->setDefaultFont(firstScreen->defaultFont());
-    document->setPlainText(m_textBeingWritten);
+    // Going back to another text would lose what the user typed into the
+    // first screen: the whole text, which is at hand, is shown without
+    // colours instead, and the changes made again in it.
+    const bool keepWhole = !m_pendingEdits.isEmpty() && !m_writingOwnText;
+    QTextDocument *document = before;
+    if (keepWhole) {
+        document = new QTextDocument(edit);
+        document->setDefaultFont(firstScreen->defaultFont());
+        document->setPlainText(m_textBeingWritten);
+        before->deleteLater();
+    }
     edit->setDocument(document);
-    before->deleteLater();
-    textEditor->set_text_edit_font_size(textEditor->point_size);
-    textEditor->textState->profiled();
-    m_firstScreenEdits.replay(document, FirstScreenEdits::Colours::Dropped);
-    m_firstScreenEdits.clear();
     firstScreen->deleteLater();
+    textEditor->set_text_edit_font_size(textEditor->point_size);
+    if (keepWhole)
+        textEditor->textState->profiled();
+    else
+        textEditor->textState->firstScreenDropped();
     QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(shown.anchor());
-    cursor.setPosition(shown.position(), QTextCursor::KeepAnchor);
+    if (m_pendingEdits.isEmpty()) {
+        cursor.setPosition(qMin(m_positionBefore, document->characterCount() - 1));
+    } else {
+        // The editor's own text is the first screen's whole.
+        m_pendingEdits.replay(
+            document, keepWhole ? PendingEdits::Colours::Dropped : PendingEdits::Colours::Kept);
+        m_pendingEdits.clear();
+        cursor.setPosition(shown.anchor());
+        cursor.setPosition(shown.position(), QTextCursor::KeepAnchor);
+    }
     edit->setTextCursor(cursor);
 }
 
@@ -456,12 +471,12 @@ void FileProfiler::show_profile(const Rendering &rendering)
         // the view follows it. A scroll bar at its bottom is the end as far
         // as the reader can tell, however far the layout had come. A cursor
         // left there by typing stays with what was typed.
-        const bool edited = !m_firstScreenEdits.isEmpty();
+        const bool edited = !m_pendingEdits.isEmpty();
         const int end = edit->document()->characterCount() - 1;
         const QScrollBar *bar = edit->verticalScrollBar();
         const QPoint bottomRight(edit->viewport()->width() - 1, edit->viewport()->height() - 1);
         const bool toEnd = !shown.hasSelection() && end > 0
-            && position != m_firstScreenEdits.lastChangeEnd()
+            && position != m_pendingEdits.lastChangeEnd()
             && (position == end
                 || (bar->value() > 0
                     && (bar->value() == bar->maximum()
@@ -499,8 +514,8 @@ void FileProfiler::show_profile(const Rendering &rendering)
     textEditor->textState->profiled();
     // Made again once the text on disk is known, so that the header marks
     // them and they can be undone.
-    m_firstScreenEdits.replay(document);
-    m_firstScreenEdits.clear();
+    m_pendingEdits.replay(document);
+    m_pendingEdits.clear();
     const int last = edit->document()->characterCount() - 1;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(anchor, last));

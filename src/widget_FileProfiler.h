@@ -3,7 +3,7 @@
 
 #include "CreateProfileTable.h"
 #include "DBManager.h"
-#include "FirstScreenEdits.h"
+#include "PendingEdits.h"
 #include "ProfileFetch.h"
 #include "SqliteConnection.h"
 
@@ -121,7 +121,9 @@ private:
     // Empties the selection panel: its word belonged to a text no longer shown.
     void clearSelectionStats();
     // Shows the start of the document being laid out until the whole
-    // arrives; what the user changes in it is made again in the whole.
+    // arrives; what the user changes in it is made again in the whole. Not
+    // when the user already changed the text being coloured again: the
+    // first screen would hide that.
     void show_first_screen();
     // The fetch ended without a rendering: the editor shows again what it
     // showed before the first screen, or, when the user changed the first
@@ -145,14 +147,16 @@ private:
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // While a first screen is shown: the document shown before it, kept
-    // should the text not be profiled, the cursor position it had, and the
-    // user's changes to the first screen.
+    // should the text not be profiled, and the cursor position it had.
     QTextDocument *m_beforeFirstScreen = nullptr;
     int m_positionBefore = 0;
-    FirstScreenEdits m_firstScreenEdits;
-    bool m_writing = false;
-    // The text being written for the editor, while it is.
+    // While a text is written for the editor: the text, whether it is the
+    // editor's own, and what the user changed meanwhile in the editor's
+    // text (that own text, or the first screen).
     QString m_textBeingWritten;
+    bool m_writingOwnText = false;
+    PendingEdits m_pendingEdits;
+    bool m_writing = false;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;
 };

@@ -157,6 +157,8 @@ private slots:
     void endOfTheFirstScreenLeadsToTheEndOfTheText();
     void changesToTheFirstScreenAreKept_data();
     void changesToTheFirstScreenAreKept();
+    void typingWhileTheTextIsColouredAgainIsKept_data();
+    void typingWhileTheTextIsColouredAgainIsKept();
     void failedWriterTakesBackTheFirstScreen_data();
     void failedWriterTakesBackTheFirstScreen();
     void databaseFailuresAreReported();
@@ -1386,6 +1388,50 @@ void TestFileProfiler::changesToTheFirstScreenAreKept()
         QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
         QVERIFY(!profiler.hasUnsavedText());
     }
+}
+
+void TestFileProfiler::typingWhileTheTextIsColouredAgainIsKept_data()
+{
+    QTest::addColumn<bool>("atTheEnd");
+    QTest::newRow("near the start, where a first screen would show") << false;
+    QTest::newRow("at the end") << true;
+}
+
+// The shown text stays editable while it is written and laid out again
+// (Start, a new highlight mode): what is typed meanwhile is in the coloured
+// text that replaces it.
+void TestFileProfiler::typingWhileTheTextIsColouredAgainIsKept()
+{
+    QFETCH(bool, atTheEnd);
+    LongTextInAWindow shown;
+    FileProfiler &profiler = *shown.profiler;
+    QTextEdit *edit = shown.edit;
+    QVERIFY(showFile(profiler, shown.path));
+    const int at = atTheEnd ? shown.text.size() : 100;
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(at);
+    edit->setTextCursor(cursor);
+    QSignalSpy firstScreens(&profiler, &FileProfiler::signalFirstScreen);
+    {
+        // The writing waits for the connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(shown.ws.db->mutex());
+        profiler.create_file_profile();
+        QVERIFY(profiler.isBusy());
+        QTest::keyClicks(edit, QStringLiteral("QQQ"));
+    }
+    QVERIFY(waitForRendering(profiler));
+    // A first screen would have hidden what was typed.
+    QCOMPARE(firstScreens.count(), 0);
+    const QString expected = QString(shown.text).insert(at, QStringLiteral("QQQ"));
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(edit->textCursor().position(), at + 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
+             QStringLiteral("long.txt (edited)"));
+    QCOMPARE(colorsOf(edit, expected.lastIndexOf(QStringLiteral("Cat")), 3),
+             QStringList({"#ff0000", "#ff0000", "#ff0000"}));
+    edit->undo();
+    QCOMPARE(edit->toPlainText(), shown.text);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
 }
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen_data()

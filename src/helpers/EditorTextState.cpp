@@ -70,7 +70,7 @@ void EditorTextState::Difference::changed(const QTextDocument &document, int fro
     const int beyond = from + removed - m_length;
     if (beyond > 0) {
         removed -= beyond;
-        added -= beyond;
+        added = qMax(0, added - beyond);
     }
     m_head = qMin(m_head, from);
     m_tail = qMin(m_tail, qMax(0, length - (from + added)));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FirstScreenEdits.h"
+#include "PendingEdits.h"
 
 #include <QLoggingCategory>
 #include <QTextCursor>
@@ -20,24 +20,24 @@ QString startOf(QTextDocument *document, int length)
 
 } // namespace
 
-FirstScreenEdits::~FirstScreenEdits()
+PendingEdits::~PendingEdits()
 {
     clear();
 }
 
-void FirstScreenEdits::watch(QTextDocument *firstScreen, std::function<bool()> programsOwn)
+void PendingEdits::watch(QTextDocument *document, std::function<bool()> programsOwn)
 {
     clear();
-    m_document = firstScreen;
+    m_document = document;
     m_programsOwn = std::move(programsOwn);
-    m_length = firstScreen->characterCount() - 1;
-    m_shown = startOf(firstScreen, m_length);
+    m_length = document->characterCount() - 1;
+    m_shown = startOf(document, m_length);
     m_connection = QObject::connect(
-        firstScreen, &QTextDocument::contentsChange, firstScreen,
+        document, &QTextDocument::contentsChange, document,
         [this](int from, int removed, int added) { contentsChanged(from, removed, added); });
 }
 
-void FirstScreenEdits::clear()
+void PendingEdits::clear()
 {
     QObject::disconnect(m_connection);
     m_document.clear();
@@ -48,16 +48,17 @@ void FirstScreenEdits::clear()
     m_lastEnd = -1;
 }
 
-void FirstScreenEdits::contentsChanged(int from, int removed, int added)
+void PendingEdits::contentsChanged(int from, int removed, int added)
 {
     if ((removed == 0 && added == 0) || (m_programsOwn && m_programsOwn()))
         return;
     // The end of the last block is never removed, though a change's span
-    // (a block format's) may reach it: the whole text goes on there.
+    // (a block format's) may reach it: in a first screen, the whole text
+    // goes on there.
     const int beyond = from + removed - m_length;
     if (beyond > 0) {
         removed -= beyond;
-        added -= beyond;
+        added = qMax(0, added - beyond);
     }
     m_length += added - removed;
     QTextDocumentFragment fragment;
@@ -71,15 +72,15 @@ void FirstScreenEdits::contentsChanged(int from, int removed, int added)
     m_lastEnd = from + added;
 }
 
-void FirstScreenEdits::replay(QTextDocument *whole, Colours colours) const
+void PendingEdits::replay(QTextDocument *whole, Colours colours) const
 {
     if (m_changes.isEmpty())
         return;
     QTextCursor cursor(whole);
     const int shown = m_shown.size();
     if (whole->characterCount() - 1 < shown || startOf(whole, shown) != m_shown) {
-        qCWarning(lcEditor) << "The whole text does not start with its first screen;"
-                               " the first screen as edited takes the place of its start.";
+        qCWarning(lcEditor) << "The new document does not start with the text edited meanwhile;"
+                               " that text takes the place of its start.";
         if (!m_document)
             return;
         QTextCursor edited(m_document);

@@ -10,23 +10,23 @@
 
 class QTextDocument;
 
-// What the user typed, pasted, cut or dropped into a first screen, kept to
-// be done again in the whole document that replaces it. The first screen is
-// the start of the whole text, so a position in one is the same position in
-// the other. Each change costs the size of what it inserted, never the
-// size of the text.
-class FirstScreenEdits
+// What the user typed, pasted, cut or dropped into the editor's document
+// while the document that replaces it is laid out, kept to be done again
+// there. The document watched is the text being profiled, or the start of it
+// (a first screen), so a position in one is the same position in the other.
+// Each change costs the size of what it inserted, never the size of the text.
+class PendingEdits
 {
 public:
-    FirstScreenEdits() = default;
-    ~FirstScreenEdits();
-    FirstScreenEdits(const FirstScreenEdits &) = delete;
-    FirstScreenEdits &operator=(const FirstScreenEdits &) = delete;
+    PendingEdits() = default;
+    ~PendingEdits();
+    PendingEdits(const PendingEdits &) = delete;
+    PendingEdits &operator=(const PendingEdits &) = delete;
 
-    // Records the changes of the first screen from now on, except those
-    // made while `programsOwn` says so (colours and sizes, which leave the
-    // text as it was). Forgets what an earlier one recorded.
-    void watch(QTextDocument *firstScreen, std::function<bool()> programsOwn);
+    // Records the changes of the document from now on, except those made
+    // while `programsOwn` says so (colours and sizes, which leave the text
+    // as it was). Forgets what was recorded before.
+    void watch(QTextDocument *document, std::function<bool()> programsOwn);
     // Stops recording and forgets.
     void clear();
 
@@ -35,13 +35,13 @@ public:
     // by the typing, not moved there.
     int lastChangeEnd() const { return m_lastEnd; }
 
-    // Whether what was inserted keeps the colours it had in the first screen.
+    // Whether what was inserted keeps the colours it had where it was typed.
     enum class Colours { Kept, Dropped };
 
     // Makes the changes again in `whole`, each one a step the user can
     // undo; typing goes in as one step, as the editor's own does. When
-    // `whole` does not start with the first screen as it was shown, the
-    // first screen as it is now takes the place of that start, as one step.
+    // `whole` does not start with the watched text as it was, that text as
+    // it is now takes the place of that start, as one step.
     void replay(QTextDocument *whole, Colours colours = Colours::Kept) const;
 
 private:
@@ -58,7 +58,7 @@ private:
     QPointer<QTextDocument> m_document;
     QMetaObject::Connection m_connection;
     std::function<bool()> m_programsOwn;
-    // The first screen's text as shown, and its length now.
+    // The watched text as it was, and its length now.
     QString m_shown;
     int m_length = 0;
     QVector<Change> m_changes;
