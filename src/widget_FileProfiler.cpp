@@ -5,6 +5,7 @@
 #include "EditorTextState.h"
 #include "ElideLabel.h"
 #include "FileHashTableManager.h"
+#include "HeldInput.h"
 #include "IgnoreListExtras.h"
 #include "Levels.h"
 #include "MessageBoxScroll.h"
@@ -58,6 +59,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , pushButtonIgnoreClear(new QPushButton(QStringLiteral("Clear Selected"), this))
     , pushButtonStart(new QPushButton(QStringLiteral("Start"), this))
     , pushButtonClearFormat(new QPushButton(QStringLiteral("Clear Format"), this))
+    , m_heldInput(new HeldInput(textEditor->textEdit))
     , m_fetch(connection)
 {
     textEditor->setObjectName(QStringLiteral("textEditor"));
@@ -134,6 +136,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
             drop_first_screen();
             m_textBeingWritten.clear();
             m_pendingEdits.clear();
+            m_heldInput->release();
         }
         emit signalProgress(value);
     });
@@ -361,6 +364,7 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
                              [state] { return state->isKeepingState(); });
     } else {
         m_pendingEdits.clear();
+        m_heldInput->hold();
     }
     m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
@@ -407,6 +411,7 @@ void FileProfiler::show_first_screen()
     EditorTextState *state = textEditor->textState;
     state->firstScreenShown();
     m_pendingEdits.watch(edit->document(), [state] { return state->isKeepingState(); });
+    m_heldInput->release();
     emit signalFirstScreen();
 }
 
@@ -527,6 +532,7 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
+    m_heldInput->release();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
         show_word_stats(labelTextSelection->text());

@@ -14,6 +14,7 @@
 
 class CoverageViewers;
 class DocumentBuild;
+class HeldInput;
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -156,6 +157,8 @@ private:
     QString m_textBeingWritten;
     bool m_writingOwnText = false;
     PendingEdits m_pendingEdits;
+    // Keys typed while a file's text is written, before any of it shows.
+    HeldInput *m_heldInput;
     bool m_writing = false;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;

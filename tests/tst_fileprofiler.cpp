@@ -159,6 +159,8 @@ private slots:
     void changesToTheFirstScreenAreKept();
     void typingWhileTheTextIsColouredAgainIsKept_data();
     void typingWhileTheTextIsColouredAgainIsKept();
+    void keysTypedBeforeAnOpenedTextShowsGoIntoIt_data();
+    void keysTypedBeforeAnOpenedTextShowsGoIntoIt();
     void failedWriterTakesBackTheFirstScreen_data();
     void failedWriterTakesBackTheFirstScreen();
     void databaseFailuresAreReported();
@@ -1432,6 +1434,44 @@ void TestFileProfiler::typingWhileTheTextIsColouredAgainIsKept()
     edit->undo();
     QCOMPARE(edit->toPlainText(), shown.text);
     QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
+}
+
+void TestFileProfiler::keysTypedBeforeAnOpenedTextShowsGoIntoIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a short text") << QStringLiteral("cat dog");
+    QTest::newRow("a long text, through its first screen") << longText();
+}
+
+// Between the double-click and the moment the opened text shows, the
+// editor still shows the text it replaces: keys typed then wait, and go into
+// the new text where its cursor is.
+void TestFileProfiler::keysTypedBeforeAnOpenedTextShowsGoIntoIt()
+{
+    QFETCH(QString, text);
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    profiler.resize(600, 300);
+    profiler.show();
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    QVERIFY(showFile(profiler, ws.writeText("before.txt", QStringLiteral("zebra"))));
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    edit->setTextCursor(cursor);
+    {
+        // The writing waits for the connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(ws.db->mutex());
+        profiler.add_file_to_profile(0, ws.writeText("t.txt", text));
+        QVERIFY(profiler.isBusy());
+        QTest::keyClicks(edit, QStringLiteral("QQQ"));
+        QCOMPARE(edit->toPlainText(), QStringLiteral("zebra"));
+    }
+    QVERIFY(waitForRendering(profiler));
+    QTRY_COMPARE(edit->toPlainText(), QStringLiteral("QQQ") + text);
+    QCOMPARE(edit->textCursor().position(), 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("t.txt (edited)"));
+    QVERIFY(profiler.hasUnsavedText());
 }
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen_data()
