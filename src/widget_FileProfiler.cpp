@@ -423,9 +423,10 @@ void FileProfiler::drop_first_screen()
     QTextEdit *edit = textEditor->textEdit;
     QTextDocument *firstScreen = edit->document();
     const QTextCursor shown = edit->textCursor();
-    // Going back to another text would lose what the user typed into the
-    // first screen: the whole text, which is at hand, is shown without
-    // colours instead, and the changes made again in it.
+    // The changes to the first screen are made again in the text it began:
+    // the editor's own text, shown before it, or, rather than going back to
+    // another text and losing them, the file's, which is at hand, shown
+    // without colours.
     const bool keepWhole = !m_pendingEdits.isEmpty() && !m_writingOwnText;
     QTextDocument *document = before;
     if (keepWhole) {
@@ -445,7 +446,6 @@ void FileProfiler::drop_first_screen()
     if (m_pendingEdits.isEmpty()) {
         cursor.setPosition(qMin(m_positionBefore, document->characterCount() - 1));
     } else {
-        // The editor's own text is the first screen's whole.
         m_pendingEdits.replay(
             document, keepWhole ? PendingEdits::Colours::Dropped : PendingEdits::Colours::Kept);
         m_pendingEdits.clear();

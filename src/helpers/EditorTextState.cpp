@@ -61,8 +61,7 @@ void EditorTextState::Difference::reset(const QTextDocument &document, const QSt
     m_same = m_head + m_tail;
 }
 
-void EditorTextState::Difference::changed(const QTextDocument &document, int from, int removed,
-                                          int added)
+void EditorTextState::Difference::changed(QTextDocument &document, int from, int removed, int added)
 {
     const int length = lengthOf(document);
     // The end of the last block is never removed, though a change's span
@@ -80,7 +79,7 @@ void EditorTextState::Difference::changed(const QTextDocument &document, int fro
         narrow(document);
 }
 
-void EditorTextState::Difference::narrow(const QTextDocument &document)
+void EditorTextState::Difference::narrow(QTextDocument &document)
 {
     const auto agreesAt
         = [&](int i) { return plainChar(document.characterAt(i)) == m_reference.at(i); };
@@ -100,7 +99,7 @@ void EditorTextState::Difference::narrow(const QTextDocument &document)
         return;
     // A long stretch that agrees at both ends (the text put back by an
     // undo, a paste of what was cut): read at once.
-    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    QTextCursor cursor(&document);
     cursor.setPosition(m_head);
     cursor.setPosition(m_length - m_tail, QTextCursor::KeepAnchor);
     const QString middle = cursor.selectedText();

@@ -37,9 +37,8 @@ public:
     void saved(const QString &name);
     // The editor was emptied.
     void cleared();
-    // The user chose to lose the changes: they are not asked about again
-    // until the text changes once more, though the header still marks the
-    // text as edited.
+    // The user chose to lose the changes: they are not asked about again,
+    // though the header still marks the text as edited.
     void discarded();
 
     // Runs a change of the program's own (colours, sizes) that leaves the
@@ -74,11 +73,11 @@ private:
         // Compares the document with the reference once, whole.
         void reset(const QTextDocument &document, const QString &reference);
         // After the document's change (QTextDocument::contentsChange).
-        void changed(const QTextDocument &document, int from, int removed, int added);
+        void changed(QTextDocument &document, int from, int removed, int added);
         bool differs() const { return m_length != m_reference.size() || m_same < m_length; }
 
     private:
-        void narrow(const QTextDocument &document);
+        void narrow(QTextDocument &document);
 
         QString m_reference; // as QTextDocument::toPlainText gives it
         int m_length = 0; // the document's, without its last block's end
