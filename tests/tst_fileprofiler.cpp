@@ -940,15 +940,21 @@ void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("edited");
-    QTest::newRow("typed") << QStringList {"type"} << true;
-    QTest::newRow("typed, then undone") << QStringList {"type", "undo all"} << false;
-    QTest::newRow("undone, then redone") << QStringList {"type", "undo all", "redo"} << true;
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("typed") << QStringList {"type"} << true << true;
+    QTest::newRow("typed, then undone") << QStringList {"type", "undo all"} << false << false;
+    QTest::newRow("undone, then redone")
+        << QStringList {"type", "undo all", "redo"} << true << true;
     QTest::newRow("a letter deleted and typed again")
-        << QStringList {"backspace", "type t"} << false;
-    QTest::newRow("cut, then pasted back") << QStringList {"cut", "paste"} << false;
+        << QStringList {"backspace", "type t"} << false << false;
+    QTest::newRow("cut, then pasted back") << QStringList {"cut", "paste"} << false << false;
     QTest::newRow("typed, coloured again, then deleted by hand")
-        << QStringList {"type", "Start", "backspace 4"} << false;
-    QTest::newRow("typed, coloured again") << QStringList {"type", "Start"} << true;
+        << QStringList {"type", "Start", "backspace 4"} << false << false;
+    QTest::newRow("typed, coloured again") << QStringList {"type", "Start"} << true << true;
+    // Losing the changes was chosen: not asked about again until more come.
+    QTest::newRow("typed, discarded") << QStringList {"type", "discard"} << true << false;
+    QTest::newRow("typed, discarded, coloured again, typed")
+        << QStringList {"type", "discard", "Start", "type t"} << true << true;
 }
 
 // The header marks the text "(edited)" exactly while it differs from the
@@ -957,6 +963,7 @@ void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile()
 {
     QFETCH(QStringList, steps);
     QFETCH(bool, edited);
+    QFETCH(bool, unsaved);
     TestWorkspace ws;
     prepare(ws);
     FileProfiler profiler(*ws.db);
@@ -979,6 +986,8 @@ void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile()
             QVERIFY(edit->document()->isUndoAvailable());
             while (edit->document()->isUndoAvailable())
                 edit->undo();
+        } else if (step == QLatin1String("discard")) {
+            profiler.forget_unsaved_text();
         } else if (step == QLatin1String("redo")) {
             edit->redo();
         } else if (step == QLatin1String("cut")) {
@@ -997,7 +1006,7 @@ void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile()
     QCOMPARE(edit->toPlainText() != QStringLiteral("the cat sat"), edited);
     QCOMPARE(name->text(),
              edited ? QStringLiteral("story.txt (edited)") : QStringLiteral("story.txt"));
-    QCOMPARE(profiler.hasUnsavedText(), edited);
+    QCOMPARE(profiler.hasUnsavedText(), unsaved);
 }
 
 void TestFileProfiler::headerCountsOnlyOnceCounted_data()

@@ -253,6 +253,7 @@ void EditorTextState::contentsChanged(int from, int removed, int added)
     if (m_quiet || (removed == 0 && added == 0))
         return;
     m_changed = true;
+    m_discarded = false;
     m_empty = false;
     if (m_inFirstScreen || m_diskText)
         m_difference.changed(*m_watched, from, removed, added);

@@ -37,8 +37,9 @@ public:
     void saved(const QString &name);
     // The editor was emptied.
     void cleared();
-    // The user chose to lose the changes: they are not asked about again,
-    // though the header still marks the text as edited.
+    // The user chose to lose the changes: they are not asked about again
+    // until the text changes once more, though the header still marks the
+    // text as edited.
     void discarded();
 
     // Runs a change of the program's own (colours, sizes) that leaves the
