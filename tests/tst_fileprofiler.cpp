@@ -1485,19 +1485,27 @@ void TestFileProfiler::keysTypedBeforeAnOpenedTextShowsGoIntoIt()
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen_data()
 {
+    QTest::addColumn<bool>("colouredAgain"); // else another file is opened
     QTest::addColumn<bool>("typed");
-    QTest::newRow("nothing typed: the previous text comes back") << false;
-    QTest::newRow("typed into the first screen: kept, in the whole text") << true;
+    QTest::newRow("nothing typed: the previous text comes back") << false << false;
+    QTest::newRow("typed into the first screen: kept, in the whole text") << false << true;
+    QTest::newRow("the shown text coloured again, typed into: back, with the typing")
+        << true << true;
 }
 
 void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
 {
+    QFETCH(bool, colouredAgain);
     QFETCH(bool, typed);
     TestWorkspace ws;
     prepare(ws);
-    const QString shortPath = ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"));
+    const QString text = longText();
+    const QString longPath = ws.writeText(QStringLiteral("long.txt"), text);
     FileProfiler profiler(*ws.db);
-    QVERIFY(showFile(profiler, shortPath));
+    QVERIFY(showFile(profiler,
+                     colouredAgain
+                         ? longPath
+                         : ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"))));
     QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
     const QString before = edit->toHtml();
     // The storage gives up far into the long text, after its first screen.
@@ -1515,8 +1523,10 @@ void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
         });
     }
     BoxCloser boxes;
-    const QString text = longText();
-    profiler.add_file_to_profile(0, ws.writeText(QStringLiteral("long.txt"), text));
+    if (colouredAgain)
+        profiler.create_file_profile();
+    else
+        profiler.add_file_to_profile(0, longPath);
     QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
     QCOMPARE(progress.last().first().toInt(), 0);
     QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
@@ -1528,19 +1538,22 @@ void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
         QCOMPARE(edit->toHtml(), before);
         return;
     }
-    // Going back would lose what was typed: the whole text is shown, without
-    // colours, with the typing in it, to be undone or saved.
+    // Going back to another text would lose what was typed: the whole text
+    // is shown, without colours, with the typing in it, to be undone or
+    // saved. The shown text comes back as it was, with the typing.
     QCOMPARE(edit->toPlainText(), QString(text).insert(10, QStringLiteral("QQQ")));
     QCOMPARE(edit->textCursor().position(), 13);
-    const QStringList colors = colorsOf(edit, 0, 20);
+    const QStringList colors = colorsOf(edit, 0, 3);
     for (const QString &color : colors)
-        QVERIFY2(!levelColors.values().contains(color), qPrintable(color));
+        QCOMPARE(levelColors.values().contains(color), colouredAgain);
     QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
              QStringLiteral("long.txt (edited)"));
     QVERIFY(profiler.hasUnsavedText());
     edit->undo();
     QCOMPARE(edit->toPlainText(), text);
     QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
+    if (colouredAgain)
+        QCOMPARE(edit->toHtml(), before);
 }
 
 void TestFileProfiler::databaseFailuresAreReported()
