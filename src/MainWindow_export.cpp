@@ -175,6 +175,11 @@ bool MainWindow::save_file(const QString &file_type)
 
 bool MainWindow::save_file(TextFormat format)
 {
+    // Only the start of the text is there yet: saving it would cut the file short.
+    if (fileProfiler->showsFirstScreen()) {
+        show_warning(QStringLiteral("Wait for the previous action to finish."));
+        return false;
+    }
     QString reference;
     if (listWidgetTarCorpus->count() == 0) {
         const auto answer = QMessageBox::question(

@@ -5,6 +5,7 @@
 #include "EditorTextState.h"
 #include "ElideLabel.h"
 #include "FileHashTableManager.h"
+#include "HeldInput.h"
 #include "IgnoreListExtras.h"
 #include "Levels.h"
 #include "MessageBoxScroll.h"
@@ -58,6 +59,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , pushButtonIgnoreClear(new QPushButton(QStringLiteral("Clear Selected"), this))
     , pushButtonStart(new QPushButton(QStringLiteral("Start"), this))
     , pushButtonClearFormat(new QPushButton(QStringLiteral("Clear Format"), this))
+    , m_heldInput(new HeldInput(textEditor->textEdit))
     , m_fetch(connection)
 {
     textEditor->setObjectName(QStringLiteral("textEditor"));
@@ -134,6 +136,9 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
         if (value != -1) {
             m_writing = false;
             drop_first_screen();
+            m_textBeingWritten.clear();
+            m_pendingEdits.clear();
+            m_heldInput->release();
         }
         emit signalProgress(value);
     });
@@ -351,6 +356,18 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         return profiled.succeeded();
     };
     m_writing = true;
+    m_textBeingWritten = text;
+    // The editor's own text stays editable meanwhile, and what the user does
+    // in it is done again in the coloured text. A file's replaces it.
+    m_writingOwnText = !contents;
+    if (m_writingOwnText) {
+        EditorTextState *state = textEditor->textState;
+        m_pendingEdits.watch(textEditor->textEdit->document(),
+                             [state] { return state->isKeepingState(); });
+    } else {
+        m_pendingEdits.clear();
+        m_heldInput->hold();
+    }
     m_fetch.start(file_path.value_or(QString()), std::move(build), write);
 }
 
@@ -370,7 +387,7 @@ void FileProfiler::show_first_screen()
 {
     std::unique_ptr<QTextDocument> document(m_fetch.takeFirstScreen());
     // Made against lists since replaced: the editor stays as it is.
-    if (!document || m_fetch.isOutdated() || m_beforeFirstScreen)
+    if (!document || m_fetch.isOutdated() || m_beforeFirstScreen || !m_pendingEdits.isEmpty())
         return;
     QTextEdit *edit = textEditor->textEdit;
     // Where the cursor or the view already lies beyond it (the shown text
@@ -381,7 +398,6 @@ void FileProfiler::show_first_screen()
         return;
     QTextDocument *previous = edit->document();
     m_positionBefore = edit->textCursor().position();
-    m_readOnlyBefore = edit->isReadOnly();
     // Ours, so that the editor does not delete it when it is replaced.
     previous->setParent(edit);
     m_beforeFirstScreen = previous;
@@ -389,13 +405,15 @@ void FileProfiler::show_first_screen()
     document->setDefaultFont(previous->defaultFont());
     edit->setDocument(document.release());
     textEditor->set_text_edit_font_size(textEditor->point_size);
-    // Nothing typed into a part of the text could be kept; the keys that
-    // move the cursor still do, so that Ctrl+End leads to the end.
-    edit->setReadOnly(true);
-    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(m_positionBefore, edit->document()->characterCount() - 1));
     edit->setTextCursor(cursor);
+    // The first screen takes the user's keys like the whole text: what is
+    // typed, pasted, cut or dropped into it is done again in the whole.
+    EditorTextState *state = textEditor->textState;
+    state->firstScreenShown();
+    m_pendingEdits.watch(edit->document(), [state] { return state->isKeepingState(); });
+    m_heldInput->release();
     emit signalFirstScreen();
 }
 
@@ -406,12 +424,36 @@ void FileProfiler::drop_first_screen()
         return;
     QTextEdit *edit = textEditor->textEdit;
     QTextDocument *firstScreen = edit->document();
-    edit->setDocument(before);
+    const QTextCursor shown = edit->textCursor();
+    // The changes to the first screen are made again in the text it began:
+    // the editor's own text, shown before it, or, rather than going back to
+    // another text and losing them, the file's, which is at hand, shown
+    // without colours.
+    const bool keepWhole = !m_pendingEdits.isEmpty() && !m_writingOwnText;
+    QTextDocument *document = before;
+    if (keepWhole) {
+        document = new QTextDocument(edit);
+        document->setDefaultFont(firstScreen->defaultFont());
+        document->setPlainText(m_textBeingWritten);
+        before->deleteLater();
+    }
+    edit->setDocument(document);
     firstScreen->deleteLater();
-    edit->setReadOnly(m_readOnlyBefore);
     textEditor->set_text_edit_font_size(textEditor->point_size);
+    if (keepWhole)
+        textEditor->textState->profiled();
+    else
+        textEditor->textState->firstScreenDropped();
     QTextCursor cursor = edit->textCursor();
-    cursor.setPosition(qMin(m_positionBefore, before->characterCount() - 1));
+    if (m_pendingEdits.isEmpty()) {
+        cursor.setPosition(qMin(m_positionBefore, document->characterCount() - 1));
+    } else {
+        m_pendingEdits.replay(
+            document, keepWhole ? PendingEdits::Colours::Dropped : PendingEdits::Colours::Kept);
+        m_pendingEdits.clear();
+        cursor.setPosition(shown.anchor());
+        cursor.setPosition(shown.position(), QTextCursor::KeepAnchor);
+    }
     edit->setTextCursor(cursor);
 }
 
@@ -431,22 +473,24 @@ void FileProfiler::show_profile(const Rendering &rendering)
     std::optional<int> scroll;
     int viewEnd = 0;
     if (beforeFirstScreen) {
-        edit->setReadOnly(m_readOnlyBefore);
         // A reader who went to the end of the first screen wanted the end
         // of the text, which only now is there: the cursor goes there, and
         // the view follows it. A scroll bar at its bottom is the end as far
-        // as the reader can tell, however far the layout had come.
+        // as the reader can tell, however far the layout had come. A cursor
+        // left there by typing stays with what was typed.
+        const bool edited = !m_pendingEdits.isEmpty();
         const int end = edit->document()->characterCount() - 1;
         const QScrollBar *bar = edit->verticalScrollBar();
         const QPoint bottomRight(edit->viewport()->width() - 1, edit->viewport()->height() - 1);
         const bool toEnd = !shown.hasSelection() && end > 0
+            && position != m_pendingEdits.lastChangeEnd()
             && (position == end
                 || (bar->value() > 0
                     && (bar->value() == bar->maximum()
                         || edit->cursorForPosition(bottomRight).position() == end)));
         if (toEnd) {
             position = anchor = std::numeric_limits<int>::max();
-        } else if (!shown.hasSelection() && position < m_positionBefore) {
+        } else if (!shown.hasSelection() && !edited && position < m_positionBefore) {
             position = anchor = m_positionBefore;
         } else {
             anchor = shown.anchor();
@@ -474,6 +518,11 @@ void FileProfiler::show_profile(const Rendering &rendering)
     if (beforeFirstScreen)
         beforeFirstScreen->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
+    textEditor->textState->profiled();
+    // Made again once the text on disk is known, so that the header marks
+    // them and they can be undone.
+    m_pendingEdits.replay(document);
+    m_pendingEdits.clear();
     const int last = edit->document()->characterCount() - 1;
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(qMin(anchor, last));
@@ -485,7 +534,7 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
-    textEditor->textState->profiled();
+    m_heldInput->release();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
         show_word_stats(labelTextSelection->text());
@@ -500,6 +549,11 @@ void FileProfiler::show_text_file_stats(const Rows &rows, qint64 token_total)
             .arg(types == 1 ? QStringLiteral("type") : QStringLiteral("types"))
             .arg(token_total)
             .arg(token_total == 1 ? QStringLiteral("token") : QStringLiteral("tokens")));
+}
+
+void FileProfiler::clear_text_file_stats()
+{
+    textEditor->labelTargetFileTokens->clear();
 }
 
 void FileProfiler::update_file_stats()
@@ -732,5 +786,10 @@ void update_coverage_viewers(FileProfiler &profiler, CoverageViewers &viewers,
 {
     const CoverageStats stats = profiler.coverageOf(file_path);
     const qint64 tokens = viewers.fill_coverage(stats.coverage, stats.rows);
-    profiler.show_text_file_stats(stats.rows, tokens);
+    // No path: the text's counts are not known yet, and a zero would read
+    // as a text without words.
+    if (file_path.isEmpty())
+        profiler.clear_text_file_stats();
+    else
+        profiler.show_text_file_stats(stats.rows, tokens);
 }

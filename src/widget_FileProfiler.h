@@ -3,6 +3,7 @@
 
 #include "CreateProfileTable.h"
 #include "DBManager.h"
+#include "PendingEdits.h"
 #include "ProfileFetch.h"
 #include "SqliteConnection.h"
 
@@ -13,6 +14,7 @@
 
 class CoverageViewers;
 class DocumentBuild;
+class HeldInput;
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -47,6 +49,8 @@ public:
     void get_profile();
     void show_profile(const Rendering &rendering);
     void show_text_file_stats(const Rows &rows, qint64 token_total);
+    // The header shows no counts: the text's are not known yet.
+    void clear_text_file_stats();
     void update_file_stats();
     // The selection panel for one word of the shown text.
     void show_word_stats(QString word);
@@ -76,6 +80,9 @@ public:
 
     // Whether a text is still being written or its rendering fetched.
     bool isBusy() const;
+    // Whether the editor shows only the start of the text (its first
+    // screen) while the whole is laid out.
+    bool showsFirstScreen() const { return m_beforeFirstScreen != nullptr; }
     // Whether a shown text is being written, on the fetch's thread, which
     // reads the token definition and the case setting meanwhile.
     bool isWriting() const;
@@ -117,11 +124,14 @@ private:
     void rebuildIgnoreTables();
     // Empties the selection panel: its word belonged to a text no longer shown.
     void clearSelectionStats();
-    // Shows the start of the document being laid out, read-only, until the
-    // whole arrives.
+    // Shows the start of the document being laid out until the whole
+    // arrives; what the user changes in it is made again in the whole. Not
+    // when the user already changed the text being coloured again: the
+    // first screen would hide that.
     void show_first_screen();
     // The fetch ended without a rendering: the editor shows again what it
-    // showed before the first screen.
+    // showed before the first screen, or, when the user changed the first
+    // screen, the whole text uncoloured with those changes.
     void drop_first_screen();
 
     SqliteConnection &con;
@@ -141,12 +151,18 @@ private:
     // A batch removed the rows of the editor's own text while it was shown.
     bool m_shownRowsRemoved = false;
     // While a first screen is shown: the document shown before it, kept
-    // should the text not be profiled, whether the editor was read-only, and
-    // the cursor position it had.
+    // should the text not be profiled, and the cursor position it had.
     QTextDocument *m_beforeFirstScreen = nullptr;
-    bool m_readOnlyBefore = false;
-    bool m_writing = false;
     int m_positionBefore = 0;
+    // While a text is written for the editor: the text, whether it is the
+    // editor's own, and what the user changed meanwhile in the editor's
+    // text (that own text, or the first screen).
+    QString m_textBeingWritten;
+    bool m_writingOwnText = false;
+    PendingEdits m_pendingEdits;
+    // Keys typed while a file's text is written, before any of it shows.
+    HeldInput *m_heldInput;
+    bool m_writing = false;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;
 };

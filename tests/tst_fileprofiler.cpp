@@ -114,6 +114,8 @@ struct WithPanel
 
 } // namespace
 
+QString longText();
+
 class TestFileProfiler : public QObject
 {
     Q_OBJECT
@@ -142,6 +144,10 @@ private slots:
     void startProfilesTheEditorsText();
     void batchKeepsTheShownText();
     void headerNamesTheOpenedText();
+    void editedMarkSaysWhetherTheTextDiffersFromTheFile_data();
+    void editedMarkSaysWhetherTheTextDiffersFromTheFile();
+    void headerCountsOnlyOnceCounted_data();
+    void headerCountsOnlyOnceCounted();
     void selectionPanelFollowsANewProfile();
     void selectionPanelBelongsToTheShownText_data();
     void selectionPanelBelongsToTheShownText();
@@ -149,6 +155,13 @@ private slots:
     void firstScreenIsTheStartOfTheWholeText();
     void endOfTheFirstScreenLeadsToTheEndOfTheText_data();
     void endOfTheFirstScreenLeadsToTheEndOfTheText();
+    void changesToTheFirstScreenAreKept_data();
+    void changesToTheFirstScreenAreKept();
+    void typingWhileTheTextIsColouredAgainIsKept_data();
+    void typingWhileTheTextIsColouredAgainIsKept();
+    void keysTypedBeforeAnOpenedTextShowsGoIntoIt_data();
+    void keysTypedBeforeAnOpenedTextShowsGoIntoIt();
+    void failedWriterTakesBackTheFirstScreen_data();
     void failedWriterTakesBackTheFirstScreen();
     void databaseFailuresAreReported();
     void brokenLevelColoursAreReported();
@@ -200,11 +213,14 @@ void TestFileProfiler::coveragePanelAndHeaderFollowTheText()
     QCOMPARE(viewers.outlist_viewer->content, (QList<CoverageViewer::Entry> {{"zebra", 2}}));
     QCOMPARE(viewers.total_viewer->content.size(), 5);
 
-    // An unknown path empties the panel and the counts.
+    // No path: counts not known yet, so none are shown; a path with no
+    // text registered has none.
     update_coverage_viewers(profiler, viewers, QString());
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(), QString());
+    QCOMPARE(viewers.outlist_viewer->getValue(), 0.0);
+    update_coverage_viewers(profiler, viewers, ws.path("unknown.txt"));
     QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
              QStringLiteral(" (0 types, 0 tokens)"));
-    QCOMPARE(viewers.outlist_viewer->getValue(), 0.0);
 }
 
 void TestFileProfiler::editorSearch_data()
@@ -920,6 +936,126 @@ void TestFileProfiler::headerNamesTheOpenedText()
     QCOMPARE(name->text(), QString());
 }
 
+void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("typed") << QStringList {"type"} << true << true;
+    QTest::newRow("typed, then undone") << QStringList {"type", "undo all"} << false << false;
+    QTest::newRow("undone, then redone")
+        << QStringList {"type", "undo all", "redo"} << true << true;
+    QTest::newRow("a letter deleted and typed again")
+        << QStringList {"backspace", "type t"} << false << false;
+    QTest::newRow("cut, then pasted back") << QStringList {"cut", "paste"} << false << false;
+    QTest::newRow("typed, coloured again, then deleted by hand")
+        << QStringList {"type", "Start", "backspace 4"} << false << false;
+    QTest::newRow("typed, coloured again") << QStringList {"type", "Start"} << true << true;
+    // Losing the changes was chosen: not asked about again until more come.
+    QTest::newRow("typed, discarded") << QStringList {"type", "discard"} << true << false;
+    QTest::newRow("typed, discarded, coloured again, typed")
+        << QStringList {"type", "discard", "Start", "type t"} << true << true;
+}
+
+// The header marks the text "(edited)" exactly while it differs from the
+// file, as the question before replacing it decides.
+void TestFileProfiler::editedMarkSaysWhetherTheTextDiffersFromTheFile()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, edited);
+    QFETCH(bool, unsaved);
+    TestWorkspace ws;
+    prepare(ws);
+    FileProfiler profiler(*ws.db);
+    QLabel *name = child<QLabel>(profiler, "labelTargetFile");
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    QVERIFY(showFile(profiler, ws.writeText("story.txt", QStringLiteral("the cat sat"))));
+    QTextCursor cursor = edit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    edit->setTextCursor(cursor);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("type")) {
+            QTest::keyClicks(edit, QStringLiteral(" now"));
+        } else if (step == QLatin1String("type t")) {
+            QTest::keyClicks(edit, QStringLiteral("t"));
+        } else if (step.startsWith(QLatin1String("backspace"))) {
+            const int times = step.section(QLatin1Char(' '), 1).toInt();
+            for (int i = 0; i < qMax(1, times); ++i)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+        } else if (step == QLatin1String("undo all")) {
+            QVERIFY(edit->document()->isUndoAvailable());
+            while (edit->document()->isUndoAvailable())
+                edit->undo();
+        } else if (step == QLatin1String("discard")) {
+            profiler.forget_unsaved_text();
+        } else if (step == QLatin1String("redo")) {
+            edit->redo();
+        } else if (step == QLatin1String("cut")) {
+            select(edit, 4, 4);
+            QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        } else if (step == QLatin1String("paste")) {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (step == QLatin1String("Start")) {
+            QTest::mouseClick(child<QPushButton>(profiler, "pushButtonStart"), Qt::LeftButton);
+            QVERIFY(waitForRendering(profiler));
+            cursor = edit->textCursor();
+            cursor.movePosition(QTextCursor::End);
+            edit->setTextCursor(cursor);
+        }
+    }
+    QCOMPARE(edit->toPlainText() != QStringLiteral("the cat sat"), edited);
+    QCOMPARE(name->text(),
+             edited ? QStringLiteral("story.txt (edited)") : QStringLiteral("story.txt"));
+    QCOMPARE(profiler.hasUnsavedText(), unsaved);
+}
+
+void TestFileProfiler::headerCountsOnlyOnceCounted_data()
+{
+    QTest::addColumn<QString>("content"); // null: a file that cannot be read
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("words") << QStringLiteral("cat dog cat") << " (2 types, 3 tokens)";
+    QTest::newRow("no words") << QStringLiteral("123, 456") << " (0 types, 0 tokens)";
+    QTest::newRow("a long text, its first screen first")
+        << longText() << " (8 types, 30000 tokens)";
+    QTest::newRow("unreadable") << QString() << " (1 type, 1 token)";
+}
+
+// Until a text is counted the header shows no counts, rather than zeros
+// that would say the text has no words.
+void TestFileProfiler::headerCountsOnlyOnceCounted()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, counted);
+    TestWorkspace ws;
+    prepare(ws);
+    WithPanel tab(*ws.db);
+    FileProfiler &profiler = tab.profiler;
+    profiler.resize(600, 300);
+    profiler.show();
+    QLabel *counts = child<QLabel>(profiler, "labelTargetFileTokens");
+    QVERIFY(showFile(profiler, ws.writeText("before.txt", QStringLiteral("zebra"))));
+    QCOMPARE(counts->text(), QStringLiteral(" (1 type, 1 token)"));
+
+    if (content.isNull()) {
+        BoxCloser boxes;
+        profiler.add_file_to_profile(0, ws.path("missing.txt"));
+        QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
+        QVERIFY(!profiler.isBusy());
+        QCOMPARE(counts->text(), counted);
+        return;
+    }
+    QStringList shownMeanwhile;
+    QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler,
+                     [&] { shownMeanwhile << counts->text(); });
+    profiler.add_file_to_profile(0, ws.writeText("t.txt", content));
+    QVERIFY(profiler.isBusy());
+    shownMeanwhile << counts->text();
+    QVERIFY(waitForRendering(profiler));
+    QCOMPARE(shownMeanwhile,
+             QStringList(QVector<QString>(content.size() > 100000 ? 2 : 1, QString()).toList()));
+    QCOMPARE(counts->text(), counted);
+}
+
 void TestFileProfiler::selectionPanelFollowsANewProfile()
 {
     TestWorkspace ws;
@@ -1074,7 +1210,7 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
     QSignalSpy coverage(&profiler, &FileProfiler::signalUpdateCoverage);
     QString firstText;
     QStringList firstColors;
-    bool readOnly = false;
+    bool readOnly = true;
     int cursorAt = -1;
     int scrolledTo = -1;
     QString selected;
@@ -1107,7 +1243,7 @@ void TestFileProfiler::firstScreenIsTheStartOfTheWholeText()
              QStringLiteral("Wait for the previous action to finish."));
     QVERIFY(waitForRendering(profiler));
 
-    QVERIFY(readOnly);
+    QVERIFY(!readOnly);
     QVERIFY(!edit->isReadOnly());
     QVERIFY(firstText.size() > 1000);
     QVERIFY(firstText.size() < text.size() / 2);
@@ -1181,13 +1317,195 @@ void TestFileProfiler::endOfTheFirstScreenLeadsToTheEndOfTheText()
     QVERIFY(edit->viewport()->rect().contains(edit->cursorRect()));
 }
 
-void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
+void TestFileProfiler::changesToTheFirstScreenAreKept_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("typed") << "typed" << true;
+    QTest::newRow("typed at the end of the first screen") << "typed at the end" << true;
+    QTest::newRow("pasted over a selection") << "pasted" << true;
+    QTest::newRow("cut") << "cut" << true;
+    QTest::newRow("typed, then deleted") << "typed and deleted" << false;
+}
+
+// What the user types, pastes or cuts in the first screen is in the whole
+// text once it replaces the first screen, with the cursor where it was, the
+// header marked, and the change one step of undo away.
+void TestFileProfiler::changesToTheFirstScreenAreKept()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, edited);
+    LongTextInAWindow shown;
+    FileProfiler &profiler = *shown.profiler;
+    QTextEdit *edit = shown.edit;
+    QString expected = shown.text;
+    int cursorAt = -1;
+    int firstScreenEnd = -1;
+    QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [&] {
+        firstScreenEnd = edit->document()->characterCount() - 1;
+        const int at = 100;
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(at);
+        edit->setTextCursor(cursor);
+        if (change == QLatin1String("typed")) {
+            QTest::keyClicks(edit, QStringLiteral("QQQ"));
+            expected.insert(at, QStringLiteral("QQQ"));
+            cursorAt = at + 3;
+        } else if (change == QLatin1String("typed at the end")) {
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(edit, QStringLiteral("QQQ"));
+            expected.insert(firstScreenEnd, QStringLiteral("QQQ"));
+            cursorAt = firstScreenEnd + 3;
+        } else if (change == QLatin1String("pasted")) {
+            select(edit, at, 5);
+            QApplication::clipboard()->setText(QStringLiteral("pasted words"));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            expected.replace(at, 5, QStringLiteral("pasted words"));
+            cursorAt = at + 12;
+        } else if (change == QLatin1String("cut")) {
+            select(edit, at, 20);
+            QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), shown.text.mid(at, 20));
+            expected.remove(at, 20);
+            cursorAt = at;
+        } else {
+            QTest::keyClicks(edit, QStringLiteral("QQ"));
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            cursorAt = at;
+        }
+        QCOMPARE(edit->toPlainText(),
+                 expected.left(firstScreenEnd + expected.size() - shown.text.size()));
+        QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
+                 edited ? QStringLiteral("long.txt (edited)") : QStringLiteral("long.txt"));
+    });
+    profiler.add_file_to_profile(0, shown.path);
+    QVERIFY(waitForRendering(profiler));
+    QVERIFY(firstScreenEnd > 0);
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(edit->textCursor().position(), cursorAt);
+    QVERIFY(!edit->textCursor().hasSelection());
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
+             edited ? QStringLiteral("long.txt (edited)") : QStringLiteral("long.txt"));
+    QCOMPARE(profiler.hasUnsavedText(), edited);
+    // The text beyond the first screen keeps its colours.
+    QCOMPARE(colorsOf(edit, expected.lastIndexOf(QStringLiteral("Cat")), 3),
+             QStringList({"#ff0000", "#ff0000", "#ff0000"}));
+
+    // The change is one step of undo, back to the text on disk.
+    if (edited) {
+        edit->undo();
+        QCOMPARE(edit->toPlainText(), shown.text);
+        QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
+        QVERIFY(!profiler.hasUnsavedText());
+    }
+}
+
+void TestFileProfiler::typingWhileTheTextIsColouredAgainIsKept_data()
+{
+    QTest::addColumn<bool>("atTheEnd");
+    QTest::newRow("near the start, where a first screen would show") << false;
+    QTest::newRow("at the end") << true;
+}
+
+// The shown text stays editable while it is written and laid out again
+// (Start, a new highlight mode): what is typed meanwhile is in the coloured
+// text that replaces it.
+void TestFileProfiler::typingWhileTheTextIsColouredAgainIsKept()
+{
+    QFETCH(bool, atTheEnd);
+    LongTextInAWindow shown;
+    FileProfiler &profiler = *shown.profiler;
+    QTextEdit *edit = shown.edit;
+    QVERIFY(showFile(profiler, shown.path));
+    const int at = atTheEnd ? shown.text.size() : 100;
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(at);
+    edit->setTextCursor(cursor);
+    QSignalSpy firstScreens(&profiler, &FileProfiler::signalFirstScreen);
+    {
+        // The writing waits for the connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(shown.ws.db->mutex());
+        profiler.create_file_profile();
+        QVERIFY(profiler.isBusy());
+        QTest::keyClicks(edit, QStringLiteral("QQQ"));
+    }
+    QVERIFY(waitForRendering(profiler));
+    // A first screen would have hidden what was typed.
+    QCOMPARE(firstScreens.count(), 0);
+    const QString expected = QString(shown.text).insert(at, QStringLiteral("QQQ"));
+    QCOMPARE(edit->toPlainText(), expected);
+    QCOMPARE(edit->textCursor().position(), at + 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
+             QStringLiteral("long.txt (edited)"));
+    QCOMPARE(colorsOf(edit, expected.lastIndexOf(QStringLiteral("Cat")), 3),
+             QStringList({"#ff0000", "#ff0000", "#ff0000"}));
+    edit->undo();
+    QCOMPARE(edit->toPlainText(), shown.text);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
+}
+
+void TestFileProfiler::keysTypedBeforeAnOpenedTextShowsGoIntoIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a short text") << QStringLiteral("cat dog");
+    QTest::newRow("a long text, through its first screen") << longText();
+}
+
+// Between the double-click and the moment the opened text shows, the
+// editor still shows the text it replaces: keys typed then wait, and go into
+// the new text where its cursor is.
+void TestFileProfiler::keysTypedBeforeAnOpenedTextShowsGoIntoIt()
+{
+    QFETCH(QString, text);
     TestWorkspace ws;
     prepare(ws);
-    const QString shortPath = ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"));
     FileProfiler profiler(*ws.db);
-    QVERIFY(showFile(profiler, shortPath));
+    profiler.resize(600, 300);
+    profiler.show();
+    QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    QVERIFY(showFile(profiler, ws.writeText("before.txt", QStringLiteral("zebra"))));
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    edit->setTextCursor(cursor);
+    {
+        // The writing waits for the connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(ws.db->mutex());
+        profiler.add_file_to_profile(0, ws.writeText("t.txt", text));
+        QVERIFY(profiler.isBusy());
+        QTest::keyClicks(edit, QStringLiteral("QQQ"));
+        QCOMPARE(edit->toPlainText(), QStringLiteral("zebra"));
+    }
+    QVERIFY(waitForRendering(profiler));
+    QTRY_COMPARE(edit->toPlainText(), QStringLiteral("QQQ") + text);
+    QCOMPARE(edit->textCursor().position(), 3);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("t.txt (edited)"));
+    QVERIFY(profiler.hasUnsavedText());
+}
+
+void TestFileProfiler::failedWriterTakesBackTheFirstScreen_data()
+{
+    QTest::addColumn<bool>("colouredAgain"); // else another file is opened
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("nothing typed: the previous text comes back") << false << false;
+    QTest::newRow("typed into the first screen: kept, in the whole text") << false << true;
+    QTest::newRow("the shown text coloured again, typed into: back, with the typing")
+        << true << true;
+}
+
+void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
+{
+    QFETCH(bool, colouredAgain);
+    QFETCH(bool, typed);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString text = longText();
+    const QString longPath = ws.writeText(QStringLiteral("long.txt"), text);
+    FileProfiler profiler(*ws.db);
+    QVERIFY(showFile(profiler,
+                     colouredAgain
+                         ? longPath
+                         : ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"))));
     QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
     const QString before = edit->toHtml();
     // The storage gives up far into the long text, after its first screen.
@@ -1196,16 +1514,46 @@ void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
                                "BEGIN SELECT RAISE(ROLLBACK, 'the disk is full'); END"));
     QSignalSpy firstScreen(&profiler, &FileProfiler::signalFirstScreen);
     QSignalSpy progress(&profiler, &FileProfiler::signalProgress);
+    if (typed) {
+        QObject::connect(&profiler, &FileProfiler::signalFirstScreen, &profiler, [edit] {
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(10);
+            edit->setTextCursor(cursor);
+            QTest::keyClicks(edit, QStringLiteral("QQQ"));
+        });
+    }
     BoxCloser boxes;
-    profiler.add_file_to_profile(0, ws.writeText(QStringLiteral("long.txt"), longText()));
+    if (colouredAgain)
+        profiler.create_file_profile();
+    else
+        profiler.add_file_to_profile(0, longPath);
     QVERIFY(QTest::qWaitFor([&] { return !profiler.isBusy() && progress.size() == 2; }, 20000));
     QCOMPARE(progress.last().first().toInt(), 0);
     QCOMPARE(boxes.titles, QStringList {QStringLiteral("Warning")});
     QVERIFY(boxes.texts.first().startsWith(QStringLiteral("The text could not be profiled:\n")));
     QCOMPARE(firstScreen.count(), 1);
-    // No colour of rows the table does not hold: the editor is as it was.
-    QCOMPARE(edit->toHtml(), before);
     QVERIFY(!edit->isReadOnly());
+    if (!typed) {
+        // No colour of rows the table does not hold: the editor is as it was.
+        QCOMPARE(edit->toHtml(), before);
+        return;
+    }
+    // Going back to another text would lose what was typed: the whole text
+    // is shown, without colours, with the typing in it, to be undone or
+    // saved. The shown text comes back as it was, with the typing.
+    QCOMPARE(edit->toPlainText(), QString(text).insert(10, QStringLiteral("QQQ")));
+    QCOMPARE(edit->textCursor().position(), 13);
+    const QStringList colors = colorsOf(edit, 0, 3);
+    for (const QString &color : colors)
+        QCOMPARE(levelColors.values().contains(color), colouredAgain);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(),
+             QStringLiteral("long.txt (edited)"));
+    QVERIFY(profiler.hasUnsavedText());
+    edit->undo();
+    QCOMPARE(edit->toPlainText(), text);
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFile")->text(), QStringLiteral("long.txt"));
+    if (colouredAgain)
+        QCOMPARE(edit->toHtml(), before);
 }
 
 void TestFileProfiler::databaseFailuresAreReported()

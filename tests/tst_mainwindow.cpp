@@ -91,6 +91,7 @@ private slots:
     void unsavedEditsAreAskedAbout();
     void quittingAsksAboutUnsavedText_data();
     void quittingAsksAboutUnsavedText();
+    void savingWaitsForTheWholeText();
     void oneOrderOfTexts_data();
     void oneOrderOfTexts();
     void updateKeepsTheShownFigures_data();
@@ -888,6 +889,44 @@ void TestMainWindow::quittingAsksAboutUnsavedText()
     QVERIFY(win->isVisible());
     QCOMPARE(boxes->texts.size(), 3);
     QCOMPARE(edit->toPlainText(), text);
+}
+
+// While only the first screen of a long text is there, saving would cut the
+// file short: it waits for the whole text, which then holds what was typed.
+void TestMainWindow::savingWaitsForTheWholeText()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("The cat saw dogs and a bird, %1 times.\n").arg(i);
+    win->listWidgetTarCorpus->add_files({ws->writeText("long.txt", text)});
+    const QString saved = ws->path("kept.txt");
+    win->saveFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {saved}; };
+    boxes->answer = QMessageBox::Save;
+    QTextEdit *edit = child<QTextEdit>(*win->fileProfiler, "textEdit");
+    bool firstScreen = false;
+    bool savedMeanwhile = true;
+    QObject::connect(win->fileProfiler, &FileProfiler::signalFirstScreen, win.get(), [&] {
+        firstScreen = true;
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(0);
+        edit->setTextCursor(cursor);
+        QTest::keyClicks(edit, QStringLiteral("QQQ"));
+        win->actionSave_File_TXT->trigger();
+        savedMeanwhile = QFileInfo::exists(saved);
+        // Quitting asks to save; the whole text may have come while it asked.
+        win->may_close();
+    });
+    QVERIFY(profileRow(0));
+    QVERIFY(firstScreen);
+    QVERIFY(!savedMeanwhile);
+    QCOMPARE(boxes->texts.value(0), QStringLiteral("Wait for the previous action to finish."));
+    QVERIFY(boxes->texts.value(1).contains(QLatin1String("not been saved")));
+
+    QVERIFY(win->may_close());
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("QQQ") + text);
 }
 
 void TestMainWindow::oneOrderOfTexts_data()
