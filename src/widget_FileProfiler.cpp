@@ -362,8 +362,9 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
     m_writingOwnText = !contents;
     if (m_writingOwnText) {
         EditorTextState *state = textEditor->textState;
-        m_pendingEdits.watch(textEditor->textEdit->document(),
-                             [state] { return state->isKeepingState(); });
+        m_pendingEdits.watch(
+            textEditor->textEdit->document(), [state] { return state->isKeepingState(); },
+            &m_textBeingWritten);
     } else {
         m_pendingEdits.clear();
         m_heldInput->hold();
@@ -518,7 +519,8 @@ void FileProfiler::show_profile(const Rendering &rendering)
     if (beforeFirstScreen)
         beforeFirstScreen->deleteLater();
     textEditor->set_text_edit_font_size(textEditor->point_size);
-    textEditor->textState->profiled();
+    // The editor's own text coloured again is the text it held when written.
+    textEditor->textState->profiled(m_writingOwnText ? &m_textBeingWritten : nullptr);
     // Made again once the text on disk is known, so that the header marks
     // them and they can be undone.
     m_pendingEdits.replay(document);

@@ -38,6 +38,16 @@
 
 namespace {
 
+// The per-text chart of the data, shown as the Statistics tab shows it.
+void showTextsChart(CoverageCharts &charts, const CoverageCharts::Data &data)
+{
+    charts.resize(1000, 700);
+    charts.setData(data);
+    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
+    charts.show();
+    QApplication::processEvents();
+}
+
 void profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
     DBManager manager(*ws.db);
@@ -559,11 +569,7 @@ void TestStatsViewer::chartKeyStaysInSight()
         data.texts.append({QStringLiteral("text %1").arg(t + 1), shares, 2});
     data.total = shares;
     CoverageCharts charts;
-    charts.resize(1000, 700);
-    charts.setData(data);
-    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
-    charts.show();
-    QApplication::processEvents();
+    showTextsChart(charts, data);
 
     QCOMPARE(charts.keyTexts(), (QStringList {"1k", "2k", "awl", "ignored", "not in lists"}));
     // The chart's own legend would stand halfway down the scrolled chart.
@@ -620,11 +626,7 @@ void TestStatsViewer::manyTextsKeepTheirNames()
     }
     data.total = shares;
     CoverageCharts charts;
-    charts.resize(1000, 700);
-    charts.setData(data);
-    charts.findChild<QComboBox *>("comboBoxChart")->setCurrentIndex(1);
-    charts.show();
-    QApplication::processEvents();
+    showTextsChart(charts, data);
 
     // What the axis would show: every one a whole name, the first text's
     // among them.

@@ -7,10 +7,9 @@
 #include <QTextEdit>
 #include <utility>
 
-namespace {
+namespace { } // namespace
 
-// A document's character as QTextDocument::toPlainText gives it.
-QChar plainChar(QChar c)
+QChar EditorTextState::plainChar(QChar c)
 {
     switch (c.unicode()) {
     case 0xfdd0: // the start and end of a frame
@@ -24,6 +23,8 @@ QChar plainChar(QChar c)
         return c;
     }
 }
+
+namespace {
 
 // The length of a document's text, without the end of its last block.
 int lengthOf(const QTextDocument &document)
@@ -45,11 +46,10 @@ void EditorTextState::Difference::reset(const QString &text)
     m_tail = 0;
 }
 
-void EditorTextState::Difference::reset(const QTextDocument &document, const QString &reference)
+void EditorTextState::Difference::reset(const QString &text, const QString &reference)
 {
     m_reference = reference;
-    const QString text = document.toPlainText();
-    m_length = lengthOf(document);
+    m_length = text.size();
     const int shorter = qMin(text.size(), reference.size());
     m_head = 0;
     while (m_head < shorter && text.at(m_head) == reference.at(m_head))
@@ -158,11 +158,11 @@ void EditorTextState::firstScreenDropped()
     m_awaitingDiskText = false;
     watch(m_edit->document());
     if (m_diskText)
-        m_difference.reset(*m_edit->document(), *m_diskText);
+        m_difference.reset(m_edit->toPlainText(), *m_diskText);
     showName();
 }
 
-void EditorTextState::profiled()
+void EditorTextState::profiled(const QString *shown)
 {
     m_empty = false;
     m_inFirstScreen = false;
@@ -173,7 +173,8 @@ void EditorTextState::profiled()
         m_changed = false;
         m_difference.reset(*m_diskText);
     } else if (m_diskText) {
-        m_difference.reset(*m_edit->document(), *m_diskText);
+        const bool known = shown && shown->size() == lengthOf(*m_edit->document());
+        m_difference.reset(known ? *shown : m_edit->toPlainText(), *m_diskText);
     }
     markClean();
     showName();

@@ -32,7 +32,9 @@ public:
     void firstScreenDropped();
     // The editor's document was replaced by the whole text, coloured or not,
     // as it was before any change typed into a first screen is made again.
-    void profiled();
+    // `shown`, when given, is that text as QTextDocument::toPlainText gives
+    // it, already at hand: reading it again from a whole book costs a pass.
+    void profiled(const QString *shown = nullptr);
     // The text was written to a file of this name.
     void saved(const QString &name);
     // The editor was emptied.
@@ -59,6 +61,9 @@ public:
 
     // The name shown for a text typed or pasted without a file.
     static QString untitledName();
+    // A document's character as QTextDocument::toPlainText gives it (a
+    // cursor's selected text keeps paragraph separators and no-break spaces).
+    static QChar plainChar(QChar c);
 
 private:
     // Whether a document's text differs from a reference text, kept up to
@@ -71,8 +76,8 @@ private:
     public:
         // The document's text, which is this one, is the reference.
         void reset(const QString &text);
-        // Compares the document with the reference once, whole.
-        void reset(const QTextDocument &document, const QString &reference);
+        // Compares the document's text with the reference once, whole.
+        void reset(const QString &text, const QString &reference);
         // After the document's change (QTextDocument::contentsChange).
         void changed(QTextDocument &document, int from, int removed, int added);
         bool differs() const { return m_length != m_reference.size() || m_same < m_length; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PendingEdits.h"
 
+#include "EditorTextState.h"
+
 #include <QLoggingCategory>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,12 +12,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEditor, "lexoria.editor")
 
-// The text of a document's start, as a cursor reads it.
+// The text of a document's start, as QTextDocument::toPlainText gives it.
 QString startOf(QTextDocument *document, int length)
 {
     QTextCursor cursor(document);
     cursor.setPosition(length, QTextCursor::KeepAnchor);
-    return cursor.selectedText();
+    QString text = cursor.selectedText();
+    for (QChar &c : text)
+        c = EditorTextState::plainChar(c);
+    return text;
 }
 
 } // namespace
@@ -25,13 +30,14 @@ PendingEdits::~PendingEdits()
     clear();
 }
 
-void PendingEdits::watch(QTextDocument *document, std::function<bool()> programsOwn)
+void PendingEdits::watch(QTextDocument *document, std::function<bool()> programsOwn,
+                         const QString *shown)
 {
     clear();
     m_document = document;
     m_programsOwn = std::move(programsOwn);
     m_length = document->characterCount() - 1;
-    m_shown = startOf(document, m_length);
+    m_shown = shown && shown->size() == m_length ? *shown : startOf(document, m_length);
     m_connection = QObject::connect(
         document, &QTextDocument::contentsChange, document,
         [this](int from, int removed, int added) { contentsChanged(from, removed, added); });

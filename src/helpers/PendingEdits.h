@@ -25,8 +25,11 @@ public:
 
     // Records the changes of the document from now on, except those made
     // while `programsOwn` says so (colours and sizes, which leave the text
-    // as it was). Forgets what was recorded before.
-    void watch(QTextDocument *document, std::function<bool()> programsOwn);
+    // as it was). Forgets what was recorded before. `shown`, when given, is
+    // the document's text as QTextDocument::toPlainText gives it, already
+    // at hand: reading a whole book again would cost a pass.
+    void watch(QTextDocument *document, std::function<bool()> programsOwn,
+               const QString *shown = nullptr);
     // Stops recording and forgets.
     void clear();
 
@@ -58,7 +61,7 @@ private:
     QPointer<QTextDocument> m_document;
     QMetaObject::Connection m_connection;
     std::function<bool()> m_programsOwn;
-    // The watched text as it was, and its length now.
+    // The watched text as it was (as toPlainText gives it), and its length now.
     QString m_shown;
     int m_length = 0;
     QVector<Change> m_changes;
