@@ -4,6 +4,7 @@
 #include "EditorTextState.h"
 
 #include <QLoggingCategory>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <utility>
@@ -13,11 +14,18 @@ namespace {
 Q_LOGGING_CATEGORY(lcEditor, "lexoria.editor")
 
 // The text of a document's start, as QTextDocument::toPlainText gives it.
+// Read block by block: a cursor moved to the end would lay the text out.
 QString startOf(QTextDocument *document, int length)
 {
-    QTextCursor cursor(document);
-    cursor.setPosition(length, QTextCursor::KeepAnchor);
-    QString text = cursor.selectedText();
+    QString text;
+    text.reserve(length + 1);
+    for (QTextBlock block = document->begin(); block.isValid() && text.size() < length;
+         block = block.next()) {
+        if (block != document->begin())
+            text += QLatin1Char('\n');
+        text += block.text();
+    }
+    text.truncate(length);
     for (QChar &c : text)
         c = EditorTextState::plainChar(c);
     return text;
