@@ -9,9 +9,10 @@
 HeldInput::HeldInput(QTextEdit *edit)
     : QObject(edit)
     , m_edit(edit)
+    , m_viewport(edit->viewport())
 {
     m_edit->installEventFilter(this);
-    m_edit->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 HeldInput::~HeldInput() = default;
@@ -53,7 +54,9 @@ bool HeldInput::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
-    if (watched == m_edit->viewport()
+    // Compared with the viewport taken at the start: while the editor is
+    // destroyed, its viewport's last events come after its own parts are gone.
+    if (watched == m_viewport
         && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
             || event->type() == QEvent::Drop)) {
         event->ignore();

@@ -30,6 +30,7 @@ protected:
 
 private:
     QTextEdit *m_edit;
+    QObject *m_viewport;
     bool m_holding = false;
     std::vector<std::unique_ptr<QEvent>> m_held;
 };
