@@ -10,6 +10,7 @@
 #include "widget_TextEditor.h"
 #include "widget_Toolbar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -1502,11 +1503,19 @@ void TestFileProfiler::failedWriterTakesBackTheFirstScreen()
     const QString text = longText();
     const QString longPath = ws.writeText(QStringLiteral("long.txt"), text);
     FileProfiler profiler(*ws.db);
+    // On screen, at the top of the text: a view beyond the first screen
+    // would rightly keep it away.
+    profiler.resize(600, 300);
+    profiler.show();
     QVERIFY(showFile(profiler,
                      colouredAgain
                          ? longPath
                          : ws.writeText(QStringLiteral("short.txt"), QStringLiteral("cat dog"))));
     QTextEdit *edit = child<QTextEdit>(profiler, "textEdit");
+    // Laid out whole, so that the view is known to stand at the top; the
+    // editor lays a long text out in steps.
+    edit->document()->documentLayout()->blockBoundingRect(edit->document()->lastBlock());
+    edit->verticalScrollBar()->setValue(0);
     const QString before = edit->toHtml();
     // The storage gives up far into the long text, after its first screen.
     ws.db->exec(QStringLiteral("CREATE TRIGGER stop AFTER INSERT ON profile "
