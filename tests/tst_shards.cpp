@@ -503,6 +503,11 @@ void TestShards::badMergeOptions_data()
     QTest::newRow("a run's option")
         << QStringList {"--merge", "OUT", "--long", "S1"} << "--long does not go with --merge";
     QTest::newRow("no shard") << QStringList {"--merge", "OUT"} << "no shard folder";
+    QTest::newRow("two output folders") << QStringList {"--merge", "OUT", "--merge", "OTHER", "S1"}
+                                        << "--merge is given more than once";
+    QTest::newRow("two engines") << QStringList {"--merge",  "OUT",    "--engine", "duckdb",
+                                                 "--engine", "sqlite", "S1"}
+                                 << "--engine is given more than once";
     QTest::newRow("unknown engine")
         << QStringList {"--merge", "OUT", "--engine", "spark", "S1"} << "--engine is sqlite or";
     QTest::newRow("engine without merge")

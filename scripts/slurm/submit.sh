@@ -22,6 +22,17 @@ out="$3"
 shift 3
 [[ "$n" =~ ^[1-9][0-9]*$ ]] || fail "N must be a number of shards, not '$n'."
 
+# The jobs set these themselves: given here, every task would write the same
+# shard, or fail.
+for arg in "$@"; do
+    [ "$arg" = -- ] && break
+    case "$arg" in
+    --shard | --shard=* | --out | --out=* | --long | --merge | --merge=*)
+        fail "${arg%%=*} is set by submit.sh itself (each task writes its shard into SHARDS_DIR, the merge writes OUT with the long tables): leave it out."
+        ;;
+    esac
+done
+
 # lexoria-batch as merge-shards.sh finds it; the jobs get it in LEXORIA_BATCH
 # because they run copies of their scripts, far from this folder.
 here="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)"

@@ -154,6 +154,15 @@ BatchParse parseBatchOptions(const QStringList &arguments)
         return p;
     }
 
+    // Taking the last of two values would run with a choice the user did
+    // not make once (two output folders, two shards).
+    for (const QCommandLineOption &single :
+         {settings, master, ignore, token, out, format, db, shard, merge, engine, duckdb}) {
+        if (parser.values(single).size() > 1)
+            return usageError(QStringLiteral("--%1 is given more than once; give it once.")
+                                  .arg(single.names().constLast()));
+    }
+
     BatchOptions o;
     if (parser.isSet(engine)) {
         const QString e = parser.value(engine);
