@@ -414,6 +414,21 @@ void TestBatch::exitStatus_data()
     QTest::newRow("a shard asked for long files")
         << QStringList {"--shard", "1/2", "--long", "--out", "@out", "@texts"} << 2
         << "--long does not go with --shard" << QString();
+    // The last of two values is not what the user asked for either.
+    QTest::newRow("two output folders")
+        << QStringList {"--out", "@out", "--out", "@other", "@texts"} << 2
+        << "--out is given more than once; give it once." << QString();
+    QTest::newRow("two shards") << QStringList {"--shard", "1/2",  "--shard", "2/2",
+                                                "--out",   "@out", "@texts"}
+                                << 2 << "--shard is given more than once" << QString();
+    QTest::newRow("two token definitions")
+        << QStringList {"--token-definition",
+                        "\\w+",
+                        "--token-definition=[a-z]+",
+                        "--out",
+                        "@out",
+                        "@texts"}
+        << 2 << "--token-definition is given more than once" << QString();
     QTest::newRow("everything read")
         << QStringList {"--out", "@out", "@texts"} << 0 << QString() << all;
 
@@ -923,7 +938,7 @@ void TestBatch::moreTextsThanColumns()
         = runBatch({"--lists", lists.at(0), lists.at(1), "--out", out, "--format", "both", many});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err.count("note:"), 1);
-    QVERIFY2(run.err.contains("are skipped"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("note: 2001 texts are more than the 1994 that"), qPrintable(run.err));
     const QDir dir(out);
     QVERIFY(!dir.exists("Input File Type Stats.tsv"));
     QVERIFY(dir.exists("Text Level Profile.tsv"));
@@ -935,8 +950,16 @@ void TestBatch::moreTextsThanColumns()
     const QStringList texts = QString::fromUtf8(readBytes(dir.filePath("Texts.tsv"))).split('\n');
     QCOMPARE(texts.value(2000), "2000\t2000\t2000\t" + QDir(many).filePath("2000.txt"));
     QCOMPARE(types.size(), 1 + 1001 * 2 + 1000 + 2);
+    // The seven tables and "Texts", no stray sheet after them; the two
+    // tables left out say why in their sheets.
     const auto parts = zipParts(dir.filePath("results.xlsx"));
-    QVERIFY(parts.contains("xl/worksheets/sheet7.xml"));
+    QVERIFY(parts.contains("xl/worksheets/sheet8.xml"));
+    QVERIFY(!parts.contains("xl/worksheets/sheet9.xml"));
+    for (const char *sheet : {"xl/worksheets/sheet5.xml", "xl/worksheets/sheet6.xml"})
+        QVERIFY2(
+            parts.value(sheet).contains("This sheet is empty: it shows one column per text "
+                                        "and can hold at most 1994 texts; 2001 were profiled."),
+            sheet);
 }
 
 QStringList TestBatch::makeShards(const QString &texts, int shards)

@@ -429,7 +429,7 @@ void TestExport::workbookSheets()
     QCOMPARE(asked.caption, QStringLiteral("Save statistics tables"));
     QVERIFY(asked.directory.endsWith("/results.xlsx"));
     QCOMPARE(asked.filter, QStringLiteral("Excel Files (*.xlsx *.XLSX);;All Files (*.*)"));
-    QCOMPARE(sheetNames(path), tabTexts + QStringList({"Texts", "Sheet1"}));
+    QCOMPARE(sheetNames(path), tabTexts + QStringList({"Texts"}));
 
     const auto first = sheetCells(zipPart(path, "xl/worksheets/sheet1.xml"));
     QCOMPARE(first.value("A1").value, QStringLiteral("file_name")); // row_id left out
@@ -579,11 +579,10 @@ void TestExport::statsFromTheWindow()
              QStringList({"The tables have been saved.", "The table has been saved."}));
 
     const QStringList names = sheetNames(ws->path("all.xlsx"));
-    QCOMPARE(names.size(), 9);
+    QCOMPARE(names.size(), 8);
     QCOMPARE(names.first(), QStringLiteral("Input File Stats"));
     QCOMPARE(names.at(6), QStringLiteral("Text Level Profile"));
-    QCOMPARE(names.at(7), QStringLiteral("Texts"));
-    QCOMPARE(names.last(), QStringLiteral("Sheet1"));
+    QCOMPARE(names.last(), QStringLiteral("Texts"));
     const auto files = sheetCells(zipPart(ws->path("all.xlsx"), "xl/worksheets/sheet1.xml"));
     QCOMPARE(files.value("A1").value, QStringLiteral("file_name"));
     // The text 451.txt is named 451: a name, written as text all the same.
@@ -644,6 +643,20 @@ void TestExport::tablesTooWideAreNotSaved()
     // The other tables are saved as ever.
     win->save_stats_tables("tsv", tabs, tabs.indexOf("Coverage Stats"), tableViews);
     QCOMPARE(boxes->texts.last(), QStringLiteral("The table has been saved."));
+
+    // Saved with all the others, each of the two sheets says why it is empty.
+    const QString workbook = ws->path("all.xlsx");
+    answerSaveDialog(win->saveFileIOGUI, workbook);
+    win->save_stats_tables("xlsx", tabs, 0, tableViews);
+    QCOMPARE(boxes->texts.last(), QStringLiteral("The tables have been saved."));
+    QCOMPARE(sheetNames(workbook), tabs + QStringList({"Texts"}));
+    for (const char *tab : {"Input File Type Stats", "Input File Headword Stats"}) {
+        const auto cells = sheetCells(zipPart(
+            workbook, QStringLiteral("xl/worksheets/sheet%1.xml").arg(tabs.indexOf(tab) + 1)));
+        QVERIFY2(cells.value("A1").value.contains("can hold at most 1994 texts; 2001 are loaded"),
+                 tab);
+        QCOMPARE(cells.size(), 1);
+    }
 }
 
 void TestExport::unreadableCellsAreNotSaved_data()

@@ -191,7 +191,8 @@ private:
     void profileText(int i, const QString &content, ShardTables::TextCounter &counter,
                      Statement *checksum, const QByteArray &sha256);
     // Writes the tables' files (and the workbook) into the staging folder.
-    void writeTables(const QSet<QString> &skipped, bool writeLong);
+    // `mostTexts`: the texts a table with a column per text can hold.
+    void writeTables(const QSet<QString> &skipped, bool writeLong, int mostTexts);
     // Moves the written files into the output folder, all at once.
     void publish();
 
@@ -440,15 +441,18 @@ void Run::writeCorpusTables()
     // A table with a column per text cannot hold more texts than SQLite
     // allows columns; those two tables are written in long form instead.
     const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
+    const int mostTexts = WideTables::maxTexts(db);
     QSet<QString> skipped;
-    if (m_counted > WideTables::maxTexts(db)) {
+    if (m_counted > mostTexts) {
         const QStringList wide = WideTables::tableNames();
         skipped = QSet<QString>(wide.cbegin(), wide.cend());
-        printError(QStringLiteral("note: %1 texts are more than the %2 columns SQLite allows "
-                                  "in a table, so \"Input File Type Stats\" and \"Input File "
-                                  "Headword Stats\" are skipped; types_long.tsv and "
+        printError(QStringLiteral("note: %1 texts are more than the %2 that \"Input File Type "
+                                  "Stats\" and \"Input File Headword Stats\" can hold (a column "
+                                  "per text beside their own, of the %3 columns SQLite allows in "
+                                  "a table), so they are skipped; types_long.tsv and "
                                   "headwords_long.tsv hold their figures.")
                        .arg(m_counted)
+                       .arg(mostTexts)
                        .arg(columnLimit));
     }
     const bool writeLong = o.longTables || !skipped.isEmpty();
@@ -470,7 +474,7 @@ void Run::writeCorpusTables()
                 QStringLiteral("the long tables could not be written: %1").arg(written.error)};
     }
     stopIfSignalled();
-    writeTables(skipped, writeLong);
+    writeTables(skipped, writeLong, mostTexts);
     publish();
 }
 
@@ -499,7 +503,7 @@ void Run::publish()
     }
 }
 
-void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
+void Run::writeTables(const QSet<QString> &skipped, bool writeLong, int mostTexts)
 {
     SqliteConnection &db = *m_db;
     BatchOutput &output = *m_output;
@@ -530,8 +534,10 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong)
                 writeTsv(table, title, nullptr);
             continue;
         }
-        const QList<QStringList> rows
-            = skip ? QList<QStringList> {QStringList()} : StatsTableText::rows(db, table);
+        // An empty sheet says why it is empty (column 0 is not written).
+        const QList<QStringList> rows = skip
+            ? QList<QStringList> {{QString(), WideTables::skippedSheetText(m_counted, mostTexts)}}
+            : StatsTableText::rows(db, table);
         sheets.append({title, rows, StatsTableText::textColumns(db, table)});
         if (toTsv)
             writeTsv(table, title, &rows);

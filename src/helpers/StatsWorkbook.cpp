@@ -5,6 +5,7 @@
 #include "StatsTableText.h"
 #include "StatsTables.h"
 #include "StatsTexts.h"
+#include "WideTables.h"
 #include "WidgetViewCopyContents.h"
 
 #include <QAbstractItemModel>
@@ -28,7 +29,16 @@ Outcome write(SqliteConnection &con, const QString &path, const QStringList &tit
                 if (table.tabText == titles.at(i))
                     sheet.textColumns = StatsTableText::textColumns(con, table.name);
             }
-            if (view) {
+            const bool built = view && view->model() && view->model()->columnCount() > 0;
+            if (!built && WideTables::tabTexts().contains(titles.at(i))) {
+                // Left empty for too many texts: the sheet says so, in
+                // column A (column 0 is not written).
+                const int texts = WideTables::registeredTexts(con);
+                const int most = WideTables::maxTexts(con);
+                if (texts > most)
+                    sheet.rows = {{QString(), WideTables::tooManyTextsText(texts, most)}};
+            }
+            if (view && sheet.rows.isEmpty()) {
                 const Outcome read = view->prepareContents();
                 if (!read)
                     return QStringLiteral("\"%1\": %2").arg(titles.at(i), read.error);

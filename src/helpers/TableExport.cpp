@@ -476,8 +476,7 @@ Outcome TsvWriter::finish()
 
 Outcome writeWorkbook(const QString &path, const QList<Sheet> &sheets, const Progress &progress)
 {
-    QList<Sheet> all = sheets;
-    all.append({QStringLiteral("Sheet1"), {}});
+    const QList<Sheet> &all = sheets;
     QStringList titles;
     for (const Sheet &sheet : all) {
         const QString problem = sheetNameProblem(sheet.title, titles);

@@ -86,8 +86,7 @@ private:
 constexpr int maxCellChars = 32767;
 
 // Writes an XLSX workbook to path: one worksheet per sheet, in the order
-// given, titled with its title, and after them an empty worksheet "Sheet1", as
-// a new workbook starts with one. Column 0 of every row is left out: column 1
+// given, titled with its title. Column 0 of every row is left out: column 1
 // goes into column A; row r goes into worksheet row r + 1. Outside the header
 // row and the sheet's text columns, cells whose text reads as a number hold
 // that number, and a real written as the tables write one ("1.0") is shown

@@ -59,4 +59,14 @@ QString tooManyTextsText(int texts, int maxTexts)
         .arg(texts);
 }
 
+QString skippedSheetText(int texts, int maxTexts)
+{
+    return QStringLiteral("This sheet is empty: it shows one column per text and can hold at "
+                          "most %1 texts; %2 were profiled. types_long.tsv and "
+                          "headwords_long.tsv, written beside this workbook, hold its figures, "
+                          "one line per word and text.")
+        .arg(maxTexts)
+        .arg(texts);
+}
+
 } // namespace WideTables

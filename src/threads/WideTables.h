@@ -22,5 +22,8 @@ int registeredTexts(SqliteConnection &con);
 // Why the tables are empty, for the user: no table names, and the way to get
 // their figures.
 QString tooManyTextsText(int texts, int maxTexts);
+// The line a workbook's sheet of one of them holds in their place when the
+// batch program left them out, with the long files written beside it.
+QString skippedSheetText(int texts, int maxTexts);
 
 } // namespace WideTables
