@@ -6,6 +6,7 @@
 #include "CreateProfileTable.h"
 #include "FileHashTableManager.h"
 #include "ListWidgetDragDrop.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "WindowDestroyWatch.h"
 #include "WorkingDatabase.h"
@@ -58,7 +59,10 @@ MainWindow::MainWindow(std::unique_ptr<WorkingDatabase> database)
     font.setPointSize(Settings::SYSTEM_FONT_SIZE);
     setFont(font);
 
-    resize(1344, 756);
+    // On a screen smaller than that, the window fits its available area.
+    const QSize wanted(1344, 756);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? ScreenFit::fittedSize(wanted, screen->availableGeometry().size()) : wanted);
     center();
     refresh_stats_state();
 
@@ -226,10 +230,9 @@ void MainWindow::set_connections()
 
 void MainWindow::center()
 {
-    QRect frame = frameGeometry();
+    // A window larger than the screen keeps its menu bar in view.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+        move(ScreenFit::centredTopLeft(frameGeometry().size(), screen->availableGeometry()));
 }
 
 bool MainWindow::may_close()

@@ -4,6 +4,7 @@
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
+#include "ScreenFit.h"
 #include "TestSupport.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "WidgetViewCopyContents.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -62,6 +64,8 @@ private slots:
 
     void startsWithDefaults();
     void startsInListWordsMode();
+    void windowFitsASmallScreen_data();
+    void windowFitsASmallScreen();
     void doubleClickProfilesTheFile();
     void highlightModeRecoloursLevels();
     void closingTheShownFileKeepsTheText();
@@ -183,7 +187,11 @@ void TestMainWindow::startsWithDefaults()
     QCOMPARE(win->tabWidget->currentIndex(), 0);
     QCOMPARE(win->tabWidget->tabText(0), QStringLiteral("File Profiler"));
     QCOMPARE(win->tabWidget->tabText(1), QStringLiteral("Statistics"));
-    QCOMPARE(win->size(), QSize(1344, 756));
+    // As large as asked where the screen has room, and in view.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(win->size(),
+             ScreenFit::fittedSize(QSize(1344, 756), screen.size()).expandedTo(win->minimumSize()));
+    QVERIFY(win->x() >= screen.x() && win->y() >= screen.y());
     QVERIFY(boxes->texts.isEmpty());
 
     // The store follows the panel's natural order, and the tables follow the store.
@@ -193,6 +201,34 @@ void TestMainWindow::startsWithDefaults()
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM level_colors"), 6);
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM profile"), 0);
     QCOMPARE(count(*ws, "SELECT COUNT(*) FROM file_ids"), 0);
+}
+
+void TestMainWindow::windowFitsASmallScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("topLeft"); // of the frame, which adds 16 by 48 here
+
+    QTest::newRow("large screen") << QRect(0, 0, 1920, 1080) << QSize(1344, 756)
+                                  << QPoint(280, 138);
+    QTest::newRow("just large enough")
+        << QRect(0, 0, 1360, 804) << QSize(1344, 756) << QPoint(0, 0);
+    QTest::newRow("1280 by 1024") << QRect(0, 0, 1280, 1024) << QSize(1264, 756) << QPoint(0, 110);
+    QTest::newRow("a panel on the left")
+        << QRect(64, 0, 1216, 1000) << QSize(1200, 756) << QPoint(64, 98);
+    QTest::newRow("1024 by 600") << QRect(0, 24, 1024, 576) << QSize(1008, 528) << QPoint(0, 24);
+}
+
+void TestMainWindow::windowFitsASmallScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, topLeft);
+    const QSize frame(16, 48);
+    QCOMPARE(ScreenFit::fittedSize(QSize(1344, 756), screen.size(), frame), size);
+    QCOMPARE(ScreenFit::centredTopLeft(size + frame, screen), topLeft);
+    // A window that cannot shrink so far still starts at the area's top left.
+    QCOMPARE(ScreenFit::centredTopLeft(QSize(5000, 5000), screen), screen.topLeft());
 }
 
 void TestMainWindow::startsInListWordsMode()
