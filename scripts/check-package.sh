@@ -73,12 +73,14 @@ for f in bin/lexoria bin/lexoria-batch \
     share/lexoria/slurm/submit.sh share/lexoria/slurm/shards.sbatch \
     share/lexoria/slurm/merge.sbatch \
     share/lexoria/duckdb/merge-shards.mjs share/lexoria/duckdb/package-lock.json \
+    share/lexoria/duckdb/setup-duckdb.sh \
     share/lexoria/app_resources/config_default.ini \
     share/lexoria/app_resources/help.pdf \
     share/lexoria/app_resources/lists/master_list.txt; do
     [ -e "$usr/$f" ] || fail "the package lacks /usr/$f."
 done
-for script in merge-shards.sh slurm/submit.sh slurm/shards.sbatch slurm/merge.sbatch; do
+for script in merge-shards.sh slurm/submit.sh slurm/shards.sbatch slurm/merge.sbatch \
+    duckdb/setup-duckdb.sh; do
     [ -x "$usr/share/lexoria/$script" ] || fail "$script is not executable."
 done
 for size in 16 22 24 32 48 64 128 256; do

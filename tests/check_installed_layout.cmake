@@ -68,6 +68,13 @@ if(NOT rc EQUAL 0 OR NOT levels MATCHES "1_gsl_1st_1000")
     message(FATAL_ERROR "the installed lexoria-batch failed (${rc}): ${err}")
 endif()
 
+# DuckDB for --engine duckdb is set up in the user's own data folder.
+execute_process(COMMAND bash "${SOURCE_DIR}/tests/check_installed_duckdb.sh" "${STAGE}" "${SOURCE_DIR}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed DuckDB merge failed (${rc}): ${out}${err}")
+endif()
+
 # A user who cannot write the prefix must be able to start the installed
 # program: it keeps its working database in that user's data folder. The
 # tests run as root, which ignores file permissions, so the program runs as

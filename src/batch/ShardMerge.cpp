@@ -276,16 +276,35 @@ void addLevelColors(SqliteConnection &db)
     colors.add_values_to_db(HeadlessSettings::colorPairs(lists));
 }
 
-// The folder of merge-shards.mjs: the one given, or the one beside the
-// program's resources (tools/duckdb in the development tree).
-QString duckdbFolder(const BatchOptions &o)
+// The folder of merge-shards.mjs with DuckDB for Node installed beside it:
+// the one given; tools/duckdb in the development tree; for an installed
+// program, one the user owns (nothing is installed into the package's own
+// folders by hand, where the package manager could not remove it), which
+// the installed setup-duckdb.sh fills. `fix` says how to install it there.
+struct DuckDbFolder
 {
+    QString path;
+    QString fix;
+    QString installed; // the package's copy of the script, for a folder set up from it
+};
+
+DuckDbFolder duckdbFolder(const BatchOptions &o)
+{
+    const QString npm = QStringLiteral("run \"npm ci\" there, or give --duckdb a folder where it "
+                                       "is");
     if (!o.duckdbFolder.isEmpty())
-        return o.duckdbFolder;
+        return {QFileInfo(o.duckdbFolder).absoluteFilePath(), npm, QString()};
     const GetBaseNames base;
-    return QDir::cleanPath(
-        base.sourceFolder()
-        + (base.isPackaged() ? QStringLiteral("/duckdb") : QStringLiteral("/../tools/duckdb")));
+    if (!base.isPackaged())
+        return {QDir::cleanPath(base.sourceFolder() + QStringLiteral("/../tools/duckdb")), npm,
+                QString()};
+    const QString installed = QDir(base.sourceFolder()).filePath(QStringLiteral("duckdb"));
+    return {QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + QStringLiteral("/lexoria/duckdb")),
+            QStringLiteral("run %1, which installs it there, or give --duckdb a folder where it "
+                           "is")
+                .arg(native(QDir(installed).filePath(QStringLiteral("setup-duckdb.sh")))),
+            installed};
 }
 
 // The rows of the file `path` (one JSON array a line) into `table`.
@@ -332,14 +351,28 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QVector<Shard>
 {
     // Absolute, since Node runs in the scratch folder and would take a name
     // that begins with "-" for an option.
-    const QString folder = QFileInfo(duckdbFolder(o)).absoluteFilePath();
+    const DuckDbFolder where = duckdbFolder(o);
+    const QString &folder = where.path;
     const QString script = QDir(folder).filePath(QStringLiteral("merge-shards.mjs"));
+    if (!where.installed.isEmpty() && !QFileInfo(folder).exists())
+        throw Fatal {QStringLiteral("DuckDB for Node is not installed in %1: %2.")
+                         .arg(native(folder), where.fix)};
     if (!QFileInfo(script).isFile())
         throw Fatal {QStringLiteral("the DuckDB merge script %1 is missing.").arg(native(script))};
     if (!QFileInfo(QDir(folder).filePath(QStringLiteral("node_modules/@duckdb/node-api"))).isDir())
-        throw Fatal {QStringLiteral("DuckDB for Node is not installed in %1: run \"npm ci\" "
-                                    "there, or give --duckdb a folder where it is.")
-                         .arg(native(folder))};
+        throw Fatal {QStringLiteral("DuckDB for Node is not installed in %1: %2.")
+                         .arg(native(folder), where.fix)};
+    // Set up by an earlier version, the folder would run another merge.
+    for (const QString &file :
+         {QStringLiteral("merge-shards.mjs"), QStringLiteral("package-lock.json")}) {
+        if (!where.installed.isEmpty()
+            && FileIO::sha256(QDir(folder).filePath(file))
+                != FileIO::sha256(QDir(where.installed).filePath(file)))
+            throw Fatal {QStringLiteral("DuckDB for Node in %1 was set up for another version of "
+                                        "Lexoria (its %2 differs from %3): %4.")
+                             .arg(native(folder), file,
+                                  native(QDir(where.installed).filePath(file)), where.fix)};
+    }
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
         throw Fatal {QStringLiteral("--engine duckdb needs Node.js (the program \"node\"), which "
