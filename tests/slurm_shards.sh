@@ -218,6 +218,16 @@ expect_completed() {
 # The shards and the merge go to folders named relative to where submit.sh
 # runs, which is where the jobs start.
 cd "$scratch/jobs"
+
+# Options the jobs set themselves are refused before anything is submitted.
+for own in "--shard 1/4" "--long" "--out elsewhere" "--merge=elsewhere"; do
+    # shellcheck disable=SC2086 # an option and its value, split on purpose
+    if LEXORIA_BATCH="$batch" "$scripts/submit.sh" 4 shards out $own -- "${texts[@]}" 2>refused.err; then
+        fail "submit.sh took $own."
+    fi
+    grep -q "is set by submit.sh itself" refused.err || fail "submit.sh refused $own without saying why."
+done
+[ -z "$(squeue --noheader)" ] || fail "submit.sh submitted jobs it refused: $(squeue)"
 shards="shard's \"dir\" 1"
 merged="merged 'out' \"1\""
 said="$(LEXORIA_BATCH="$batch" "$scripts/submit.sh" 4 "$shards" "$merged" \
@@ -253,9 +263,10 @@ done
 [[ "$(scontrol -o show job "$merge")" =~ Reason=DependencyNeverSatisfied ]] ||
     fail "the merge is not held back: $(scontrol -o show job "$merge")"
 
-# As the guide says: mend the text, cancel the waiting merge, run the failed
-# task again with the number of shards, and merge after it.
-printf 'cafe good\n' >"$corpus/broken.txt"
+# Mended the way a user mends it, re-saved as UTF-8, the text changes size:
+# the corpus is no longer the one the other tasks profiled. Running the
+# failed task alone again, its shard is refused by the merge.
+printf 'caf\xc3\xa9 is good\n' >"$corpus/broken.txt"
 scancel "$merge"
 export LEXORIA_BATCH="$batch"
 rerun="$(sbatch --parsable --array="$failed" "$scripts/shards.sbatch" --shards 4 "$shards" \
@@ -263,6 +274,25 @@ rerun="$(sbatch --parsable --array="$failed" "$scripts/shards.sbatch" --shards 4
 merge="$(sbatch --parsable --dependency="afterok:$rerun" "$scripts/merge.sbatch" 4 "$merged" "$shards")"
 wait_ended "$rerun"
 expect_completed "$rerun" "task $failed, run again,"
+wait_ended "$merge"
+[ "$(states "$merge")" = "FAILED " ] || {
+    show_logs
+    fail "a merge of shards of two versions of the corpus ended $(states "$merge")."
+}
+grep -q "slices of different corpora" "slurm-$merge.out" ||
+    fail "the refused merge does not say that the corpus changed: $(cat "slurm-$merge.out")"
+[ ! -e "$merged" ] || fail "the refused merge made $merged."
+
+# As the guide says: a mended text changes the corpus, so every shard runs
+# again, with the merge after them, in one command.
+said="$("$scripts/submit.sh" 4 "$shards" "$merged" "${options[@]}" -- "${texts[@]}")" ||
+    fail "submit.sh failed the second time."
+[[ "$said" =~ job\ array\ ([0-9]+),\ their\ merge\ in\ job\ ([0-9]+) ]] ||
+    fail "submit.sh named no jobs: $said"
+array="${BASH_REMATCH[1]}"
+merge="${BASH_REMATCH[2]}"
+wait_ended "$array"
+expect_completed "$array" "the shards, run again,"
 wait_ended "$merge"
 expect_completed "$merge" "the merge"
 
