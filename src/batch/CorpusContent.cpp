@@ -35,7 +35,9 @@ FileHashes hashFile(const QString &path, bool sha256)
     XXH3_state_t *state = XXH3_createState();
     XXH3_64bits_reset(state);
     QCryptographicHash sha(QCryptographicHash::Sha256);
-    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    // One buffer a thread: filling a new one for every small text would cost
+    // more than hashing it.
+    thread_local std::vector<char> buffer(static_cast<size_t>(bufferSize));
     int error = 0;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), size_t(bufferSize));
