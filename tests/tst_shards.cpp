@@ -627,6 +627,10 @@ void TestShards::refused_data()
     // As many texts, of the same names and sizes, one of them edited.
     QTest::newRow("a text edited") << "edited text"
                                    << "the content of the texts differs between them";
+    // The same texts, by names, sizes and content, given as their two
+    // folders rather than one by one: shard 1's inputs name no text of it.
+    QTest::newRow("other inputs") << "other inputs"
+                                  << "were not given the same inputs";
     QTest::newRow("other extra ignore words") << "other extras"
                                               << "differ in \"ignore_list_extras\"";
     // What an interrupted copy from a cluster node leaves.
@@ -692,6 +696,17 @@ void TestShards::refused()
         const QString other = m_dir.filePath("edited-shard");
         const Run run = runBatch(settings(false)
                                  + QStringList {"--shard", "2/3", "--out", other, "--"} + texts);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        parts[1] = other;
+    } else if (fault == "other inputs") {
+        // A copy, so that texts other tests add to the folders stay out.
+        const QString copy = m_dir.filePath("inputs-copy");
+        for (const QString &path : qAsConst(m_texts))
+            write(copy + "/" + QDir(m_base).relativeFilePath(path), bytes(path));
+        const QString other = m_dir.filePath("inputs-shard");
+        const Run run = runBatch(settings(false)
+                                 + QStringList {"--shard", "2/3", "--out", other, "--",
+                                                copy + "/texts/a", copy + "/texts/b"});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         parts[1] = other;
     } else if (fault == "other extras") {
