@@ -743,19 +743,20 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const std::vector<Op
     // open: DuckDB reads the very files checked, whatever is renamed over
     // their names meanwhile.
     QJsonArray links;
+    // The files come shard by shard.
     for (const OpenFile &file : files) {
-        const QString folder = QStringLiteral("shard-%1").arg(file.shard + 1);
-        if (!links.contains(folder)) {
-            if (!QDir(scratch).mkdir(folder))
+        const QString shardFolder = QStringLiteral("shard-%1").arg(file.shard + 1);
+        if (links.isEmpty() || links.last().toString() != shardFolder) {
+            if (!QDir(scratch).mkdir(shardFolder))
                 throw Fatal {QStringLiteral("no folder could be made in the temporary folder %1.")
                                  .arg(native(scratch))};
-            links.append(folder);
+            links.append(shardFolder);
         }
         const QString open = QStringLiteral("/proc/%1/fd/%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(file.reader->handle());
         if (!QFile::link(open,
-                         QDir(scratch).filePath(folder + QLatin1Char('/')
+                         QDir(scratch).filePath(shardFolder + QLatin1Char('/')
                                                 + QFileInfo(file.path).fileName())))
             throw Fatal {QStringLiteral("no link to %1 could be made in the temporary folder %2.")
                              .arg(native(file.path), native(scratch))};
