@@ -4,14 +4,18 @@
 
 #include "ProgramRun.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -25,15 +29,20 @@ Run runBatch(const QStringList &arguments, const QString &workingDirectory = QSt
 
 enum class Engine { Sqlite, DuckDb };
 
-Run merge(const QString &out, const QStringList &shards, Engine engine = Engine::Sqlite,
-          const QString &workingDirectory = QString())
+QStringList mergeArguments(const QString &out, const QStringList &shards, Engine engine)
 {
     QStringList arguments {"--merge", out};
     if (engine == Engine::DuckDb)
         arguments << "--engine"
                   << "duckdb"
                   << "--duckdb" << LEXORIA_DUCKDB_DIR;
-    return runBatch(arguments + QStringList {"--"} + shards, workingDirectory);
+    return arguments + QStringList {"--"} + shards;
+}
+
+Run merge(const QString &out, const QStringList &shards, Engine engine = Engine::Sqlite,
+          const QString &workingDirectory = QString())
+{
+    return runBatch(mergeArguments(out, shards, engine), workingDirectory);
 }
 
 // merge-shards.sh, which calls the lexoria-batch under test.
@@ -80,6 +89,56 @@ void write(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
+// A fresh copy of a shard's folder.
+QString copyShard(const QString &shard, const QString &copy)
+{
+    QDir(copy).removeRecursively();
+    QDir().mkpath(copy);
+    for (const QString &name : QDir(shard).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(QDir(shard).filePath(name), QDir(copy).filePath(name));
+    return copy;
+}
+
+// Gives a shard's file other bytes and its manifest their checksum (and
+// `rows`, unless negative), as one who edits a shard by hand would.
+void forge(const QString &shard, const QString &name, const QByteArray &text, int rows = -1)
+{
+    const QString path = QDir(shard).filePath(name);
+    QFile::remove(path);
+    write(path, text);
+    const QString manifestPath = QDir(shard).filePath("manifest.tsv");
+    QString manifest = QString::fromUtf8(bytes(manifestPath));
+    const QString sha = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+    manifest.replace(
+        QRegularExpression("\\nsha256:" + QRegularExpression::escape(name) + "\\t[0-9a-f]+\\n"),
+        "\nsha256:" + name + "\t" + sha + "\n");
+    if (rows >= 0)
+        manifest.replace(
+            QRegularExpression("\\nrows:" + QRegularExpression::escape(name) + "\\t\\d+\\n"),
+            QStringLiteral("\nrows:%1\t%2\n").arg(name).arg(rows));
+    QFile::remove(manifestPath);
+    write(manifestPath, manifest.toUtf8());
+}
+
+// The rows of a table whose cells hold no tab nor line break, and back.
+QList<QByteArrayList> rowsOf(const QByteArray &text)
+{
+    QList<QByteArrayList> rows;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            rows << line.split('\t');
+    }
+    return rows;
+}
+
+QByteArray textOf(const QList<QByteArrayList> &rows)
+{
+    QByteArray text;
+    for (const QByteArrayList &row : rows)
+        text += row.join('\t') + '\n';
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Engine)
@@ -110,6 +169,14 @@ private slots:
     void refused();
     void unreadableTextsLeftOut_data();
     void unreadableTextsLeftOut();
+    void copiesAtTwoPlaces_data();
+    void copiesAtTwoPlaces();
+    void changedWhileMerging_data();
+    void changedWhileMerging();
+    void lockedShard();
+    void unreadableShardFile();
+    void contradictingShard_data();
+    void contradictingShard();
 
 private:
     // Lists and texts; every run of the test uses them.
@@ -562,6 +629,13 @@ void TestShards::refused_data()
     // As many texts, one of them another size: another corpus.
     QTest::newRow("another corpus") << "other corpus"
                                     << "are slices of different corpora";
+    // As many texts, of the same names and sizes, one of them edited.
+    QTest::newRow("a text edited") << "edited text"
+                                   << "the content of the texts differs between them";
+    // The same texts, by names, sizes and content, given as their two
+    // folders rather than one by one: shard 1's inputs name no text of it.
+    QTest::newRow("other inputs") << "other inputs"
+                                  << "were not given the same inputs";
     QTest::newRow("other extra ignore words") << "other extras"
                                               << "differ in \"ignore_list_extras\"";
     // What an interrupted copy from a cluster node leaves.
@@ -613,6 +687,33 @@ void TestShards::refused()
                                  + QStringList {"--shard", "2/3", "--out", other, "--"} + texts);
         QVERIFY2(run.status == 0, qPrintable(run.err));
         parts[1] = other;
+    } else if (fault == "edited text") {
+        // A copy at another place, the same texts under the same names, one
+        // of them the same size but another letter.
+        QStringList texts;
+        for (const QString &path : qAsConst(m_texts)) {
+            texts << m_dir.filePath("edited/" + QDir(m_base).relativeFilePath(path));
+            QByteArray text = bytes(path);
+            if (texts.size() == 100 && !text.isEmpty())
+                text[0] = text.at(0) == 'z' ? 'y' : 'z';
+            write(texts.last(), text);
+        }
+        const QString other = m_dir.filePath("edited-shard");
+        const Run run = runBatch(settings(false)
+                                 + QStringList {"--shard", "2/3", "--out", other, "--"} + texts);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        parts[1] = other;
+    } else if (fault == "other inputs") {
+        // A copy, so that texts other tests add to the folders stay out.
+        const QString copy = m_dir.filePath("inputs-copy");
+        for (const QString &path : qAsConst(m_texts))
+            write(copy + "/" + QDir(m_base).relativeFilePath(path), bytes(path));
+        const QString other = m_dir.filePath("inputs-shard");
+        const Run run = runBatch(settings(false)
+                                 + QStringList {"--shard", "2/3", "--out", other, "--",
+                                                copy + "/texts/a", copy + "/texts/b"});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        parts[1] = other;
     } else if (fault == "other extras") {
         write(m_dir.filePath("extras.ini"),
               QStringLiteral("[DEFAULT]\nsystem_font_name = Calibri\nsystem_font_size = 12\n"
@@ -638,7 +739,7 @@ void TestShards::refused()
         };
         if (fault == "earlier format")
             edit("manifest.tsv",
-                 [](QByteArray &t) { t.replace("lexoria-shard 3", "lexoria-shard 2"); });
+                 [](QByteArray &t) { t.replace("lexoria-shard 4", "lexoria-shard 3"); });
         else if (fault == "truncated")
             edit("forms.tsv", [](QByteArray &t) { t.truncate(t.size() / 2); });
         else if (fault == "edited")
@@ -738,6 +839,263 @@ void TestShards::unreadableTextsLeftOut()
     for (const QString &path : bad)
         QVERIFY2(run.err.contains("could not read " + path), qPrintable(run.err));
     compareFolders(merged, single);
+}
+
+void TestShards::copiesAtTwoPlaces_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("SQLite") << Engine::Sqlite;
+    QTest::newRow("DuckDB") << Engine::DuckDb;
+}
+
+// One corpus at two places (a node's own copy, a bind mount): shards 1-2
+// made from one, 3-4 from the other. The merge names every text, read or
+// skipped, under the folder and the text given to shard 1, as one run over
+// that copy does, byte for byte.
+void TestShards::copiesAtTwoPlaces()
+{
+    QFETCH(Engine, engine);
+    const QStringList places {m_dir.filePath("place one's \"A\""), m_dir.filePath("place two B")};
+    // Some of the texts, awkward names among them, three that cannot be
+    // read, late in the order so that shard 4 has them, and a text given by
+    // itself.
+    QStringList sources = m_texts.mid(m_texts.size() - 40);
+    for (const QString &place : places) {
+        if (QFile::exists(place))
+            continue;
+        for (const QString &source : qAsConst(sources))
+            write(place + "/corpus/" + QDir(m_base + "/texts").relativeFilePath(source),
+                  bytes(source));
+        for (const char *name : {"zz latin1.txt", "zz it's latin1.txt", "zz \"latin1\".txt"})
+            write(place + "/corpus/b/" + QString::fromUtf8(name), "caf\xe9");
+        write(place + "/extra text.txt", "the cat went home");
+    }
+    const auto inputs = [&](int place) {
+        return QStringList {places.at(place) + "/corpus", places.at(place) + "/extra text.txt"};
+    };
+    const QString single = m_dir.filePath("places-single");
+    if (!QFile::exists(single)) {
+        const Run run
+            = runBatch(settings(false) + QStringList {"--long", "--out", single, "--"} + inputs(0));
+        QVERIFY2(run.status == 1, qPrintable(run.err));
+    }
+    QStringList shards;
+    for (int k = 1; k <= 4; ++k) {
+        shards << m_dir.filePath(QStringLiteral("places-shard-%1").arg(k));
+        if (QFile::exists(shards.last()))
+            continue;
+        const Run run = runBatch(
+            settings(false)
+            + QStringList {"--shard", QStringLiteral("%1/4").arg(k), "--out", shards.last(), "--"}
+            + inputs(k <= 2 ? 0 : 1));
+        QVERIFY2(run.status == (k == 4 ? 1 : 0), qPrintable(run.err));
+    }
+    const QString merged = m_dir.filePath(QStringLiteral("places-merged-%1").arg(int(engine)));
+    const Run run = merge(merged, shards, engine);
+    QVERIFY2(run.status == 1, qPrintable(run.err));
+    QVERIFY2(run.err.contains("could not read " + places.at(0) + "/corpus/b/zz latin1.txt"),
+             qPrintable(run.err));
+    const QByteArray texts = bytes(QDir(merged).filePath("Texts.tsv"));
+    QVERIFY(texts.contains("extra text.txt"));
+    QVERIFY2(!texts.contains("place two B"), texts.constData());
+    QVERIFY(!bytes(QDir(merged).filePath("Skipped.tsv")).contains("place two B"));
+    compareFolders(merged, single);
+}
+
+void TestShards::changedWhileMerging_data()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    // Written into the file the merge has open: the bytes read are not
+    // those the shard wrote.
+    QTest::newRow("SQLite, written over") << Engine::Sqlite << "overwrite" << 2;
+    QTest::newRow("DuckDB, written over") << Engine::DuckDb << "overwrite" << 2;
+    // Another file renamed over its name: what the merge has open, and
+    // hands DuckDB, is still the file checked.
+    QTest::newRow("SQLite, renamed over") << Engine::Sqlite << "rename" << 0;
+    QTest::newRow("DuckDB, renamed over") << Engine::DuckDb << "rename" << 0;
+}
+
+// A shard's table replaced while the merge reads it, at the moment chosen
+// by the merge's fault point for tests (once it has opened the file and,
+// for DuckDB, checked it), by a table of as many rows that names one type
+// otherwise.
+void TestShards::changedWhileMerging()
+{
+    QFETCH(Engine, engine);
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    const QString three = shardsOf(3, false);
+    const QString copy = copyShard(QDir(three).filePath("2"), m_dir.filePath("changed-" + how));
+    const QString forms = QDir(copy).filePath("forms.tsv");
+    QByteArray other = bytes(forms);
+    QVERIFY(other.contains("\tzebra\t"));
+    other.replace("\tzebra\t", "\tzebrb\t");
+    const QString replacement = m_dir.filePath("forms-replacement.tsv");
+    QFile::remove(replacement);
+    write(replacement, other);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LEXORIA_BATCH_FAULT_FILE", forms);
+    environment.insert("LEXORIA_BATCH_FAULT_BYTES", replacement);
+    environment.insert("LEXORIA_BATCH_FAULT_HOW", how);
+    const QString out = m_dir.filePath(QStringLiteral("changed-%1-%2").arg(how).arg(int(engine)));
+    const Run run = runProgram(
+        LEXORIA_BATCH,
+        QStringList {"--quiet"}
+            + mergeArguments(out, {QDir(three).filePath("1"), copy, QDir(three).filePath("3")},
+                             engine),
+        environment);
+    QCOMPARE(bytes(forms), other);
+    QVERIFY2(run.status == status, qPrintable(run.err));
+    if (status == 0) {
+        compareFolders(out, singleRun(false, QString()));
+    } else {
+        QVERIFY2(run.err.contains(forms + " is not the file its shard wrote"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+    }
+}
+
+// A shard whose folder a run still writes into (a shard made again) is not
+// merged, whatever manifest it holds yet; the lock of a run gone from this
+// host is no hindrance. The lock is only looked at.
+void TestShards::lockedShard()
+{
+    const QString three = shardsOf(3, false);
+    const QString copy = copyShard(QDir(three).filePath("2"), m_dir.filePath("locked"));
+    const QStringList parts {QDir(three).filePath("1"), copy, QDir(three).filePath("3")};
+    const QString lockPath = QDir(copy).filePath(".lexoria-batch.lock");
+    {
+        QLockFile lock(lockPath);
+        QVERIFY(lock.tryLock(0));
+        for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
+            const QString out = m_dir.filePath(QStringLiteral("locked-%1").arg(int(engine)));
+            const Run run = merge(out, parts, engine);
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(QStringLiteral("%1 is being written by a lexoria-batch run "
+                                                     "(process %2 on %3)")
+                                          .arg(copy)
+                                          .arg(QCoreApplication::applicationPid())
+                                          .arg(QSysInfo::machineHostName())),
+                     qPrintable(run.err));
+            QVERIFY(!QFile::exists(out));
+        }
+        // The lock as a run killed outright leaves it: its process gone.
+        QProcess gone;
+        gone.start("true", QStringList());
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QByteArray info = bytes(lockPath);
+        info = QByteArray::number(pid) + info.mid(info.indexOf('\n'));
+        lock.unlock();
+        write(lockPath, info);
+    }
+    QVERIFY(QFile::exists(lockPath));
+    const QByteArray stale = bytes(lockPath);
+    const QString out = m_dir.filePath("locked-stale");
+    const Run run = merge(out, parts);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(bytes(lockPath), stale);
+    compareFolders(out, singleRun(false, QString()));
+}
+
+// A shard's table the merge may not read is refused for the system's
+// reason, not as a file changed since. Run as root, the merge runs as
+// nobody, whom the mode keeps out.
+void TestShards::unreadableShardFile()
+{
+    QStringList command {LEXORIA_BATCH};
+    QTemporaryDir open(QDir::tempPath() + "/lexoria-open-XXXXXX");
+    QVERIFY(open.isValid());
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable("setpriv");
+        if (setpriv.isEmpty())
+            QSKIP("running as root without setpriv, a file's mode keeps nobody out");
+        command = QStringList {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                               LEXORIA_BATCH};
+        QVERIFY(QFile::setPermissions(open.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    }
+    const QString three = shardsOf(3, false);
+    QStringList parts;
+    for (int k = 1; k <= 3; ++k)
+        parts << copyShard(QDir(three).filePath(QString::number(k)),
+                           QDir(open.path()).filePath(QString::number(k)));
+    const QString forms = QDir(parts.at(1)).filePath("forms.tsv");
+    QVERIFY(QFile::setPermissions(forms, QFileDevice::Permissions()));
+    const QString out = QDir(open.path()).filePath("out");
+    const Run run = runProgram(command.first(),
+                               command.mid(1) + QStringList {"--quiet"}
+                                   + mergeArguments(out, parts, Engine::Sqlite));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(forms + ": Permission denied"), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("SHA-256"), qPrintable(run.err));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestShards::contradictingShard_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a text's tokens") << "texts.tsv"
+                                     << "tokens in texts.tsv, but its rows of forms.tsv count";
+    QTest::newRow("a form's count") << "forms.tsv"
+                                    << "tokens in texts.tsv, but its rows of forms.tsv count";
+    QTest::newRow("a text's tokens by level")
+        << "text_levels.tsv"
+        << "tokens in texts.tsv, but its rows of text_levels.tsv count";
+    QTest::newRow("a form at another level") << "forms.tsv level"
+                                             << "in forms.tsv, but";
+    QTest::newRow("a level missing") << "levels.tsv"
+                                     << "which levels.tsv does not hold";
+}
+
+// A shard's table edited together with its checksum, so that the tables
+// disagree: refused, naming the shard, the text and the figures.
+void TestShards::contradictingShard()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    const QString three = shardsOf(3, false);
+    const QString copy = copyShard(QDir(three).filePath("2"), m_dir.filePath("contradicting"));
+    const QString name = file.section(' ', 0, 0);
+    QList<QByteArrayList> rows = rowsOf(bytes(QDir(copy).filePath(name)));
+    int rowCount = -1;
+    if (file == "texts.tsv") {
+        // A text whose cells hold no tab: its tokens one more.
+        int r = 1;
+        while (rows.at(r).size() != 10)
+            ++r;
+        rows[r][5] = QByteArray::number(rows.at(r).at(5).toLongLong() + 1);
+    } else if (file == "forms.tsv") {
+        rows[1][5] = QByteArray::number(rows.at(1).at(5).toLongLong() + 1);
+    } else if (file == "text_levels.tsv") {
+        rows[1][2] = QByteArray::number(rows.at(1).at(2).toLongLong() - 1);
+    } else if (file == "forms.tsv level") {
+        rows[1][3] = rows.at(1).at(3) == "0" ? "1" : "0";
+    } else if (file == "levels.tsv") {
+        // The off-list level, which the texts' rare words have.
+        QCOMPARE(rows.constLast().at(1), QByteArray("off"));
+        rows.removeLast();
+        rowCount = rows.size() - 1;
+    }
+    forge(copy, name, textOf(rows), rowCount);
+    const QStringList parts {QDir(three).filePath("1"), copy, QDir(three).filePath("3")};
+    for (const Engine engine : {Engine::Sqlite, Engine::DuckDb}) {
+        const QString out = m_dir.filePath(QStringLiteral("contradicting-%1").arg(int(engine)));
+        const Run run = merge(out, parts, engine);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(copy + " contradicts itself"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        if (file != "levels.tsv")
+            QVERIFY2(
+                run.err.contains(QRegularExpression("the text .* \\(file_no \\d+\\) has \\d+")),
+                qPrintable(run.err));
+        QVERIFY(!QFile::exists(out));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShards)

@@ -8,6 +8,7 @@
 #include "BatchOutput.h"
 #include "BatchProgress.h"
 #include "BatchSignals.h"
+#include "CorpusContent.h"
 #include "CorpusTables.h"
 #include "CreateIgnoreList.h"
 #include "CreateLevelColorsTable.h"
@@ -221,6 +222,10 @@ private:
     // A whole streamed run keeps the corpus-wide counts; a shard keeps
     // every text's counts by form for the merge.
     std::unique_ptr<CorpusTables::Counts> m_counts;
+    // A shard's part of the corpus's content: its own texts' as they are
+    // read, the others' hashed meanwhile.
+    QVector<QByteArray> m_content;
+    std::unique_ptr<CorpusContent::Hasher> m_otherTexts;
 };
 
 void Run::setUp()
@@ -326,6 +331,15 @@ void Run::profileTexts()
     QStringList runPaths;
     for (const int i : m_slice.run)
         runPaths << m_texts.at(i);
+    // Every shard records the content of the whole corpus: the texts of the
+    // other slices are hashed on another core while this one profiles.
+    if (shard) {
+        m_content.resize(m_texts.size());
+        QVector<bool> own(m_texts.size());
+        for (const int i : m_slice.run)
+            own[i] = true;
+        m_otherTexts = std::make_unique<CorpusContent::Hasher>(m_texts, own);
+    }
     DocumentQueue documents(runPaths, 32, qint64(16) << 20, shard);
     m_progress.startTexts(m_slice.run.size());
     for (int i = 0; i < m_slice.run.size(); ++i) {
@@ -335,6 +349,8 @@ void Run::profileTexts()
         const QString &path = runPaths.at(i);
         const DocumentText document = documents.next();
         stopIfSignalled();
+        if (shard)
+            m_content[m_slice.run.at(i)] = documents.lastContent();
         if (document.succeeded())
             profileText(i, document.content, counter, checksum ? &*checksum : nullptr,
                         documents.lastSha256());
@@ -414,8 +430,13 @@ void Run::writeShard()
         ShardManifest::Slice slice;
         slice.shard = o.shard;
         slice.shards = o.shards;
-        slice.corpus = ShardManifest::corpusIdentity(m_texts, m_relativePaths,
-                                                     NaturalOrder::positions(m_texts));
+        const QVector<int> order = NaturalOrder::positions(m_texts);
+        slice.corpus = ShardManifest::corpusIdentity(m_texts, m_relativePaths, order);
+        QVector<QByteArray> content = m_otherTexts->take();
+        for (const int i : m_slice.run)
+            content[i] = m_content.at(i);
+        slice.content = CorpusContent::identity(content, order);
+        slice.inputs = ShardManifest::inputsOf(o.inputs);
         slice.corpusTexts = m_texts.size();
         slice.sliceTexts = m_slice.run.size();
         for (const SkippedTexts::Text &text : qAsConst(m_skipped))

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DocumentQueue.h"
 
-#include "helper_FileIO.h"
+#include "CorpusContent.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 DocumentQueue::DocumentQueue(const QStringList &paths, int aheadTexts, qint64 aheadBytes,
                              bool hashFiles)
@@ -49,8 +50,13 @@ void DocumentQueue::readAll()
         std::exception_ptr failure;
         try {
             read.document = get_content(path);
-            if (m_hashFiles && read.document.error.isEmpty())
-                read.sha256 = FileIO::sha256(path);
+            // One more pass over the file, for both hashes.
+            if (m_hashFiles) {
+                const bool profiled = read.document.error.isEmpty();
+                CorpusContent::FileHashes hashes = CorpusContent::hashFile(path, profiled);
+                read.sha256 = std::move(hashes.sha256);
+                read.content = std::move(hashes.content);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -83,6 +89,7 @@ DocumentText DocumentQueue::next()
     m_ready.pop_front();
     m_readyBytes -= qint64(read.document.content.size()) * qint64(sizeof(QChar));
     m_lastSha256 = read.sha256;
+    m_lastContent = read.content;
     m_changed.wakeAll();
     return std::move(read.document);
 }

@@ -21,8 +21,8 @@ class QThread;
 class DocumentQueue
 {
 public:
-    // With `hashFiles`, each file's bytes are also hashed (SHA-256) as it is
-    // read, on the same thread.
+    // With `hashFiles`, each file's bytes are also hashed (SHA-256, and its
+    // part of the corpus's content) as it is read, on the same thread.
     explicit DocumentQueue(const QStringList &paths, int aheadTexts = 32,
                            qint64 aheadBytes = qint64(16) << 20, bool hashFiles = false);
     // Stops reading, after the text being read.
@@ -38,6 +38,9 @@ public:
     // The SHA-256 of the file of the text next() gave last, in hexadecimal;
     // empty without `hashFiles` or when the file could not be read.
     QByteArray lastSha256() const { return m_lastSha256; }
+    // Its part of the corpus's content (CorpusContent), whether or not it
+    // could be profiled; empty without `hashFiles`.
+    QByteArray lastContent() const { return m_lastContent; }
 
 private:
     void readAll();
@@ -52,9 +55,11 @@ private:
     {
         DocumentText document;
         QByteArray sha256;
+        QByteArray content;
     };
     std::deque<Read> m_ready;
     QByteArray m_lastSha256;
+    QByteArray m_lastContent;
     qint64 m_readyBytes = 0;
     int m_taken = 0;
     std::exception_ptr m_failure;

@@ -55,6 +55,17 @@ QByteArray corpusIdentity(const QStringList &paths, const QStringList &relativeP
     return hash.result().toHex();
 }
 
+QVector<Input> inputsOf(const QStringList &given)
+{
+    QVector<Input> inputs;
+    for (const QString &input : given) {
+        const QFileInfo info(input);
+        // As the texts' paths are cleaned, so that they begin with it.
+        inputs.append({info.isDir(), QDir::cleanPath(info.absoluteFilePath())});
+    }
+    return inputs;
+}
+
 QByteArray rowsKey(const QString &file)
 {
     return "rows:" + file.toUtf8();
@@ -68,7 +79,8 @@ QByteArray sha256Key(const QString &file)
 bool isOwnKey(const QByteArray &key)
 {
     return key == "shard" || key == "slice_texts" || key == "skipped_texts" || key == "skipped"
-        || key.startsWith("rows:") || key.startsWith("sha256:");
+        || key == "input_folder" || key == "input_text" || key.startsWith("rows:")
+        || key.startsWith("sha256:");
 }
 
 QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector<File> &files)
@@ -81,6 +93,8 @@ QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector
         QStringLiteral("lexoria-batch %1").arg(QCoreApplication::applicationVersion())};
     out << QStringList {QStringLiteral("corpus"),
                         QStringLiteral("sha256:") + QString::fromLatin1(slice.corpus)};
+    out << QStringList {QStringLiteral("corpus_content"),
+                        QStringLiteral("xxh3-128:") + QString::fromLatin1(slice.content)};
     out << QStringList {QStringLiteral("corpus_texts"), QString::number(slice.corpusTexts)};
     out << QStringList {QStringLiteral("shards"), QString::number(slice.shards)};
     out << QStringList {QStringLiteral("level_lists"),
@@ -97,6 +111,10 @@ QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector
     // The shard's own rows.
     out << QStringList {QStringLiteral("shard"), QString::number(slice.shard)};
     out << QStringList {QStringLiteral("slice_texts"), QString::number(slice.sliceTexts)};
+    for (const Input &input : slice.inputs)
+        out << QStringList {input.folder ? QStringLiteral("input_folder")
+                                         : QStringLiteral("input_text"),
+                            QDir::toNativeSeparators(input.path)};
     out << QStringList {QStringLiteral("skipped_texts"), QString::number(slice.skipped.size())};
     for (const QString &path : slice.skipped)
         out << QStringList {QStringLiteral("skipped"), QDir::toNativeSeparators(path)};

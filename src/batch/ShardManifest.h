@@ -25,24 +25,38 @@ inline QString fileName()
 // The manifest's first row: the format of the shard's files. 3: the texts a
 // shard could not read are left out of its tables (so file_no may skip
 // them), listed in Skipped.tsv and here; every file's rows and checksum are
-// recorded. Shards of another format cannot join them.
+// recorded. 4: the corpus's content too (corpus_content), and the inputs the
+// shard was given. Shards of another format cannot join them.
 inline QByteArray format()
 {
-    return QByteArrayLiteral("lexoria-shard 3");
+    return QByteArrayLiteral("lexoria-shard 4");
 }
 
-// The corpus's identity: a SHA-256 over every text's path relative to the
-// folder given that holds it and its size, in the one order of texts.
-// `paths` and `relativePaths` are in the order given; `order` their indexes
-// in the one order.
+// The corpus's identity by names and sizes: a SHA-256 over every text's path
+// relative to the folder given that holds it and its size, in the one order
+// of texts. `paths` and `relativePaths` are in the order given; `order` their
+// indexes in the one order. What the texts hold is CorpusContent's.
 QByteArray corpusIdentity(const QStringList &paths, const QStringList &relativePaths,
                           const QVector<int> &order);
+
+// A folder or a text given on the command line, its path absolute.
+struct Input
+{
+    bool folder = false;
+    QString path;
+};
+
+// The inputs as given, each made absolute: the merge names every text by
+// the inputs of shard 1, whose texts are the same under other roots.
+QVector<Input> inputsOf(const QStringList &given);
 
 struct Slice
 {
     int shard = 0;
     int shards = 0;
     QByteArray corpus;
+    QByteArray content; // CorpusContent::identity
+    QVector<Input> inputs;
     int corpusTexts = 0;
     int sliceTexts = 0;
     QStringList skipped; // paths of the slice's texts that could not be read

@@ -19,21 +19,33 @@
 #include "StatsTexts.h"
 #include "TableExport.h"
 #include "TsvReader.h"
-#include "helper_FileIO.h"
 #include "helper_GetBaseNames.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <memory>
 #include <new>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,10 +73,54 @@ struct Shard
     // corpus it is a slice of, and the settings, which every shard of one
     // corpus shares.
     QVector<QVector<QByteArray>> shared;
-    // The rows of each of its files, by file name, as it wrote them.
+    // The rows and SHA-256 of each of its files, by file name, as it wrote
+    // them.
     QMap<QString, qint64> rows;
+    QMap<QString, QByteArray> sha256;
+    QVector<ShardManifest::Input> inputs;
     QVector<SkippedTexts::Text> skipped;
 };
+
+QString notWritten(const QString &path)
+{
+    return QStringLiteral("%1 is not the file its shard wrote (its SHA-256 differs from the "
+                          "manifest's): it was cut short or changed since; copy or make the "
+                          "shard again.")
+        .arg(native(path));
+}
+
+// kill() with no signal only asks whether the process is there; EPERM says
+// it is, under another user.
+bool running(qint64 pid)
+{
+    if (pid <= 0 || pid != qint64(pid_t(pid)))
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// A shard being written again still holds its earlier manifest. Its run's
+// lock is only looked at: a shard's folder may be read-only, and its run
+// owns the lock.
+void checkNotLocked(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(BatchOutput::lockFileName());
+    if (!QFileInfo(path).isFile())
+        return;
+    QLockFile lock(path);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    // One of a process gone from this host is what a run killed outright
+    // left.
+    if (!lock.getLockInfo(&pid, &host, &application)
+        || (host == QSysInfo::machineHostName() && !running(pid)))
+        return;
+    throw Fatal {QStringLiteral("%1 is being written by a lexoria-batch run (process %2 on %3): "
+                                "merge it once that run has finished.")
+                     .arg(native(folder))
+                     .arg(pid)
+                     .arg(host)};
+}
 
 // The files of a shard, which its manifest vouches for.
 QStringList shardFiles()
@@ -76,8 +132,9 @@ QStringList shardFiles()
     return files;
 }
 
-// Each file is as the shard wrote it: an interrupted copy from another
-// machine, or an edit, would otherwise merge as fewer rows.
+// Each file is there and recorded. Whether it is as the shard wrote it (an
+// interrupted copy from another machine, or an edit, would otherwise merge
+// as fewer rows) is known from the bytes read, when they are read.
 void checkFiles(const QString &folder, const QMap<QByteArray, QByteArray> &values, Shard &shard)
 {
     const QDir dir(folder);
@@ -91,13 +148,8 @@ void checkFiles(const QString &folder, const QMap<QByteArray, QByteArray> &value
         if (!counted || sha256.isEmpty())
             throw Fatal {QStringLiteral("%1 does not record %2: it is not a shard's manifest.")
                              .arg(native(dir.filePath(ShardManifest::fileName())), file)};
-        stopIfSignalled();
-        if (FileIO::sha256(path) != sha256)
-            throw Fatal {QStringLiteral("%1 is not the file its shard wrote (its SHA-256 "
-                                        "differs from the manifest's): it was cut short or "
-                                        "changed since; copy or make the shard again.")
-                             .arg(native(path))};
         shard.rows.insert(file, rows);
+        shard.sha256.insert(file, sha256);
     }
 }
 
@@ -110,6 +162,7 @@ Shard readShard(const QString &folder)
     if (!QFileInfo(manifest).isFile())
         throw Fatal {QStringLiteral("%1 holds no %2: the shard is unfinished or not a shard.")
                          .arg(native(folder), ShardManifest::fileName())};
+    checkNotLocked(folder);
     Shard shard;
     shard.folder = folder;
     QMap<QByteArray, QByteArray> values;
@@ -117,6 +170,9 @@ Shard readShard(const QString &folder)
         if (row.size() != 2)
             throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
         values.insert(row.at(0), row.at(1));
+        if (row.at(0) == "input_folder" || row.at(0) == "input_text")
+            shard.inputs.append({row.at(0) == "input_folder",
+                                 QDir::fromNativeSeparators(QString::fromUtf8(row.at(1)))});
         if (!ShardManifest::isOwnKey(row.at(0)))
             shard.shared.append(row);
     }
@@ -133,7 +189,11 @@ Shard readShard(const QString &folder)
     if (format != ShardManifest::format() || !kRead || !nRead || shard.k < 1 || shard.k > shard.n)
         throw Fatal {QStringLiteral("%1 is not a shard's manifest.").arg(native(manifest))};
     checkFiles(folder, values, shard);
-    shard.skipped = SkippedTexts::read(dir.filePath(SkippedTexts::fileName()));
+    const QString skipped = dir.filePath(SkippedTexts::fileName());
+    QByteArray sha256;
+    shard.skipped = SkippedTexts::read(skipped, &sha256);
+    if (sha256 != shard.sha256.value(SkippedTexts::fileName()))
+        throw Fatal {notWritten(skipped)};
     return shard;
 }
 
@@ -155,6 +215,12 @@ QVector<Shard> checkShards(const QStringList &folders)
                 if (a != b)
                     key = a.isEmpty() ? b.value(0) : a.value(0);
             }
+            if (key == "corpus_content")
+                throw Fatal {QStringLiteral("%1 and %2 are slices of one corpus, but the content "
+                                            "of the texts differs between them (a text was "
+                                            "changed, its name and size kept, after one of them "
+                                            "was made): run every shard again.")
+                                 .arg(native(folder), native(first.folder))};
             if (key == "corpus" || key == "corpus_texts")
                 throw Fatal {QStringLiteral("%1 and %2 are slices of different corpora: the "
                                             "names or sizes of their texts differ (shards of "
@@ -180,7 +246,110 @@ QVector<Shard> checkShards(const QStringList &folders)
     }
     std::sort(shards.begin(), shards.end(),
               [](const Shard &a, const Shard &b) { return a.k < b.k; });
+    // Each text is named under the input of shard 1 that stands where its
+    // own shard's does.
+    for (const Shard &shard : qAsConst(shards)) {
+        bool alike = shard.inputs.size() == shards.constFirst().inputs.size();
+        for (int i = 0; alike && i < shard.inputs.size(); ++i)
+            alike = shard.inputs.at(i).folder == shards.constFirst().inputs.at(i).folder;
+        if (!alike)
+            throw Fatal {QStringLiteral("%1 and %2 were not given the same inputs (as many "
+                                        "folders and texts, in one order): make every shard "
+                                        "from the same inputs.")
+                             .arg(native(shard.folder), native(shards.constFirst().folder))};
+    }
     return shards;
+}
+
+// Names the texts of a shard as shard 1 names them: the shards of one corpus
+// may have been made from copies of it at other places (a node's own copy,
+// a bind mount), and the merge names every text one way. A text stands
+// under the first of its shard's inputs that holds it, as the inputs were
+// walked; it is named under the input of shard 1 in that place.
+class ShardPaths
+{
+public:
+    ShardPaths(const QVector<ShardManifest::Input> &own, const QVector<ShardManifest::Input> &first)
+        : m_own(own)
+        , m_first(first)
+    {
+        m_same = true;
+        for (int i = 0; i < own.size(); ++i) {
+            m_same = m_same && own.at(i).path == first.at(i).path;
+            if (!own.at(i).folder && !m_texts.contains(own.at(i).path))
+                m_texts.insert(own.at(i).path, i);
+        }
+    }
+
+    bool same() const { return m_same; }
+
+    QString of(const QString &path) const
+    {
+        if (m_same)
+            return path;
+        int input = m_texts.value(path, INT_MAX);
+        for (int i = 0; i < m_own.size() && i < input; ++i) {
+            if (m_own.at(i).folder && under(path, m_own.at(i).path)) {
+                input = i;
+                break;
+            }
+        }
+        if (input == INT_MAX)
+            return path;
+        if (!m_own.at(input).folder)
+            return m_first.at(input).path;
+        const QString folder = m_own.at(input).path;
+        return QDir(m_first.at(input).path)
+            .filePath(path.mid(folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1)));
+    }
+
+private:
+    static bool under(const QString &path, const QString &folder)
+    {
+        return folder.endsWith(QLatin1Char('/')) ? path.startsWith(folder)
+                                                 : path.size() > folder.size()
+                && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+    }
+
+    QVector<ShardManifest::Input> m_own;
+    QVector<ShardManifest::Input> m_first;
+    QHash<QString, int> m_texts;
+    bool m_same = true;
+};
+
+// The texts' paths in the merged list of texts, where the shards' texts
+// follow each other in the order of K.
+void nameTextsAsFirstShard(SqliteConnection &db, const QVector<Shard> &shards)
+{
+    qint64 before = 0;
+    Transaction tx(db);
+    for (const Shard &shard : shards) {
+        const qint64 texts = shard.rows.value(QStringLiteral("texts.tsv"));
+        const ShardPaths paths(shard.inputs, shards.constFirst().inputs);
+        if (!paths.same()) {
+            stopIfSignalled();
+            QVector<QPair<qint64, QString>> renamed;
+            {
+                Statement st(db,
+                             QStringLiteral("SELECT file_no, file_path FROM %1 "
+                                            "WHERE file_no > ?1 AND file_no <= ?2")
+                                 .arg(StatsTexts::table()));
+                st.bindAll({before, before + texts});
+                while (st.step())
+                    renamed.append({st.columnInt64(0), paths.of(st.columnText(1))});
+            }
+            Statement update(db,
+                             QStringLiteral("UPDATE %1 SET file_path = ?1 WHERE file_no = ?2")
+                                 .arg(StatsTexts::table()));
+            for (const auto &[fileNo, path] : qAsConst(renamed)) {
+                update.bindAll({path, fileNo});
+                update.step();
+                update.reset();
+            }
+        }
+        before += texts;
+    }
+    tx.commit();
 }
 
 // The file_no of each text of the shards, as the shards wrote it, to its
@@ -192,77 +361,262 @@ struct TextNumbers
     qint64 texts = 0;
 };
 
-// One shard's table into the table of that name, an empty cell as no value,
-// its texts numbered by `numbers` (the texts' own table first, which adds to
-// them).
-void loadTable(SqliteConnection &db, const QString &table, const QString &path, qint64 rows,
-               TextNumbers &numbers)
+// What a shard's tables say of each of its texts, summed as they are read
+// and compared once all are read: a table edited with its checksum would
+// otherwise merge into figures that disagree with each other. Texts are
+// keyed by the shard's file_no, levels by theirs (noLevel for none).
+class ShardSums
 {
-    const bool texts = table == QLatin1String("texts");
-    const bool numbered
-        = texts || table == QLatin1String("text_levels") || table == QLatin1String("forms");
-    QStringList columns;
+public:
+    static constexpr qint64 noLevel = LLONG_MIN;
+
+    void text(qint64 fileNo, const QByteArray &path, qint64 tokens)
     {
-        // The tables' names are the program's own.
-        Statement st(db, QStringLiteral("SELECT * FROM %1").arg(table));
-        columns = *st.columnNames();
+        m_order.append(fileNo);
+        Text &text = m_texts[fileNo];
+        text.path = path;
+        text.tokens = tokens;
     }
-    TsvReader reader(path);
-    QVector<QByteArray> cells;
-    const bool hasHeader = reader.next(cells);
-    QStringList header;
-    for (const QByteArray &cell : qAsConst(cells))
-        header << QString::fromUtf8(cell);
-    if (reader.error().isEmpty() && (!hasHeader || header != columns))
-        throw Fatal {QStringLiteral("%1 is not a shard's table: its columns are not %2.")
-                         .arg(native(path), columns.join(QStringLiteral(", ")))};
-    QString marks = QStringLiteral("?");
-    for (int c = 1; c < columns.size(); ++c)
-        marks += QStringLiteral(", ?");
-    Statement insert(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks));
-    qint64 read = 0;
-    while (reader.next(cells)) {
-        ++read;
-        if (cells.size() != columns.size())
-            throw Fatal {QStringLiteral("%1: line %2 has %3 cells, not %4.")
-                             .arg(native(path))
-                             .arg(reader.line())
-                             .arg(cells.size())
-                             .arg(columns.size())};
-        if (texts) {
-            // file_no and order_no are the same place.
-            const QByteArray number = QByteArray::number(++numbers.texts);
-            numbers.ofShard.insert(cells.at(0), number);
-            cells[0] = number;
-            cells[1] = number;
-        } else if (numbered) {
-            const auto it = numbers.ofShard.constFind(cells.at(0));
-            if (it == numbers.ofShard.cend())
-                throw Fatal {QStringLiteral("%1: line %2 names a text (file_no %3) that the "
-                                            "shard's texts.tsv does not hold.")
+    void textLevel(qint64 fileNo, qint64 level, qint64 tokens)
+    {
+        m_texts[fileNo].levels += tokens;
+        m_byLevel[{fileNo, level}].levels += tokens;
+        noteLevel(level, QStringLiteral("text_levels.tsv"));
+    }
+    void form(qint64 fileNo, qint64 level, qint64 freq)
+    {
+        m_texts[fileNo].forms += freq;
+        m_byLevel[{fileNo, level}].forms += freq;
+        noteLevel(level, QStringLiteral("forms.tsv"));
+    }
+    void level(qint64 level) { m_levels.insert(level); }
+
+    // Throws when the tables of the shard in `folder` disagree.
+    void check(const QString &folder) const
+    {
+        const auto contradiction = [&folder](const QString &what) {
+            return Fatal {QStringLiteral("%1 contradicts itself: %2; make the shard again.")
+                              .arg(native(folder), what)};
+        };
+        const auto named = [this](qint64 fileNo) {
+            return QStringLiteral("the text %1 (file_no %2)")
+                .arg(native(QString::fromUtf8(m_texts.value(fileNo).path)))
+                .arg(fileNo);
+        };
+        for (const qint64 fileNo : m_order) {
+            const Text &text = m_texts.value(fileNo);
+            if (text.forms != text.tokens)
+                throw contradiction(QStringLiteral("%1 has %2 tokens in texts.tsv, but its "
+                                                   "rows of forms.tsv count %3")
+                                        .arg(named(fileNo))
+                                        .arg(text.tokens)
+                                        .arg(text.forms));
+            if (text.levels != text.tokens)
+                throw contradiction(QStringLiteral("%1 has %2 tokens in texts.tsv, but its "
+                                                   "rows of text_levels.tsv count %3")
+                                        .arg(named(fileNo))
+                                        .arg(text.tokens)
+                                        .arg(text.levels));
+        }
+        for (auto it = m_byLevel.cbegin(); it != m_byLevel.cend(); ++it) {
+            if (it->forms != it->levels)
+                throw contradiction(QStringLiteral("%1 has %2 tokens of level %3 in forms.tsv, "
+                                                   "but %4 in text_levels.tsv")
+                                        .arg(named(it.key().first))
+                                        .arg(it->forms)
+                                        .arg(levelName(it.key().second))
+                                        .arg(it->levels));
+        }
+        // A token without a level is none of the lists' nor off them.
+        for (auto it = m_levelsNamed.cbegin(); it != m_levelsNamed.cend(); ++it) {
+            if (it.key() != noLevel && !m_levels.contains(it.key()))
+                throw contradiction(QStringLiteral("%1 counts tokens of level %2, which "
+                                                   "levels.tsv does not hold")
+                                        .arg(it.value(), levelName(it.key())));
+        }
+    }
+
+private:
+    struct Text
+    {
+        QByteArray path;
+        qint64 tokens = 0;
+        qint64 forms = 0;
+        qint64 levels = 0;
+    };
+    struct Tokens
+    {
+        qint64 forms = 0;
+        qint64 levels = 0;
+    };
+    static QString levelName(qint64 level)
+    {
+        return level == noLevel ? QStringLiteral("none") : QString::number(level);
+    }
+    void noteLevel(qint64 level, const QString &file)
+    {
+        if (!m_levelsNamed.contains(level))
+            m_levelsNamed.insert(level, file);
+    }
+
+    QVector<qint64> m_order;
+    QHash<qint64, Text> m_texts;
+    QHash<QPair<qint64, qint64>, Tokens> m_byLevel;
+    QSet<qint64> m_levels;
+    QHash<qint64, QString> m_levelsNamed;
+};
+
+// A number in a cell (noLevel for an empty level), or a refusal naming the
+// file and line.
+qint64 countIn(const QVector<QByteArray> &cells, int c, const QString &path,
+               const TsvReader &reader, bool level = false)
+{
+    if (level && cells.at(c).isEmpty())
+        return ShardSums::noLevel;
+    bool read = false;
+    const qint64 count = cells.at(c).toLongLong(&read);
+    if (!read)
+        throw Fatal {QStringLiteral("%1: line %2 has \"%3\" where a count belongs.")
+                         .arg(native(path))
+                         .arg(reader.line())
+                         .arg(QString::fromUtf8(cells.at(c)))};
+    return count;
+}
+
+// For the tests alone, where another process would have to be timed: the
+// shard's file LEXORIA_BATCH_FAULT_FILE gets the bytes of
+// LEXORIA_BATCH_FAULT_BYTES once the merge has opened it (and, when DuckDB
+// reads it, checked it), renamed over it when LEXORIA_BATCH_FAULT_HOW is
+// "rename", written into it otherwise.
+void faultAfterOpen(const QString &path)
+{
+    const QString target = qEnvironmentVariable("LEXORIA_BATCH_FAULT_FILE");
+    if (target.isEmpty()
+        || QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
+        return;
+    QFile bytes(qEnvironmentVariable("LEXORIA_BATCH_FAULT_BYTES"));
+    if (!bytes.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray replacement = bytes.readAll();
+    if (qEnvironmentVariable("LEXORIA_BATCH_FAULT_HOW") == QLatin1String("rename")) {
+        const QString next = path + QStringLiteral(".next");
+        QFile file(next);
+        if (file.open(QIODevice::WriteOnly) && file.write(replacement) == replacement.size()) {
+            file.close();
+            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
+        }
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            file.write(replacement);
+    }
+}
+
+// One shard's table, read from `reader`: into the table of that name in `db`
+// when `keep` (an empty cell as no value, the texts numbered by
+// `numbers`, the texts' own table first, which adds to them), and into
+// `sums` in any case. The bytes read must be those the shard wrote, as many
+// rows as it wrote.
+void loadTable(SqliteConnection &db, bool keep, TsvReader &reader, const QString &table,
+               const QString &path, const Shard &shard, TextNumbers &numbers, ShardSums &sums)
+{
+    const QString file = table + QStringLiteral(".tsv");
+    try {
+        const bool texts = table == QLatin1String("texts");
+        const bool numbered
+            = texts || table == QLatin1String("text_levels") || table == QLatin1String("forms");
+        QStringList columns;
+        {
+            // The tables' names are the program's own.
+            Statement st(db, QStringLiteral("SELECT * FROM %1").arg(table));
+            columns = *st.columnNames();
+        }
+        QVector<QByteArray> cells;
+        const bool hasHeader = reader.next(cells);
+        QStringList header;
+        for (const QByteArray &cell : qAsConst(cells))
+            header << QString::fromUtf8(cell);
+        if (reader.error().isEmpty() && (!hasHeader || header != columns))
+            throw Fatal {QStringLiteral("%1 is not a shard's table: its columns are not %2.")
+                             .arg(native(path), columns.join(QStringLiteral(", ")))};
+        std::optional<Statement> insert;
+        if (keep) {
+            QString marks = QStringLiteral("?");
+            for (int c = 1; c < columns.size(); ++c)
+                marks += QStringLiteral(", ?");
+            insert.emplace(db, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks));
+        }
+        qint64 read = 0;
+        while (reader.next(cells)) {
+            ++read;
+            if (cells.size() != columns.size())
+                throw Fatal {QStringLiteral("%1: line %2 has %3 cells, not %4.")
                                  .arg(native(path))
                                  .arg(reader.line())
-                                 .arg(QString::fromUtf8(cells.at(0)))};
-            cells[0] = *it;
+                                 .arg(cells.size())
+                                 .arg(columns.size())};
+            const QByteArray fileNo = cells.at(0);
+            if (table == QLatin1String("levels")) {
+                sums.level(countIn(cells, 0, path, reader));
+            } else {
+                const qint64 text = countIn(cells, 0, path, reader);
+                if (texts)
+                    sums.text(text, cells.at(3), countIn(cells, 5, path, reader));
+                else if (table == QLatin1String("text_levels"))
+                    sums.textLevel(text, countIn(cells, 1, path, reader, true),
+                                   countIn(cells, 2, path, reader));
+                else
+                    sums.form(text, countIn(cells, 3, path, reader, true),
+                              countIn(cells, 5, path, reader));
+            }
+            if (texts) {
+                // file_no and order_no are the same place.
+                const QByteArray number = QByteArray::number(++numbers.texts);
+                numbers.ofShard.insert(fileNo, number);
+                cells[0] = number;
+                cells[1] = number;
+            } else if (numbered) {
+                const auto it = numbers.ofShard.constFind(fileNo);
+                if (it == numbers.ofShard.cend())
+                    throw Fatal {QStringLiteral("%1: line %2 names a text (file_no %3) that the "
+                                                "shard's texts.tsv does not hold.")
+                                     .arg(native(path))
+                                     .arg(reader.line())
+                                     .arg(QString::fromUtf8(fileNo))};
+                cells[0] = *it;
+            }
+            if (!insert)
+                continue;
+            // As the shard's own table held them: the columns' types make
+            // numbers of the digits.
+            for (int c = 0; c < cells.size(); ++c) {
+                if (cells.at(c).isEmpty())
+                    insert->bindNull(c + 1);
+                else
+                    insert->bindText(c + 1, cells.at(c));
+            }
+            insert->step();
+            insert->reset();
         }
-        // As the shard's own table held them: the columns' types make
-        // numbers of the digits.
-        for (int c = 0; c < cells.size(); ++c) {
-            if (cells.at(c).isEmpty())
-                insert.bindNull(c + 1);
-            else
-                insert.bindText(c + 1, cells.at(c));
+        if (!reader.error().isEmpty())
+            throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+        if (reader.sha256() != shard.sha256.value(file))
+            throw Fatal {notWritten(path)};
+        if (read != shard.rows.value(file))
+            throw Fatal {QStringLiteral("%1 holds %2 rows, but its shard wrote %3.")
+                             .arg(native(path))
+                             .arg(read)
+                             .arg(shard.rows.value(file))};
+    } catch (const Fatal &) {
+        // A file cut short or changed seldom reads as a table to its end;
+        // say so rather than where it stopped making sense.
+        if (reader.handle() >= 0) {
+            reader.skipRest();
+            if (reader.sha256() != shard.sha256.value(file))
+                throw Fatal {notWritten(path)};
         }
-        insert.step();
-        insert.reset();
+        throw;
     }
-    if (!reader.error().isEmpty())
-        throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
-    if (read != rows)
-        throw Fatal {QStringLiteral("%1 holds %2 rows, but its shard wrote %3.")
-                         .arg(native(path))
-                         .arg(read)
-                         .arg(rows)};
 }
 
 // The levels of the shards' lists, as a run with those lists keeps them.
@@ -344,9 +698,46 @@ void insertJsonRows(SqliteConnection &db, const QString &table, const QString &p
     }
 }
 
+// A shard's file that DuckDB reads, open since it was checked.
+struct OpenFile
+{
+    std::unique_ptr<TsvReader> reader;
+    QString path;
+    QByteArray sha256; // the manifest's
+    int shard = 0;
+};
+
+// The SHA-256 of the whole file open as `fd`, read from its start.
+QByteArray sha256Of(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(size_t(1) << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? QByteArray() : hash.result().toHex();
+        hash.addData(buffer.data(), int(got));
+        offset += got;
+    }
+}
+
+// Four files a shard stay open until DuckDB is done: as many as the
+// system lets this process hold.
+void allowOpenFiles()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 // Runs the merge SQL and `queries` in DuckDB over the shards' files; query
 // K's rows go into tables.at(K).
-void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QVector<Shard> &shards,
+void runDuckDb(SqliteConnection &db, const BatchOptions &o, const std::vector<OpenFile> &files,
                const QStringList &queries, const QStringList &tables, const QString &scratch)
 {
     // Absolute, since Node runs in the scratch folder and would take a name
@@ -380,16 +771,28 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QVector<Shard>
 
     // DuckDB's SQL names the files it reads, and it reads those names as
     // globs: a folder's own name would be SQL text and a pattern. It sees
-    // only links of names of our own, beside it in the scratch folder, its
-    // working directory.
+    // only folders of names of our own, beside it in the scratch folder, its
+    // working directory, which hold links to the files this process holds
+    // open: DuckDB reads the very files checked, whatever is renamed over
+    // their names meanwhile.
     QJsonArray links;
-    for (int k = 0; k < shards.size(); ++k) {
-        const QString link = QStringLiteral("shard-%1").arg(k + 1);
-        if (!QFile::link(QFileInfo(shards.at(k).folder).absoluteFilePath(),
-                         QDir(scratch).filePath(link)))
+    // The files come shard by shard.
+    for (const OpenFile &file : files) {
+        const QString shardFolder = QStringLiteral("shard-%1").arg(file.shard + 1);
+        if (links.isEmpty() || links.last().toString() != shardFolder) {
+            if (!QDir(scratch).mkdir(shardFolder))
+                throw Fatal {QStringLiteral("no folder could be made in the temporary folder %1.")
+                                 .arg(native(scratch))};
+            links.append(shardFolder);
+        }
+        const QString open = QStringLiteral("/proc/%1/fd/%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(file.reader->handle());
+        if (!QFile::link(open,
+                         QDir(scratch).filePath(shardFolder + QLatin1Char('/')
+                                                + QFileInfo(file.path).fileName())))
             throw Fatal {QStringLiteral("no link to %1 could be made in the temporary folder %2.")
-                             .arg(native(shards.at(k).folder), native(scratch))};
-        links.append(link);
+                             .arg(native(file.path), native(scratch))};
     }
     QJsonObject job;
     job.insert(QStringLiteral("sql"), CorpusTables::sql());
@@ -420,6 +823,13 @@ void runDuckDb(SqliteConnection &db, const BatchOptions &o, const QVector<Shard>
         const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         throw Fatal {QStringLiteral("DuckDB could not merge the shards: %1")
                          .arg(said.isEmpty() ? process.errorString() : said)};
+    }
+    // What DuckDB read is what was checked only if nothing wrote into the
+    // files meanwhile.
+    for (const OpenFile &file : files) {
+        stopIfSignalled();
+        if (sha256Of(file.reader->handle()) != file.sha256)
+            throw Fatal {notWritten(file.path)};
     }
     Transaction tx(db);
     for (int k = 0; k < tables.size(); ++k) {
@@ -507,19 +917,33 @@ int merge(const BatchOptions &o, BatchProgress &progress)
     ShardTables::create(db);
 
     const bool duckdb = o.engine == BatchOptions::Engine::DuckDb;
+    // DuckDB reads the files it is handed through those kept open here.
+    if (duckdb)
+        allowOpenFiles();
+    std::vector<OpenFile> forDuckDb;
     {
         Transaction tx(db);
         TextNumbers numbers;
         for (int k = 0; k < shards.size(); ++k) {
             step(QStringLiteral("Reading shard %1/%2").arg(k + 1).arg(shards.size()));
-            // DuckDB reads the shards' tables itself; the levels name the
-            // tables' columns.
+            const Shard &shard = shards.at(k);
+            ShardSums sums;
+            // DuckDB reads the shards' tables itself, once they are checked
+            // here; the levels also name the tables' columns.
             for (const QString &table : ShardTables::names()) {
                 const QString file = table + QStringLiteral(".tsv");
-                if (!duckdb || table == QLatin1String("levels"))
-                    loadTable(db, table, QDir(shards.at(k).folder).filePath(file),
-                              shards.at(k).rows.value(file), numbers);
+                const QString path = QDir(shard.folder).filePath(file);
+                const bool keep = !duckdb || table == QLatin1String("levels");
+                auto reader = std::make_unique<TsvReader>(path);
+                if (!duckdb)
+                    faultAfterOpen(path);
+                loadTable(db, keep, *reader, table, path, shard, numbers, sums);
+                if (duckdb) {
+                    faultAfterOpen(path);
+                    forDuckDb.push_back({std::move(reader), path, shard.sha256.value(file), k});
+                }
             }
+            sums.check(shard.folder);
             numbers.ofShard.clear();
         }
         tx.commit();
@@ -545,11 +969,13 @@ int merge(const BatchOptions &o, BatchProgress &progress)
                                "file_no INT, file_name TEXT, freq INT, row_no INT)"));
         tables << QStringLiteral("types_long") << QStringLiteral("headwords_long");
         queries << CorpusTables::longQueries();
-        runDuckDb(db, o, shards, queries, tables, scratch.path());
+        runDuckDb(db, o, forDuckDb, queries, tables, scratch.path());
     } else {
         countForms(db, counts);
         CorpusTables::build(db, counts);
     }
+
+    nameTextsAsFirstShard(db, shards);
 
     // The files of a run over the whole corpus, in its order.
     QVector<QPair<QString, QString>> files;
@@ -574,8 +1000,11 @@ int merge(const BatchOptions &o, BatchProgress &progress)
     // The texts the shards could not read, as a run over the whole corpus
     // lists them.
     QVector<SkippedTexts::Text> skipped;
-    for (const Shard &shard : shards)
-        skipped += shard.skipped;
+    for (const Shard &shard : shards) {
+        const ShardPaths paths(shard.inputs, shards.constFirst().inputs);
+        for (const SkippedTexts::Text &text : shard.skipped)
+            skipped.append({paths.of(text.path), text.reason});
+    }
     if (!skipped.isEmpty()) {
         step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
         const Outcome skippedError

@@ -23,7 +23,7 @@ Outcome write(const QString &path, const QVector<Text> &texts)
     return TableExport::writeTsv(path, rows);
 }
 
-QVector<Text> read(const QString &path)
+QVector<Text> read(const QString &path, QByteArray *sha256)
 {
     TsvReader reader(path);
     QVector<QByteArray> cells;
@@ -49,6 +49,8 @@ QVector<Text> read(const QString &path)
     if (!reader.error().isEmpty())
         throw BatchFailure::Fatal {
             QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+    if (sha256)
+        *sha256 = reader.sha256();
     return texts;
 }
 

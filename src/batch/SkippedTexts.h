@@ -3,6 +3,7 @@
 
 #include "Outcome.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -25,7 +26,7 @@ struct Text
 Outcome write(const QString &path, const QVector<Text> &texts);
 
 // The texts of such a file; throws BatchFailure::Fatal when it cannot be
-// read or is not one.
-QVector<Text> read(const QString &path);
+// read or is not one. Given `sha256`, sets it to that of the bytes read.
+QVector<Text> read(const QString &path, QByteArray *sha256 = nullptr);
 
 } // namespace SkippedTexts

@@ -24,6 +24,7 @@ int TsvReader::peek()
     if (m_atEnd)
         return -1;
     m_buffer = m_file.read(1 << 20);
+    m_hash.addData(m_buffer);
     m_pos = 0;
     if (m_buffer.isEmpty()) {
         if (m_file.error() != QFileDevice::NoError)
@@ -32,6 +33,21 @@ int TsvReader::peek()
         return -1;
     }
     return static_cast<unsigned char>(m_buffer.at(0));
+}
+
+void TsvReader::skipRest()
+{
+    if (m_file.isOpen()) {
+        for (;;) {
+            const QByteArray piece = m_file.read(1 << 20);
+            if (piece.isEmpty())
+                break;
+            m_hash.addData(piece);
+        }
+    }
+    m_buffer.clear();
+    m_pos = 0;
+    m_atEnd = true;
 }
 
 bool TsvReader::next(QVector<QByteArray> &cells)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QVector>
@@ -10,7 +11,8 @@
 // split by tabs, rows by line breaks, and a cell that holds a tab, a line
 // break or a double quote in double quotes with each inner quote doubled.
 // Reads the file a piece at a time, so that a table larger than memory can
-// be read.
+// be read, and hashes the bytes it reads, so that what was read can be
+// checked against a checksum taken when the file was written.
 class TsvReader
 {
 public:
@@ -26,6 +28,14 @@ public:
     QString error() const { return m_error; }
     // The line the last row began on, counted from 1.
     qint64 line() const { return m_rowLine; }
+    // The SHA-256 of the bytes read, in hexadecimal: the file's once next()
+    // has returned false without an error.
+    QByteArray sha256() const { return m_hash.result().toHex(); }
+    // Reads the rest of the file into sha256() without parsing it, after
+    // next() has failed, so that the bytes can still be compared.
+    void skipRest();
+    // The open file's descriptor, -1 when it could not be opened.
+    int handle() const { return m_file.handle(); }
 
 private:
     // The next byte without taking it; -1 at the end or on a failure.
@@ -33,6 +43,7 @@ private:
     void fail(const QString &reason);
 
     QFile m_file;
+    QCryptographicHash m_hash {QCryptographicHash::Sha256};
     QByteArray m_buffer;
     int m_pos = 0;
     bool m_atEnd = false;

@@ -3,9 +3,11 @@
 // checks the shards, hands this script the job on standard input and writes
 // the files itself:
 //   { "sql": the merge SQL, "shards": [names], "queries": [SELECTs] }
-// Each name is that of a link to a shard's folder in the working directory,
-// which lexoria-batch made: a file name in DuckDB's SQL is SQL text and a
-// glob, so no folder's own name may reach it. DuckDB reads the shards' TSV
+// Each name is that of a folder in the working directory, which lexoria-batch
+// made, of links to the shard's files as lexoria-batch holds them open: a
+// file name in DuckDB's SQL is SQL text and a glob, so no folder's own name
+// may reach it, and the files read are those lexoria-batch checked. DuckDB
+// reads the shards' TSV
 // files, runs the merge SQL, then each query; query K's rows go to K.jsonl in
 // the working directory, one JSON array a row. Status 0 when every file is
 // written whole; otherwise status 2 and one line on standard error with the
