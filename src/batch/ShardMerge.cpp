@@ -19,6 +19,7 @@
 #include "StatsTexts.h"
 #include "TableExport.h"
 #include "TsvReader.h"
+#include "helper_FileIO.h"
 #include "helper_GetBaseNames.h"
 
 #include <QCoreApplication>
