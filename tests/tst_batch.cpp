@@ -524,6 +524,24 @@ void TestBatch::exitStatus_data()
     QTest::newRow("a file in the output folder's path")
         << QStringList {"--out", "@ignore.txt/out", "@texts"} << 2
         << "the output folder \"@ignore.txt/out\" cannot be made: Not a directory." << QString();
+    QTest::newRow("a link to a missing place as the output folder")
+        << QStringList {"--out", "@nowhere", "@texts"} << 2
+        << "the output folder \"@nowhere\" cannot be made: it is a link to \"@vanished\", which "
+           "does not exist."
+        << QString();
+    QTest::newRow("a link to a missing place above the output folder")
+        << QStringList {"--out", "@nowhere/out", "@texts"} << 2
+        << "the output folder \"@nowhere/out\" cannot be made: \"@nowhere\" is a link to "
+           "\"@vanished\", which does not exist."
+        << QString();
+    QTest::newRow("a database in a missing folder")
+        << QStringList {"--db", "@nodir/kept.db", "--out", "@out", "@texts"} << 2
+        << "the lock file \"@nodir/kept.db.lock\" cannot be written: No such file or directory."
+        << QString();
+    QTest::newRow("a database below a file")
+        << QStringList {"--db", "@ignore.txt/kept.db", "--out", "@out", "@texts"} << 2
+        << "the lock file \"@ignore.txt/kept.db.lock\" cannot be written: Not a directory."
+        << QString();
     QTest::newRow("not a database kept")
         << QStringList {"--db", "@ignore.txt", "--out", "@out", "@texts"} << 2
         << "is not an SQLite database" << QString();
@@ -572,6 +590,7 @@ void TestBatch::exitStatus()
     QVERIFY(QFile::link(ws->path("caps"), ws->path("shelf/caps")));
     QVERIFY(QFile::link("loop.txt", ws->path("loop/loop.txt")));
     QVERIFY(QFile::link("gone.txt", ws->path("dangling/nowhere.txt")));
+    QVERIFY(QFile::link(ws->path("vanished"), ws->path("nowhere")));
     ws->writeFile("utf16.txt", QByteArray("c\0a\0t\0 \0g\0o\0", 12));
     QByteArray sqlite("SQLite format 3", 16);
     ws->writeFile("old.db", sqlite);
@@ -612,8 +631,16 @@ void TestBatch::exitStatus()
             a = ws->path(a.mid(1));
     }
     message.replace(QRegularExpression("@([^\"]*)"), ws->path("\\1"));
+    const auto topLevel = [this] {
+        return QDir(ws->path("."))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList made = topLevel();
     const Run run = runBatch(QStringList {"--quiet"} + arguments);
     QCOMPARE(run.status, status);
+    // A run that does not start makes nothing.
+    if (status == 2)
+        QCOMPARE(topLevel(), made);
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
     } else {

@@ -127,9 +127,11 @@ Outcome BatchDatabase::lock(const QString &path)
     case BatchLeftovers::Lock::State::NotWritable:
         break;
     }
+    const QString reason = taken.error != 0 ? QString::fromLocal8Bit(strerror(taken.error))
+        : taken.permissionDenied            ? QStringLiteral("permission denied")
+                                            : QString();
     return QStringLiteral("the lock file \"%1\" cannot be written%2.")
-        .arg(native(lockPath),
-             taken.permissionDenied ? QStringLiteral(": permission denied") : QString());
+        .arg(native(lockPath), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 Outcome BatchDatabase::checkRoom(const QString &path, bool replace)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace BatchLeftovers {
 
@@ -83,6 +84,13 @@ Lock takeLock(const QString &lockPath)
         taken.holderKnown = lock->getLockInfo(&taken.pid, &taken.host, &taken.application);
     } else {
         taken.permissionDenied = lock->error() == QLockFile::PermissionError;
+        // QLockFile keeps the reason to itself: the folder tells the usual
+        // ones (missing, a file in the way, read-only, not ours).
+        const QFileInfo folder(QFileInfo(lockPath).absolutePath());
+        if (folder.exists() && !folder.isDir())
+            taken.error = ENOTDIR;
+        else if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+            taken.error = errno;
     }
     return taken;
 }

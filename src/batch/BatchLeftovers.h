@@ -38,6 +38,9 @@ struct Lock
     QString host;
     QString application;
     bool permissionDenied = false;
+    // When it cannot be written: the system's reason, as far as the folder
+    // tells it (0 when it does not).
+    int error = 0;
 };
 Lock takeLock(const QString &lockPath);
 

@@ -45,6 +45,16 @@ QString makeFolder(const QString &folder)
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())
         return QStringLiteral("a file of that name is in the way");
+    // The system says "File exists" of a link to a place that is not there.
+    const QString whole = QDir::cleanPath(folder);
+    for (QFileInfo part(whole); !part.exists() && !part.isRoot(); part.setFile(part.path())) {
+        if (part.isSymLink())
+            return QStringLiteral("%1 a link to \"%2\", which does not exist")
+                .arg(part.filePath() == whole
+                         ? QStringLiteral("it is")
+                         : QStringLiteral("\"%1\" is").arg(native(part.filePath())),
+                     native(part.symLinkTarget()));
+    }
     std::error_code error;
     std::filesystem::create_directories(
         std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
@@ -145,8 +155,9 @@ Outcome BatchOutput::prepare()
     case BatchLeftovers::Lock::State::NotWritable:
         return QStringLiteral("the output folder \"%1\" cannot be written: %2.")
             .arg(native(m_outDir),
-                 taken.permissionDenied ? systemReason(EACCES)
-                                        : QStringLiteral("its lock file cannot be made"));
+                 taken.error != 0             ? systemReason(taken.error)
+                     : taken.permissionDenied ? systemReason(EACCES)
+                                              : QStringLiteral("its lock file cannot be made"));
     }
     m_lock = std::move(taken.lock);
 
