@@ -128,6 +128,8 @@ private slots:
     void outputFolderLocked();
     void fullDiskLeavesTheFolderAsItWas_data();
     void fullDiskLeavesTheFolderAsItWas();
+    void databaseAmongTheOutputFiles_data();
+    void databaseAmongTheOutputFiles();
 
 private:
     // Two lists, a master list, an ignore list and a folder of texts.
@@ -1164,5 +1166,73 @@ void TestBatch::fullDiskLeavesTheFolderAsItWas()
              QStringList());
 }
 
+void TestBatch::databaseAmongTheOutputFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // relative to the workspace
+    QTest::addColumn<QString>("taken"); // the name in the output folder, or empty: allowed
+    const QStringList run {"--out", "out"};
+    QTest::newRow("a table by its name")
+        << run + QStringList {"--db", "out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("a table through . and ..")
+        << run + QStringList {"--db", "./out/../out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("a link in the folder to a table")
+        << run + QStringList {"--db", "out/link.db"} << "Texts.tsv";
+    QTest::newRow("the folder through a link")
+        << run + QStringList {"--db", "alias/Coverage Stats.tsv"} << "Coverage Stats.tsv";
+    // An earlier database kept under a table's name would be replaced by
+    // the table, and then the table by the new database.
+    QTest::newRow("an earlier database under a table's name")
+        << run + QStringList {"--db", "out/Range Stats.tsv", "--replace-db"} << "Range Stats.tsv";
+    QTest::newRow("the folder's lock")
+        << run + QStringList {"--db", "out/.lexoria-batch.lock"} << ".lexoria-batch.lock";
+    QTest::newRow("a hidden folder's name")
+        << run + QStringList {"--db", "out/.lexoria-batch-mine"} << ".lexoria-batch-mine";
+    QTest::newRow("a shard's manifest")
+        << QStringList {"--shard", "1/2", "--out", "out", "--db", "out/manifest.tsv"}
+        << "manifest.tsv";
+    QTest::newRow("a folder not made yet")
+        << QStringList {"--out", "new/out", "--db", "new/out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("another name in the folder")
+        << run + QStringList {"--db", "out/work.db"} << QString();
+}
+
+void TestBatch::databaseAmongTheOutputFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, taken);
+    QDir().mkpath(ws->path("out"));
+    ws->writeText("out/mine.txt", "mine\n");
+    const QByteArray database("SQLite format 3\0earlier", 23);
+    ws->writeFile("out/Range Stats.tsv", database);
+    QVERIFY(QFile::link("Texts.tsv", ws->path("out/link.db")));
+    QVERIFY(QFile::link("out", ws->path("alias")));
+    const QMap<QString, QByteArray> before = folderState(ws->path("out"));
+
+    const QString db = arguments.at(arguments.indexOf("--db") + 1);
+    const QString out = arguments.at(arguments.indexOf("--out") + 1);
+    const Run run = runProgram(QStringLiteral(LEXORIA_BATCH),
+                               QStringList {"--quiet"} + arguments + QStringList {folder},
+                               QProcessEnvironment::systemEnvironment(), ws->path("."));
+    if (taken.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(readBytes(ws->path(db)).startsWith("SQLite format 3"));
+        QVERIFY(readBytes(ws->path("out/Texts.tsv")).startsWith("row_id\t"));
+        return;
+    }
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err,
+             QStringLiteral("lexoria-batch: the database \"%1\" would take the place of "
+                            "\"%2\" in the output folder \"%3\", which lexoria-batch "
+                            "writes itself; give --db another name or folder.\n")
+                 .arg(db, taken, out));
+    // Refused before anything was touched: no lock, no database begun, no
+    // folder made, the earlier database as it was.
+    QCOMPARE(folderState(ws->path("out")), before);
+    QVERIFY(!QFileInfo::exists(ws->path("new")));
+    QCOMPARE(QDir(ws->path("."))
+                 .entryList({"*.lock", ".*lexoria-batch*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
 QTEST_MAIN(TestBatch)
 #include "tst_batch.moc"

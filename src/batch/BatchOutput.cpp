@@ -83,6 +83,20 @@ QString renamed(const QString &from, const QString &to, const QString &named)
     return QStringLiteral("%1: %2").arg(native(named), systemReason(errno));
 }
 
+// The path with its links, "." and ".." resolved as far as its parts exist;
+// the parts that do not exist yet are taken as they are written.
+QString resolved(const QString &path, int links = 0)
+{
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    if (info.exists())
+        return info.canonicalFilePath();
+    if (info.isSymLink() && links < 40)
+        return resolved(info.symLinkTarget(), links + 1);
+    if (info.isRoot() || info.fileName().isEmpty())
+        return info.filePath();
+    return QDir::cleanPath(resolved(info.path(), links) + QLatin1Char('/') + info.fileName());
+}
+
 } // namespace
 
 QStringList BatchOutput::fileNames()
@@ -104,6 +118,15 @@ QStringList BatchOutput::fileNames()
 QString BatchOutput::lockFileName()
 {
     return stagingPrefix + QStringLiteral(".lock");
+}
+
+QString BatchOutput::reservedName(const QString &outDir, const QString &path)
+{
+    const QFileInfo target(resolved(path));
+    if (target.path() != resolved(outDir))
+        return QString();
+    const QString name = target.fileName();
+    return fileNames().contains(name) || name.startsWith(stagingPrefix) ? name : QString();
 }
 
 BatchOutput::BatchOutput(const QString &outDir)

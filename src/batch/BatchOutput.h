@@ -24,6 +24,10 @@ public:
     static QStringList fileNames();
     // The lock in the output folder: hidden, and none of fileNames().
     static QString lockFileName();
+    // The name in outDir that path stands for when it is one a run writes
+    // there (fileNames()), its lock or a hidden folder's; empty otherwise.
+    // Links, "." and ".." are followed as far as the path's parts exist.
+    static QString reservedName(const QString &outDir, const QString &path);
 
     explicit BatchOutput(const QString &outDir);
     // Removes what was written, and the earlier set once the new one is in

@@ -224,6 +224,16 @@ private:
 
 void Run::setUp()
 {
+    // Moved onto its path after the files, the database would take the
+    // place of one of them (or of the lock).
+    if (!o.db.isEmpty()) {
+        const QString taken = BatchOutput::reservedName(o.outDir, o.db);
+        if (!taken.isEmpty())
+            throw Fatal {QStringLiteral("the database \"%1\" would take the place of \"%2\" in "
+                                        "the output folder \"%3\", which lexoria-batch writes "
+                                        "itself; give --db another name or folder.")
+                             .arg(native(o.db), taken, native(o.outDir))};
+    }
     step(QStringLiteral("Reading the settings and lists"));
     applySettings(o);
     const BatchTexts found = collectBatchTexts(o.inputs);
