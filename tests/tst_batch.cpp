@@ -130,6 +130,10 @@ private slots:
     void fullDiskLeavesTheFolderAsItWas();
     void databaseAmongTheOutputFiles_data();
     void databaseAmongTheOutputFiles();
+    void killedWhilePublishing_data();
+    void killedWhilePublishing();
+    void setAsideWithoutARecord_data();
+    void setAsideWithoutARecord();
 
 private:
     // Two lists, a master list, an ignore list and a folder of texts.
@@ -1234,5 +1238,156 @@ void TestBatch::databaseAmongTheOutputFiles()
                  .entryList({"*.lock", ".*lexoria-batch*"}, QDir::AllEntries | QDir::Hidden),
              QStringList());
 }
+
+void TestBatch::killedWhilePublishing_data()
+{
+    QTest::addColumn<QString>("command"); // run, db, shard or merge
+    // The earlier set is a run's with the workbook and the long files; the
+    // new one replaces some of its files, removes others and adds Skipped.tsv.
+    QTest::newRow("a run") << "run";
+    QTest::newRow("a run with --db") << "db";
+    QTest::newRow("a shard replacing a shard") << "shard";
+    QTest::newRow("a merge replacing a run") << "merge";
+}
+
+void TestBatch::killedWhilePublishing()
+{
+    QFETCH(QString, command);
+    ws->writeFile("bad.txt", "caf\xe9\n");
+    const QString kept = ws->path("kept.db");
+    const QStringList shards = command == "merge" ? makeShards(folder, 2) : QStringList();
+    const auto arguments = [&](const QString &out, bool earlier) {
+        if (command == "merge" && !earlier)
+            return QStringList {"--quiet", "--merge", out, "--"} + shards;
+        QStringList a {"--quiet", "--out", out};
+        if (command == "shard")
+            return a
+                + QStringList {"--shard", earlier ? "1/2" : "2/2", folder, ws->path("bad.txt")};
+        if (earlier)
+            return a + QStringList {"--format", "both", "--long", folder};
+        return a + QStringList {folder, ws->path("bad.txt")};
+    };
+    // Each set as a run that is not killed leaves it, beside the user's file.
+    const QString was = ws->path("was");
+    const QString next = ws->path("next");
+    QVERIFY(runBatch(arguments(was, true) + QStringList {"--db", kept}).status <= 1);
+    QVERIFY(runBatch(arguments(next, false)).status <= 1);
+    for (const QString &dir : {was, next})
+        QVERIFY(QFile::copy(ws->path("ignore.txt"), QDir(dir).filePath("mine.txt")));
+    const QMap<QString, QByteArray> earlierSet = folderState(was);
+    const QMap<QString, QByteArray> newSet = folderState(next);
+    QVERIFY(earlierSet.contains("results.xlsx") || command == "shard");
+    const QByteArray earlierDatabase = readBytes(kept);
+
+    const QString out = ws->path("out");
+    bool sawNew = false;
+    int k = 1;
+    for (;; ++k) {
+        QVERIFY(k < 100);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        for (const QString &name : earlierSet.keys())
+            QVERIFY(QFile::copy(QDir(was).filePath(name), QDir(out).filePath(name)));
+        QFile::remove(kept);
+        ws->writeFile("kept.db", earlierDatabase);
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE", QString::number(k));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(LEXORIA_BATCH));
+        process.setArguments(
+            arguments(out, false)
+            + (command == "db" ? QStringList {"--db", kept, "--replace-db"} : QStringList()));
+        process.start();
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(process.waitForFinished(60000));
+        if (process.exitStatus() == QProcess::NormalExit) {
+            // Past the last move: the run finished.
+            QVERIFY(process.exitCode() <= 1);
+            QCOMPARE(folderState(out), newSet);
+            break;
+        }
+        QCOMPARE(process.exitCode(), int(SIGKILL));
+
+        // A run that fails before any work of its own first makes the set
+        // whole, and says which it is.
+        const Run failed
+            = runBatch({"--quiet", "--lists", ws->path("missing.txt"), "--out", out, folder});
+        QCOMPARE(failed.status, 2);
+        const QMap<QString, QByteArray> now = folderState(out);
+        const bool isNew = now == newSet;
+        QVERIFY2(isNew || now == earlierSet,
+                 qPrintable(QStringLiteral("killed after move %1: %2; %3")
+                                .arg(k)
+                                .arg(QStringList(now.keys()).join(", "), failed.err)));
+        const QString run = QStringLiteral("\"%1\", which an interrupted lexoria-batch run "
+                                           "(process %2 on ")
+                                .arg(out)
+                                .arg(pid);
+        // Only the record of the moves was written after the first.
+        const QString said = isNew ? "lexoria-batch: kept the new files in " + run
+            : k > 1                ? "lexoria-batch: restored the earlier files in " + run
+                                   : "lexoria-batch: the list";
+        QVERIFY2(failed.err.startsWith(said), qPrintable(failed.err));
+        QVERIFY2(failed.err.contains("the list \"" + ws->path("missing.txt")),
+                 qPrintable(failed.err));
+        // The database goes with the set.
+        if (command == "db")
+            QCOMPARE(readBytes(kept) != earlierDatabase, isNew);
+        sawNew = sawNew || isNew;
+        // Nothing is left to put back.
+        QCOMPARE(runBatch({"--quiet", "--lists", ws->path("missing.txt"), "--out", out, folder})
+                     .err.count('\n'),
+                 1);
+        QCOMPARE(folderState(out), now);
+    }
+    // Every file of both sets moved one at a time, and a kill once all were
+    // in leaves the new set.
+    QVERIFY2(k > 10, qPrintable(QString::number(k)));
+    QVERIFY(sawNew);
+}
+
+void TestBatch::setAsideWithoutARecord_data()
+{
+    QTest::addColumn<QByteArray>("record"); // the hidden folder's journal, if any
+    QTest::newRow("no record") << QByteArray();
+    QTest::newRow("a record that cannot be read") << QByteArray("half a reco");
+}
+
+void TestBatch::setAsideWithoutARecord()
+{
+    QFETCH(QByteArray, record);
+    // The process id of one that has ended.
+    QProcess ended;
+    ended.start("true", QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
+    // A killed run's hidden folder with an earlier file set aside, and no
+    // way to tell where it belongs.
+    const QString left = QStringLiteral("out/.lexoria-batch-%1-%2-Ab12Cd").arg(host).arg(gone);
+    QDir().mkpath(ws->path(left + "/earlier"));
+    ws->writeText(left + "/earlier/Range Stats.tsv", "earlier\n");
+    if (!record.isEmpty())
+        ws->writeFile(left + "/journal", record);
+
+    const Run run = runBatch({"--quiet", "--out", ws->path("out"), folder});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.startsWith(QStringLiteral("lexoria-batch: warning: \"%1\" is left as it is: "
+                                               "an interrupted lexoria-batch run (process %2 on "
+                                               "%3) set files of the output folder aside in it")
+                                    .arg(ws->path(left))
+                                    .arg(gone)
+                                    .arg(host)),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(readBytes(ws->path(left + "/earlier/Range Stats.tsv")), QByteArray("earlier\n"));
+    QVERIFY(QFileInfo::exists(ws->path("out/Texts.tsv")));
+}
+
 QTEST_MAIN(TestBatch)
 #include "tst_batch.moc"

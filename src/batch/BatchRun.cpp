@@ -224,6 +224,11 @@ private:
 
 void Run::setUp()
 {
+    // A run killed outright while it moved its files in has the folder put
+    // back whole first, whatever becomes of this one.
+    m_output.emplace(o.outDir);
+    for (const QString &line : m_output->recoverInterrupted())
+        printError(line);
     // Moved onto its path after the files, the database would take the
     // place of one of them (or of the lock).
     if (!o.db.isEmpty()) {
@@ -257,8 +262,9 @@ void Run::setUp()
     if (!found.unlistedFolders.isEmpty() || !found.folderLinks.isEmpty())
         m_status = 1;
 
-    m_output.emplace(o.outDir);
     const Outcome outputProblem = m_output->prepare();
+    for (const QString &line : outputProblem.warnings)
+        printError(line);
     if (!outputProblem)
         throw Fatal {outputProblem.error};
 
@@ -494,7 +500,7 @@ void Run::publish()
         m_watch.reset();
         m_db.reset();
     }
-    const Outcome published = m_output->publish();
+    const Outcome published = m_output->publish(o.db.isEmpty() ? QString() : m_kept.buildPath());
     if (!published)
         throw Fatal {
             QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
@@ -506,6 +512,7 @@ void Run::publish()
             throw Fatal {reverted ? kept.error
                                   : QStringLiteral("%1; %2").arg(kept.error, reverted.error)};
         }
+        m_output->complete();
     }
 }
 
