@@ -1241,11 +1241,13 @@ void TestBatch::databaseAmongTheOutputFiles()
 
 void TestBatch::killedWhilePublishing_data()
 {
-    QTest::addColumn<QString>("command"); // run, db, shard or merge
+    QTest::addColumn<QString>("command"); // run, db, revert, shard or merge
     // The earlier set is a run's with the workbook and the long files; the
     // new one replaces some of its files, removes others and adds Skipped.tsv.
     QTest::newRow("a run") << "run";
     QTest::newRow("a run with --db") << "db";
+    // Its database cannot be kept once the files are in: it moves them back.
+    QTest::newRow("a run with --db that reverts") << "revert";
     QTest::newRow("a shard replacing a shard") << "shard";
     QTest::newRow("a merge replacing a run") << "merge";
 }
@@ -1278,9 +1280,14 @@ void TestBatch::killedWhilePublishing()
     const QMap<QString, QByteArray> newSet = folderState(next);
     QVERIFY(earlierSet.contains("results.xlsx") || command == "shard");
     const QByteArray earlierDatabase = readBytes(kept);
+    // The earlier journal of the database cannot be removed once the new
+    // database has moved onto its path.
+    if (command == "revert")
+        QVERIFY(QDir().mkpath(kept + "-wal/held"));
 
     const QString out = ws->path("out");
     bool sawNew = false;
+    QList<int> silent; // the kills after which nothing was out of place
     int k = 1;
     for (;; ++k) {
         QVERIFY(k < 100);
@@ -1296,17 +1303,24 @@ void TestBatch::killedWhilePublishing()
         env.insert("LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE", QString::number(k));
         process.setProcessEnvironment(env);
         process.setProgram(QStringLiteral(LEXORIA_BATCH));
-        process.setArguments(
-            arguments(out, false)
-            + (command == "db" ? QStringList {"--db", kept, "--replace-db"} : QStringList()));
+        process.setArguments(arguments(out, false)
+                             + (command == "db" || command == "revert"
+                                    ? QStringList {"--db", kept, "--replace-db"}
+                                    : QStringList()));
         process.start();
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
         QVERIFY(process.waitForFinished(60000));
         if (process.exitStatus() == QProcess::NormalExit) {
-            // Past the last move: the run finished.
-            QVERIFY(process.exitCode() <= 1);
-            QCOMPARE(folderState(out), newSet);
+            // Past the last move: the run finished, or failed and moved the
+            // earlier set back.
+            if (command == "revert") {
+                QCOMPARE(process.exitCode(), 2);
+                QCOMPARE(folderState(out), earlierSet);
+            } else {
+                QVERIFY(process.exitCode() <= 1);
+                QCOMPARE(folderState(out), newSet);
+            }
             break;
         }
         QCOMPARE(process.exitCode(), int(SIGKILL));
@@ -1326,11 +1340,11 @@ void TestBatch::killedWhilePublishing()
                                            "(process %2 on ")
                                 .arg(out)
                                 .arg(pid);
-        // Only the record of the moves was written after the first.
-        const QString said = isNew ? "lexoria-batch: kept the new files in " + run
-            : k > 1                ? "lexoria-batch: restored the earlier files in " + run
-                                   : "lexoria-batch: the list";
-        QVERIFY2(failed.err.startsWith(said), qPrintable(failed.err));
+        if (isNew)
+            QVERIFY2(failed.err.startsWith("lexoria-batch: kept the new files in " + run),
+                     qPrintable(failed.err));
+        else if (!failed.err.startsWith("lexoria-batch: restored the earlier files in " + run))
+            silent << k;
         QVERIFY2(failed.err.contains("the list \"" + ws->path("missing.txt")),
                  qPrintable(failed.err));
         // The database goes with the set.
@@ -1347,6 +1361,11 @@ void TestBatch::killedWhilePublishing()
     // in leaves the new set.
     QVERIFY2(k > 10, qPrintable(QString::number(k)));
     QVERIFY(sawNew);
+    // Only the record of the moves was written before the first kill; a run
+    // that reverted had everything back in place before the last.
+    const QList<int> nothingOutOfPlace
+        = command == "revert" ? QList<int> {1, k - 1} : QList<int> {1};
+    QCOMPARE(silent, nothingOutOfPlace);
 }
 
 void TestBatch::setAsideWithoutARecord_data()
