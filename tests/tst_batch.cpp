@@ -128,6 +128,12 @@ private slots:
     void outputFolderLocked();
     void fullDiskLeavesTheFolderAsItWas_data();
     void fullDiskLeavesTheFolderAsItWas();
+    void databaseAmongTheOutputFiles_data();
+    void databaseAmongTheOutputFiles();
+    void killedWhilePublishing_data();
+    void killedWhilePublishing();
+    void setAsideWithoutARecord_data();
+    void setAsideWithoutARecord();
 
 private:
     // Two lists, a master list, an ignore list and a folder of texts.
@@ -539,6 +545,24 @@ void TestBatch::exitStatus_data()
     QTest::newRow("a file in the output folder's path")
         << QStringList {"--out", "@ignore.txt/out", "@texts"} << 2
         << "the output folder \"@ignore.txt/out\" cannot be made: Not a directory." << QString();
+    QTest::newRow("a link to a missing place as the output folder")
+        << QStringList {"--out", "@nowhere", "@texts"} << 2
+        << "the output folder \"@nowhere\" cannot be made: it is a link to \"@vanished\", which "
+           "does not exist."
+        << QString();
+    QTest::newRow("a link to a missing place above the output folder")
+        << QStringList {"--out", "@nowhere/out", "@texts"} << 2
+        << "the output folder \"@nowhere/out\" cannot be made: \"@nowhere\" is a link to "
+           "\"@vanished\", which does not exist."
+        << QString();
+    QTest::newRow("a database in a missing folder")
+        << QStringList {"--db", "@nodir/kept.db", "--out", "@out", "@texts"} << 2
+        << "the lock file \"@nodir/kept.db.lock\" cannot be written: No such file or directory."
+        << QString();
+    QTest::newRow("a database below a file")
+        << QStringList {"--db", "@ignore.txt/kept.db", "--out", "@out", "@texts"} << 2
+        << "the lock file \"@ignore.txt/kept.db.lock\" cannot be written: Not a directory."
+        << QString();
     QTest::newRow("not a database kept")
         << QStringList {"--db", "@ignore.txt", "--out", "@out", "@texts"} << 2
         << "is not an SQLite database" << QString();
@@ -587,6 +611,7 @@ void TestBatch::exitStatus()
     QVERIFY(QFile::link(ws->path("caps"), ws->path("shelf/caps")));
     QVERIFY(QFile::link("loop.txt", ws->path("loop/loop.txt")));
     QVERIFY(QFile::link("gone.txt", ws->path("dangling/nowhere.txt")));
+    QVERIFY(QFile::link(ws->path("vanished"), ws->path("nowhere")));
     ws->writeFile("utf16.txt", QByteArray("c\0a\0t\0 \0g\0o\0", 12));
     QByteArray sqlite("SQLite format 3", 16);
     ws->writeFile("old.db", sqlite);
@@ -627,8 +652,16 @@ void TestBatch::exitStatus()
             a = ws->path(a.mid(1));
     }
     message.replace(QRegularExpression("@([^\"]*)"), ws->path("\\1"));
+    const auto topLevel = [this] {
+        return QDir(ws->path("."))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList made = topLevel();
     const Run run = runBatch(QStringList {"--quiet"} + arguments);
     QCOMPARE(run.status, status);
+    // A run that does not start makes nothing.
+    if (status == 2)
+        QCOMPARE(topLevel(), made);
     if (message.isEmpty()) {
         QCOMPARE(run.err, QString());
     } else {
@@ -1158,6 +1191,244 @@ void TestBatch::fullDiskLeavesTheFolderAsItWas()
         QVERIFY(!QFileInfo::exists(ws->path("new")));
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestBatch::databaseAmongTheOutputFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // relative to the workspace
+    QTest::addColumn<QString>("taken"); // the name in the output folder, or empty: allowed
+    const QStringList run {"--out", "out"};
+    QTest::newRow("a table by its name")
+        << run + QStringList {"--db", "out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("a table through . and ..")
+        << run + QStringList {"--db", "./out/../out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("a link in the folder to a table")
+        << run + QStringList {"--db", "out/link.db"} << "Texts.tsv";
+    QTest::newRow("the folder through a link")
+        << run + QStringList {"--db", "alias/Coverage Stats.tsv"} << "Coverage Stats.tsv";
+    // An earlier database kept under a table's name would be replaced by
+    // the table, and then the table by the new database.
+    QTest::newRow("an earlier database under a table's name")
+        << run + QStringList {"--db", "out/Range Stats.tsv", "--replace-db"} << "Range Stats.tsv";
+    QTest::newRow("the folder's lock")
+        << run + QStringList {"--db", "out/.lexoria-batch.lock"} << ".lexoria-batch.lock";
+    QTest::newRow("a hidden folder's name")
+        << run + QStringList {"--db", "out/.lexoria-batch-mine"} << ".lexoria-batch-mine";
+    QTest::newRow("a shard's manifest")
+        << QStringList {"--shard", "1/2", "--out", "out", "--db", "out/manifest.tsv"}
+        << "manifest.tsv";
+    QTest::newRow("a folder not made yet")
+        << QStringList {"--out", "new/out", "--db", "new/out/Texts.tsv"} << "Texts.tsv";
+    QTest::newRow("another name in the folder")
+        << run + QStringList {"--db", "out/work.db"} << QString();
+}
+
+void TestBatch::databaseAmongTheOutputFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, taken);
+    QDir().mkpath(ws->path("out"));
+    ws->writeText("out/mine.txt", "mine\n");
+    const QByteArray database("SQLite format 3\0earlier", 23);
+    ws->writeFile("out/Range Stats.tsv", database);
+    QVERIFY(QFile::link("Texts.tsv", ws->path("out/link.db")));
+    QVERIFY(QFile::link("out", ws->path("alias")));
+    const QMap<QString, QByteArray> before = folderState(ws->path("out"));
+
+    const QString db = arguments.at(arguments.indexOf("--db") + 1);
+    const QString out = arguments.at(arguments.indexOf("--out") + 1);
+    const Run run = runProgram(QStringLiteral(LEXORIA_BATCH),
+                               QStringList {"--quiet"} + arguments + QStringList {folder},
+                               QProcessEnvironment::systemEnvironment(), ws->path("."));
+    if (taken.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QVERIFY(readBytes(ws->path(db)).startsWith("SQLite format 3"));
+        QVERIFY(readBytes(ws->path("out/Texts.tsv")).startsWith("row_id\t"));
+        return;
+    }
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err,
+             QStringLiteral("lexoria-batch: the database \"%1\" would take the place of "
+                            "\"%2\" in the output folder \"%3\", which lexoria-batch "
+                            "writes itself; give --db another name or folder.\n")
+                 .arg(db, taken, out));
+    // Refused before anything was touched: no lock, no database begun, no
+    // folder made, the earlier database as it was.
+    QCOMPARE(folderState(ws->path("out")), before);
+    QVERIFY(!QFileInfo::exists(ws->path("new")));
+    QCOMPARE(QDir(ws->path("."))
+                 .entryList({"*.lock", ".*lexoria-batch*"}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestBatch::killedWhilePublishing_data()
+{
+    QTest::addColumn<QString>("command"); // run, db, revert, shard or merge
+    // The earlier set is a run's with the workbook and the long files; the
+    // new one replaces some of its files, removes others and adds Skipped.tsv.
+    QTest::newRow("a run") << "run";
+    QTest::newRow("a run with --db") << "db";
+    // Its database cannot be kept once the files are in: it moves them back.
+    QTest::newRow("a run with --db that reverts") << "revert";
+    QTest::newRow("a shard replacing a shard") << "shard";
+    QTest::newRow("a merge replacing a run") << "merge";
+}
+
+void TestBatch::killedWhilePublishing()
+{
+    QFETCH(QString, command);
+    ws->writeFile("bad.txt", "caf\xe9\n");
+    const QString kept = ws->path("kept.db");
+    const QStringList shards = command == "merge" ? makeShards(folder, 2) : QStringList();
+    const auto arguments = [&](const QString &out, bool earlier) {
+        if (command == "merge" && !earlier)
+            return QStringList {"--quiet", "--merge", out, "--"} + shards;
+        QStringList a {"--quiet", "--out", out};
+        if (command == "shard")
+            return a
+                + QStringList {"--shard", earlier ? "1/2" : "2/2", folder, ws->path("bad.txt")};
+        if (earlier)
+            return a + QStringList {"--format", "both", "--long", folder};
+        return a + QStringList {folder, ws->path("bad.txt")};
+    };
+    // Each set as a run that is not killed leaves it, beside the user's file.
+    const QString was = ws->path("was");
+    const QString next = ws->path("next");
+    QVERIFY(runBatch(arguments(was, true) + QStringList {"--db", kept}).status <= 1);
+    QVERIFY(runBatch(arguments(next, false)).status <= 1);
+    for (const QString &dir : {was, next})
+        QVERIFY(QFile::copy(ws->path("ignore.txt"), QDir(dir).filePath("mine.txt")));
+    const QMap<QString, QByteArray> earlierSet = folderState(was);
+    const QMap<QString, QByteArray> newSet = folderState(next);
+    QVERIFY(earlierSet.contains("results.xlsx") || command == "shard");
+    const QByteArray earlierDatabase = readBytes(kept);
+    // The earlier journal of the database cannot be removed once the new
+    // database has moved onto its path.
+    if (command == "revert")
+        QVERIFY(QDir().mkpath(kept + "-wal/held"));
+
+    const QString out = ws->path("out");
+    bool sawNew = false;
+    QList<int> silent; // the kills after which nothing was out of place
+    int k = 1;
+    for (;; ++k) {
+        QVERIFY(k < 100);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        for (const QString &name : earlierSet.keys())
+            QVERIFY(QFile::copy(QDir(was).filePath(name), QDir(out).filePath(name)));
+        QFile::remove(kept);
+        ws->writeFile("kept.db", earlierDatabase);
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE", QString::number(k));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(LEXORIA_BATCH));
+        process.setArguments(arguments(out, false)
+                             + (command == "db" || command == "revert"
+                                    ? QStringList {"--db", kept, "--replace-db"}
+                                    : QStringList()));
+        process.start();
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(process.waitForFinished(60000));
+        if (process.exitStatus() == QProcess::NormalExit) {
+            // Past the last move: the run finished, or failed and moved the
+            // earlier set back.
+            if (command == "revert") {
+                QCOMPARE(process.exitCode(), 2);
+                QCOMPARE(folderState(out), earlierSet);
+            } else {
+                QVERIFY(process.exitCode() <= 1);
+                QCOMPARE(folderState(out), newSet);
+            }
+            break;
+        }
+        QCOMPARE(process.exitCode(), int(SIGKILL));
+
+        // A run that fails before any work of its own first makes the set
+        // whole, and says which it is.
+        const Run failed
+            = runBatch({"--quiet", "--lists", ws->path("missing.txt"), "--out", out, folder});
+        QCOMPARE(failed.status, 2);
+        const QMap<QString, QByteArray> now = folderState(out);
+        const bool isNew = now == newSet;
+        QVERIFY2(isNew || now == earlierSet,
+                 qPrintable(QStringLiteral("killed after move %1: %2; %3")
+                                .arg(k)
+                                .arg(QStringList(now.keys()).join(", "), failed.err)));
+        const QString run = QStringLiteral("\"%1\", which an interrupted lexoria-batch run "
+                                           "(process %2 on ")
+                                .arg(out)
+                                .arg(pid);
+        if (isNew)
+            QVERIFY2(failed.err.startsWith("lexoria-batch: kept the new files in " + run),
+                     qPrintable(failed.err));
+        else if (!failed.err.startsWith("lexoria-batch: restored the earlier files in " + run))
+            silent << k;
+        QVERIFY2(failed.err.contains("the list \"" + ws->path("missing.txt")),
+                 qPrintable(failed.err));
+        // The database goes with the set.
+        if (command == "db")
+            QCOMPARE(readBytes(kept) != earlierDatabase, isNew);
+        sawNew = sawNew || isNew;
+        // Nothing is left to put back.
+        QCOMPARE(runBatch({"--quiet", "--lists", ws->path("missing.txt"), "--out", out, folder})
+                     .err.count('\n'),
+                 1);
+        QCOMPARE(folderState(out), now);
+    }
+    // Every file of both sets moved one at a time, and a kill once all were
+    // in leaves the new set.
+    QVERIFY2(k > 10, qPrintable(QString::number(k)));
+    QVERIFY(sawNew);
+    // Only the record of the moves was written before the first kill; a run
+    // that reverted had everything back in place before the last.
+    const QList<int> nothingOutOfPlace
+        = command == "revert" ? QList<int> {1, k - 1} : QList<int> {1};
+    QCOMPARE(silent, nothingOutOfPlace);
+}
+
+void TestBatch::setAsideWithoutARecord_data()
+{
+    QTest::addColumn<QByteArray>("record"); // the hidden folder's journal, if any
+    QTest::newRow("no record") << QByteArray();
+    QTest::newRow("a record that cannot be read") << QByteArray("half a reco");
+}
+
+void TestBatch::setAsideWithoutARecord()
+{
+    QFETCH(QByteArray, record);
+    // The process id of one that has ended.
+    QProcess ended;
+    ended.start("true", QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
+    // A killed run's hidden folder with an earlier file set aside, and no
+    // way to tell where it belongs.
+    const QString left = QStringLiteral("out/.lexoria-batch-%1-%2-Ab12Cd").arg(host).arg(gone);
+    QDir().mkpath(ws->path(left + "/earlier"));
+    ws->writeText(left + "/earlier/Range Stats.tsv", "earlier\n");
+    if (!record.isEmpty())
+        ws->writeFile(left + "/journal", record);
+
+    const Run run = runBatch({"--quiet", "--out", ws->path("out"), folder});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.startsWith(QStringLiteral("lexoria-batch: warning: \"%1\" is left as it is: "
+                                               "an interrupted lexoria-batch run (process %2 on "
+                                               "%3) set files of the output folder aside in it")
+                                    .arg(ws->path(left))
+                                    .arg(gone)
+                                    .arg(host)),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(readBytes(ws->path(left + "/earlier/Range Stats.tsv")), QByteArray("earlier\n"));
+    QVERIFY(QFileInfo::exists(ws->path("out/Texts.tsv")));
 }
 
 QTEST_MAIN(TestBatch)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchDatabase.h"
 
+#include "BatchFaults.h"
 #include "BatchLeftovers.h"
 #include "WorkingDatabase.h"
 
@@ -76,6 +77,7 @@ Outcome BatchDatabase::keep()
         != 0)
         return QStringLiteral("the database \"%1\" cannot be moved into place: %2")
             .arg(native(m_path), QString::fromLocal8Bit(strerror(errno)));
+    BatchFaults::moved();
     // A closed connection leaves no journal, so one beside the built file is
     // stale, and the earlier database's would be read as the new one's: the
     // lock keeps everyone out until they are gone.
@@ -127,9 +129,11 @@ Outcome BatchDatabase::lock(const QString &path)
     case BatchLeftovers::Lock::State::NotWritable:
         break;
     }
+    const QString reason = taken.error != 0 ? QString::fromLocal8Bit(strerror(taken.error))
+        : taken.permissionDenied            ? QStringLiteral("permission denied")
+                                            : QString();
     return QStringLiteral("the lock file \"%1\" cannot be written%2.")
-        .arg(native(lockPath),
-             taken.permissionDenied ? QStringLiteral(": permission denied") : QString());
+        .arg(native(lockPath), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
 Outcome BatchDatabase::checkRoom(const QString &path, bool replace)

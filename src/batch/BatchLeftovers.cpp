@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace BatchLeftovers {
 
@@ -42,22 +43,30 @@ QString ownedTemplate(const QString &folder, const QString &prefix)
                                      .arg(QCoreApplication::applicationPid()));
 }
 
-void removeStale(const QString &folder, const QString &prefix)
+QVector<Stale> stale(const QString &folder, const QString &prefix)
 {
     const QRegularExpression owned(
         QStringLiteral("^%1-%2-(\\d{1,19})-[A-Za-z0-9]{6}(-wal|-shm|-journal)?$")
             .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(hostTag())));
-    const QDir dir(folder);
-    const QStringList names
-        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                     | QDir::NoDotAndDotDot);
+    QVector<Stale> found;
     for (const QString &name : names) {
         const QRegularExpressionMatch m = owned.match(name);
         if (!m.hasMatch())
             continue;
         const qint64 pid = m.captured(1).toLongLong();
-        if (pid == QCoreApplication::applicationPid() || running(pid))
-            continue;
-        const QFileInfo info(dir.filePath(name));
+        if (pid != QCoreApplication::applicationPid() && !running(pid))
+            found.append({name, pid});
+    }
+    return found;
+}
+
+void removeStale(const QString &folder, const QString &prefix)
+{
+    const QDir dir(folder);
+    for (const Stale &left : stale(folder, prefix)) {
+        const QFileInfo info(dir.filePath(left.name));
         if (info.isDir() && !info.isSymLink())
             QDir(info.filePath()).removeRecursively();
         else
@@ -83,6 +92,13 @@ Lock takeLock(const QString &lockPath)
         taken.holderKnown = lock->getLockInfo(&taken.pid, &taken.host, &taken.application);
     } else {
         taken.permissionDenied = lock->error() == QLockFile::PermissionError;
+        // QLockFile keeps the reason to itself: the folder tells the usual
+        // ones (missing, a file in the way, read-only, not ours).
+        const QFileInfo folder(QFileInfo(lockPath).absolutePath());
+        if (folder.exists() && !folder.isDir())
+            taken.error = ENOTDIR;
+        else if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+            taken.error = errno;
     }
     return taken;
 }

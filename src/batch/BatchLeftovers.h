@@ -3,6 +3,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 // What a run makes beside its results (the staging folder in the output
@@ -18,6 +19,15 @@ QString ownedTemplate(const QString &folder, const QString &prefix);
 
 // This host's name as it stands in those names.
 QString hostTag();
+
+// A file or folder of folder named from prefix by a process of this host
+// that no longer runs.
+struct Stale
+{
+    QString name;
+    qint64 pid = 0;
+};
+QVector<Stale> stale(const QString &folder, const QString &prefix);
 
 // Removes the files and folders of folder named from prefix by a process of
 // this host that no longer runs (with the -wal, -shm and -journal files of a
@@ -38,6 +48,9 @@ struct Lock
     QString host;
     QString application;
     bool permissionDenied = false;
+    // When it cannot be written: the system's reason, as far as the folder
+    // tells it (0 when it does not).
+    int error = 0;
 };
 Lock takeLock(const QString &lockPath);
 

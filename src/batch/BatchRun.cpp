@@ -230,6 +230,21 @@ private:
 
 void Run::setUp()
 {
+    // A run killed outright while it moved its files in has the folder put
+    // back whole first, whatever becomes of this one.
+    m_output.emplace(o.outDir);
+    for (const QString &line : m_output->recoverInterrupted())
+        printError(line);
+    // Moved onto its path after the files, the database would take the
+    // place of one of them (or of the lock).
+    if (!o.db.isEmpty()) {
+        const QString taken = BatchOutput::reservedName(o.outDir, o.db);
+        if (!taken.isEmpty())
+            throw Fatal {QStringLiteral("the database \"%1\" would take the place of \"%2\" in "
+                                        "the output folder \"%3\", which lexoria-batch writes "
+                                        "itself; give --db another name or folder.")
+                             .arg(native(o.db), taken, native(o.outDir))};
+    }
     step(QStringLiteral("Reading the settings and lists"));
     applySettings(o);
     const BatchTexts found = collectBatchTexts(o.inputs);
@@ -253,8 +268,9 @@ void Run::setUp()
     if (!found.unlistedFolders.isEmpty() || !found.folderLinks.isEmpty())
         m_status = 1;
 
-    m_output.emplace(o.outDir);
     const Outcome outputProblem = m_output->prepare();
+    for (const QString &line : outputProblem.warnings)
+        printError(line);
     if (!outputProblem)
         throw Fatal {outputProblem.error};
 
@@ -509,7 +525,7 @@ void Run::publish()
         m_watch.reset();
         m_db.reset();
     }
-    const Outcome published = m_output->publish();
+    const Outcome published = m_output->publish(o.db.isEmpty() ? QString() : m_kept.buildPath());
     if (!published)
         throw Fatal {
             QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
@@ -521,6 +537,7 @@ void Run::publish()
             throw Fatal {reverted ? kept.error
                                   : QStringLiteral("%1; %2").arg(kept.error, reverted.error)};
         }
+        m_output->complete();
     }
 }
 

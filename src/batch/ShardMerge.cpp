@@ -885,6 +885,11 @@ int merge(const BatchOptions &o, BatchProgress &progress)
         stopIfSignalled();
         progress.step(text);
     };
+    // A run killed outright while it moved its files in has the folder put
+    // back whole first, whatever becomes of this merge.
+    BatchOutput output(o.outDir);
+    for (const QString &line : output.recoverInterrupted())
+        printError(line);
     step(QStringLiteral("Checking the shards"));
     const QVector<Shard> shards = checkShards(o.inputs);
     // Publishing would replace the shard's own files.
@@ -895,8 +900,9 @@ int merge(const BatchOptions &o, BatchProgress &progress)
                              .arg(native(o.outDir))};
     }
 
-    BatchOutput output(o.outDir);
     const Outcome outputProblem = output.prepare();
+    for (const QString &line : outputProblem.warnings)
+        printError(line);
     if (!outputProblem)
         throw Fatal {outputProblem.error};
     // Named after this process, as a run's is, so that a later run or merge
