@@ -14,18 +14,14 @@
 
 namespace BatchLeftovers {
 
-namespace {
-
-// kill() with no signal only asks whether the process is there; EPERM says
-// it is, under another user.
 bool running(qint64 pid)
 {
+    // kill() with no signal only asks whether the process is there; EPERM
+    // says it is, under another user.
     if (pid <= 0 || pid != qint64(pid_t(pid)))
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
-
-} // namespace
 
 QString hostTag()
 {

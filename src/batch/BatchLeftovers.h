@@ -17,6 +17,9 @@ namespace BatchLeftovers {
 // A QTemporaryDir or QTemporaryFile template in folder for this process.
 QString ownedTemplate(const QString &folder, const QString &prefix);
 
+// Whether the process of that id runs on this host (under any user).
+bool running(qint64 pid);
+
 // This host's name as it stands in those names.
 QString hostTag();
 

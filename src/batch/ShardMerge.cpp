@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <memory>
 #include <new>
 #include <optional>
@@ -90,15 +89,6 @@ QString notWritten(const QString &path)
         .arg(native(path));
 }
 
-// kill() with no signal only asks whether the process is there; EPERM says
-// it is, under another user.
-bool running(qint64 pid)
-{
-    if (pid <= 0 || pid != qint64(pid_t(pid)))
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
 // A shard being written again still holds its earlier manifest. Its run's
 // lock is only looked at: a shard's folder may be read-only, and its run
 // owns the lock.
@@ -114,7 +104,7 @@ void checkNotLocked(const QString &folder)
     // One of a process gone from this host is what a run killed outright
     // left.
     if (!lock.getLockInfo(&pid, &host, &application)
-        || (host == QSysInfo::machineHostName() && !running(pid)))
+        || (host == QSysInfo::machineHostName() && !BatchLeftovers::running(pid)))
         return;
     throw Fatal {QStringLiteral("%1 is being written by a lexoria-batch run (process %2 on %3): "
                                 "merge it once that run has finished.")
