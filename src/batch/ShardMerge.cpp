@@ -2,6 +2,7 @@
 #include "ShardMerge.h"
 
 #include "BatchFailure.h"
+#include "BatchFaults.h"
 #include "BatchLeftovers.h"
 #include "BatchOutput.h"
 #include "BatchProgress.h"
@@ -474,35 +475,6 @@ qint64 countIn(const QVector<QByteArray> &cells, int c, const QString &path,
     return count;
 }
 
-// For the tests alone, where another process would have to be timed: the
-// shard's file LEXORIA_BATCH_FAULT_FILE gets the bytes of
-// LEXORIA_BATCH_FAULT_BYTES once the merge has opened it (and, when DuckDB
-// reads it, checked it), renamed over it when LEXORIA_BATCH_FAULT_HOW is
-// "rename", written into it otherwise.
-void faultAfterOpen(const QString &path)
-{
-    const QString target = qEnvironmentVariable("LEXORIA_BATCH_FAULT_FILE");
-    if (target.isEmpty()
-        || QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
-        return;
-    QFile bytes(qEnvironmentVariable("LEXORIA_BATCH_FAULT_BYTES"));
-    if (!bytes.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray replacement = bytes.readAll();
-    if (qEnvironmentVariable("LEXORIA_BATCH_FAULT_HOW") == QLatin1String("rename")) {
-        const QString next = path + QStringLiteral(".next");
-        QFile file(next);
-        if (file.open(QIODevice::WriteOnly) && file.write(replacement) == replacement.size()) {
-            file.close();
-            ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData());
-        }
-    } else {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-            file.write(replacement);
-    }
-}
-
 // One shard's table, read from `reader`: into the table of that name in `db`
 // when `keep` (an empty cell as no value, the texts numbered by
 // `numbers`, the texts' own table first, which adds to them), and into
@@ -933,10 +905,10 @@ int merge(const BatchOptions &o, BatchProgress &progress)
                 const bool keep = !duckdb || table == QLatin1String("levels");
                 auto reader = std::make_unique<TsvReader>(path);
                 if (!duckdb)
-                    faultAfterOpen(path);
+                    BatchFaults::opened(path);
                 loadTable(db, keep, *reader, table, path, shard, numbers, sums);
                 if (duckdb) {
-                    faultAfterOpen(path);
+                    BatchFaults::opened(path);
                     forDuckDb.push_back({std::move(reader), path, shard.sha256.value(file), k});
                 }
             }
