@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileModes.h"
 #include "helper_FileIOGUI.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <unistd.h>
 
 using Kind = FileIOGUI::DialogKind;
 Q_DECLARE_METATYPE(FileIOGUI::DialogKind)
@@ -233,13 +233,16 @@ void TestFileIO::walk()
     QFETCH(QStringList, tree);
     QFETCH(QStringList, files);
 
-    if (geteuid() == 0 && tree.join(QString()).contains(QLatin1String("x:")))
-        QSKIP("root lists every folder whatever its permissions");
     buildTree(root(), tree);
     const QString top = root() + QStringLiteral("/");
-    QStringList walked = FileIO().walkFilePaths(root());
-    // The given folder path is kept as it is, with no doubled separator.
-    QCOMPARE(FileIO().walkFilePaths(top), walked);
+    QStringList walked;
+    {
+        const FileModesApply modes;
+        QVERIFY(modes.applies());
+        walked = FileIO().walkFilePaths(root());
+        // The given folder path is kept as it is, with no doubled separator.
+        QCOMPARE(FileIO().walkFilePaths(top), walked);
+    }
     for (QString &path : walked) {
         QVERIFY2(path.startsWith(top), qPrintable(path));
         path.remove(0, top.size());

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileModes.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
@@ -14,7 +15,6 @@
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipnewinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -413,8 +413,6 @@ void TestGetContent::unreadableFiles()
         // Opening a pipe for reading blocks until a writer comes: a hang.
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("no permission")) {
-        if (geteuid() == 0)
-            QSKIP("root reads files whatever their permissions");
         write(QStringLiteral("document") + extension, "word");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     } else if (kind == QLatin1String("link to itself")) {
@@ -422,6 +420,8 @@ void TestGetContent::unreadableFiles()
     } else if (kind == QLatin1String("link to nothing")) {
         QVERIFY(QFile::link(QStringLiteral("gone.txt"), path));
     }
+    const FileModesApply modes;
+    QVERIFY(modes.applies());
     const DocumentText text = get_content(path);
     QCOMPARE(text.content, QString());
     const QString start
