@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
-# Warnings stay warnings here, even in a folder test.sh configured.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORIA_WERROR=OFF >/dev/null
+# Configured exactly as test.sh configures it, so that either command builds
+# on what the other built instead of building every object again.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORIA_WERROR=ON >/dev/null
 cmake --build build --target lexoria -j "$(nproc)"
 exec ./build/lexoria "$@"
