@@ -8,8 +8,12 @@
 #include <QStringList>
 #include <optional>
 
-// The process-wide settings store. Read and written on the GUI thread only;
-// nothing is saved unless a settings file is written on the user's command.
+// The process-wide settings store; nothing is saved unless a settings file
+// is written on the user's command. The window writes it on the GUI thread.
+// The profile writer also reads it (the case setting, the token definition)
+// on the thread that writes a text, so the window refuses to change the
+// settings while a text is written; the batch program reads it on its main
+// thread.
 namespace Settings {
 
 using LevelColorPairs = QList<QPair<int, QString>>;

@@ -20,7 +20,8 @@ namespace DocxWriter {
 Result<QByteArray> package(const QTextDocument &document);
 
 // Writes the package to path, replacing any file there only once the whole
-// package is written. Returns an empty text on success, otherwise the reason.
+// package is written. A failed outcome says why the package could not be
+// made, or names the path and the reason it could not be written.
 Outcome write(const QTextDocument &document, const QString &path);
 
 } // namespace DocxWriter
