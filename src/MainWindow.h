@@ -79,6 +79,9 @@ public:
     void open_config_file(const QString &config_file, const QString &message_label);
     void save_settings();
     void show_settings();
+    // After the settings store changed these keys: rebuilds what they
+    // affect and nothing else.
+    void reflect_settings_changes(const Settings::Keys &keys);
     void validate_level_lists();
 
     void helpHelp();
@@ -125,9 +128,13 @@ private:
     void forget_shown_target();
     // The panel, progress and editor colours once the level lists changed.
     void after_references_closed();
-    // The case setting or the token definition changed: the ignore set, the
-    // level tables and the profiles are built again as at a start.
+    // A setting that changes a figure changed: the ignore set, the level
+    // tables and the profiles are built again as at a start.
     void rebuild_for_word_settings();
+    // The store's settings that change a figure, now; and as they were when
+    // the level tables were last built.
+    static QHash<Settings::Key, Settings::Value> tablesBuiltWith();
+    QHash<Settings::Key, Settings::Value> m_tablesBuiltWith;
     // The target list's current row names the shown text, or none is current.
     void highlight_shown_target();
     void warn_files_not_added(const QStringList &paths);

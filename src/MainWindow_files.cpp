@@ -258,6 +258,7 @@ void MainWindow::add_level_list_info_to_db()
         CreateProfileTable(con).initialize_table();
         tx.commit();
         m_levelLists.setInForce();
+        m_tablesBuiltWith = tablesBuiltWith();
     } catch (const SqliteError &e) {
         QString message = QStringLiteral("The level tables could not be rebuilt, and the lists "
                                          "used before stay in use:\n%1")

@@ -7,6 +7,7 @@
 #include "LoadConfig.h"
 #include "MessageBoxScroll.h"
 #include "Settings.h"
+#include "SettingsStore.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
 #include "widget_SettingsWindow.h"
@@ -44,6 +45,9 @@ void MainWindow::open_config_file(const QString &config_file, const QString &mes
     // The editor is emptied with the target files.
     if (!may_replace_editor_text())
         return;
+    // The lists and files are closed and opened again below, rebuilding
+    // the tables; the store then says what the file changed.
+    const SettingsStore::Change change;
     close_all_files(FileList::Reference);
     close_all_files(FileList::Target);
     close_file(SingleList::Ignore);
@@ -101,17 +105,31 @@ void MainWindow::show_settings()
     // A shown text is written on a thread of its own, reading the settings.
     if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
         return;
-    const bool ignoreCase = Settings::IGNORE_CASE;
-    const QString tokenDefinition = Settings::TOKEN_DEFINITION;
+    // What OK changed is rebuilt by reflect_settings_changes; Cancel changes
+    // nothing, so nothing is rebuilt or cleared.
+    const SettingsStore::Change change;
     SettingsWindow window;
     window.exec();
-    clear_all();
+}
+
+void MainWindow::reflect_settings_changes(const Settings::Keys &keys)
+{
     // The ignore set and the level tables hold their words in the case they
     // were built with, and the profiles were cut by the old definition: what
-    // follows must match a start with the new settings.
-    if (Settings::IGNORE_CASE != ignoreCase || Settings::TOKEN_DEFINITION != tokenDefinition)
-        rebuild_for_word_settings();
+    // follows must match a start with the new settings. A settings file
+    // loaded has had its lists rebuilt on the way.
+    if (!Settings::changesFigures(keys) || tablesBuiltWith() == m_tablesBuiltWith)
+        return;
+    rebuild_for_word_settings();
     refresh_stats_state();
+}
+
+QHash<Settings::Key, Settings::Value> MainWindow::tablesBuiltWith()
+{
+    QHash<Settings::Key, Settings::Value> values;
+    for (const Settings::Key key : Settings::figureKeys())
+        values.insert(key, Settings::value(key));
+    return values;
 }
 
 void MainWindow::rebuild_for_word_settings()

@@ -8,6 +8,7 @@
 #include "ListWidgetDragDrop.h"
 #include "ScreenFit.h"
 #include "Settings.h"
+#include "SettingsStore.h"
 #include "WindowDestroyWatch.h"
 #include "WorkingDatabase.h"
 #include "widget_CoverageViewers.h"
@@ -122,6 +123,7 @@ void MainWindow::initialize_db()
         warnings = rebuild_level_lists().warnings;
         CreateProfileTable(con).initialize_table();
         m_levelLists.setInForce();
+        m_tablesBuiltWith = tablesBuiltWith();
     } catch (const SqliteError &e) {
         show_warning(
             QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
@@ -218,6 +220,8 @@ void MainWindow::set_connections()
             &MainWindow::warn_files_not_added);
 
     connect(statsViewer, &StatsViewer::signalUpdateStats, this, &MainWindow::update_stats);
+    connect(&SettingsStore::instance(), &SettingsStore::changed, this,
+            &MainWindow::reflect_settings_changes);
 
     connect(fileProfiler, &FileProfiler::signalOpenFile, this,
             [this] { open_files(FileList::Target); });

@@ -309,7 +309,7 @@ void StatsViewer::show_state(const StatsStamp::Inputs &now)
     // no list: the charts say what the window has.
     if (m_chartsWithoutLists) {
         CoverageCharts::Data charts;
-        for (const QString &list : now.levelLists)
+        for (const QString &list : now.levelLists())
             charts.listNames << QFileInfo(list).completeBaseName();
         coverageCharts->setData(charts);
     }

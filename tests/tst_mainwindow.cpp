@@ -537,8 +537,9 @@ void TestMainWindow::whatIsClearedIsClearedEverywhere_data()
     QTest::addColumn<bool>("counts");
     QTest::addColumn<bool>("word");
     QTest::addColumn<bool>("searchLine");
-    QTest::newRow("Global Settings, OK") << "settings ok" << false << false << true;
-    QTest::newRow("Global Settings, Cancel") << "settings cancel" << false << false << true;
+    // The settings window rebuilds only what the keys it changed affect.
+    QTest::newRow("Global Settings, OK without a change") << "settings ok" << true << true << true;
+    QTest::newRow("Global Settings, Cancel") << "settings cancel" << true << true << true;
     QTest::newRow("a search that finds nothing") << "not found" << true << false << true;
     QTest::newRow("the shown file closed") << "close shown" << false << false << true;
     QTest::newRow("a list closed") << "close list" << false << false << true;

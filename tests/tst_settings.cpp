@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Settings.h"
+#include "SettingsStore.h"
 #include "SqliteConnection.h"
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,7 +14,9 @@ class TestSettings : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void tableNamesEveryKeyOnce();
     void defaults();
+    void storeSaysWhichKeysChanged();
     void resourcePaths_data();
     void resourcePaths();
     void uppath_data();
@@ -22,39 +26,53 @@ private slots:
     void unusableDatabaseIsReported();
 
 private:
-    QVariantMap m_atStart;
+    QVector<Settings::Value> m_atStart;
 };
 
 namespace {
 
-// Every value of the settings store, to compare two states of it whole.
-QVariantMap settingsState()
+// Every value of the settings store, in the table's order, to compare two
+// states of it whole.
+QVector<Settings::Value> settingsState()
 {
-    QVariantList colors;
-    for (const auto &[level, color] : Settings::level_color_pairs)
-        colors << level << color;
-    QStringList extras = Settings::IGNORE_LIST_EXTRAS.values();
-    QStringList ignored = Settings::IGNORE_LIST.values();
-    extras.sort();
-    ignored.sort();
-    return {{"DB_PATH", Settings::DB_PATH},
-            {"TOKEN_DEFINITION", Settings::TOKEN_DEFINITION},
-            {"IGNORE_CASE", Settings::IGNORE_CASE},
-            {"TARGET_FILES_FOLDER", Settings::TARGET_FILES_FOLDER},
-            {"TARGET_FILES_PATHS", Settings::TARGET_FILES_PATHS},
-            {"LEVEL_LISTS_FOLDER", Settings::LEVEL_LISTS_FOLDER},
-            {"LEVEL_LISTS", Settings::LEVEL_LISTS},
-            {"MASTER_LIST", Settings::MASTER_LIST},
-            {"IGNORE_LIST_PATH", Settings::IGNORE_LIST_PATH},
-            {"IGNORE_LIST_EXTRAS", extras},
-            {"IGNORE_LIST", ignored},
-            {"TESSEL_FORMAT", Settings::TESSEL_FORMAT},
-            {"SHOW_LEVELS", Settings::SHOW_LEVELS},
-            {"DEFAULT_TAB", Settings::DEFAULT_TAB},
-            {"level_color_pairs", colors},
-            {"SYSTEM_FONT_NAME", Settings::SYSTEM_FONT_NAME},
-            {"SYSTEM_FONT_SIZE", Settings::SYSTEM_FONT_SIZE},
-            {"DEFAULT_SETTING_ROW", Settings::DEFAULT_SETTING_ROW.value_or(-1)}};
+    QVector<Settings::Value> state;
+    for (const Settings::KeyInfo &key : Settings::keys())
+        state << Settings::value(key.key);
+    return state;
+}
+
+// A value of the same type unlike the one given.
+Settings::Value otherThan(bool flag)
+{
+    return !flag;
+}
+Settings::Value otherThan(int number)
+{
+    return number + 7;
+}
+Settings::Value otherThan(const std::optional<int> &row)
+{
+    return std::optional<int>(row.value_or(0) + 3);
+}
+Settings::Value otherThan(const QString &text)
+{
+    return text + QStringLiteral("/x");
+}
+Settings::Value otherThan(const QStringList &list)
+{
+    return list + QStringList {QStringLiteral("/elsewhere/x.txt")};
+}
+Settings::Value otherThan(const QSet<QString> &words)
+{
+    return words + QSet<QString> {QStringLiteral("um")};
+}
+Settings::Value otherThan(const Settings::LevelColorPairs &pairs)
+{
+    return pairs + Settings::LevelColorPairs {{9, QStringLiteral("pink")}};
+}
+Settings::Value otherThan(const Settings::Value &value)
+{
+    return std::visit([](const auto &v) { return otherThan(v); }, value);
 }
 
 } // namespace
@@ -64,41 +82,99 @@ void TestSettings::initTestCase()
     m_atStart = settingsState();
 }
 
+// A key reaches restoreDefaults, settings files and the stamps only
+// through the table, so each one is there once, with its own variable.
+void TestSettings::tableNamesEveryKeyOnce()
+{
+    QSet<Settings::Key> keys;
+    QSet<QString> names;
+    QSet<const void *> variables;
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        keys.insert(key.key);
+        names.insert(QLatin1String(key.name));
+        variables.insert(
+            std::visit([](auto *v) { return static_cast<const void *>(v); }, key.variable));
+        QCOMPARE(&Settings::info(key.key), &key);
+        QCOMPARE(Settings::value(key.key).index(), key.defaultValue().index());
+        QCOMPARE(bool(key.fallback),
+                 key.encoding == Settings::Encoding::Folder
+                     || key.encoding == Settings::Encoding::ListFile);
+    }
+    const int rows = Settings::keys().size();
+    QCOMPARE(keys.size(), rows);
+    QCOMPARE(names.size(), rows);
+    QCOMPARE(variables.size(), rows);
+    QCOMPARE(QLatin1String(Settings::info(Settings::Key::IGNORE_CASE).name),
+             QLatin1String("IGNORE_CASE"));
+    QCOMPARE(std::get<bool *>(Settings::info(Settings::Key::IGNORE_CASE).variable),
+             &Settings::IGNORE_CASE);
+}
+
 // A settings file that fails to load, the batch program's start and every
 // test rely on restoreDefaults giving back the store the program starts
 // with, whatever was changed since.
 void TestSettings::defaults()
 {
-    Settings::DB_PATH = QStringLiteral("/elsewhere.db");
-    Settings::TOKEN_DEFINITION = QStringLiteral("x");
-    Settings::IGNORE_CASE = false;
-    Settings::TARGET_FILES_FOLDER = QStringLiteral("/texts");
-    Settings::TARGET_FILES_PATHS = QStringList {QStringLiteral("/texts/a.txt")};
-    Settings::LEVEL_LISTS_FOLDER = QStringLiteral("/lists");
-    Settings::LEVEL_LISTS.clear();
-    Settings::MASTER_LIST.clear();
-    Settings::IGNORE_LIST_PATH.clear();
-    Settings::IGNORE_LIST_EXTRAS.insert(QStringLiteral("um"));
-    Settings::IGNORE_LIST.insert(QStringLiteral("uh"));
-    Settings::TESSEL_FORMAT = QStringLiteral("grid");
-    Settings::SHOW_LEVELS = true;
-    Settings::DEFAULT_TAB = 1;
-    Settings::level_color_pairs = {{0, "pink"}};
-    Settings::SYSTEM_FONT_NAME = QStringLiteral("Serif");
-    Settings::SYSTEM_FONT_SIZE = 30;
-    Settings::DEFAULT_SETTING_ROW = 3;
-    QVERIFY(settingsState() != m_atStart);
+    QCOMPARE(m_atStart.size(), Settings::keys().size());
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        QVERIFY2(Settings::value(key.key) == key.defaultValue(), key.name);
+        Settings::setValue(key.key, otherThan(Settings::value(key.key)));
+        QVERIFY2(Settings::value(key.key) != key.defaultValue(), key.name);
+    }
     Settings::restoreDefaults();
 
-    const QVariantMap restored = settingsState();
-    for (auto it = m_atStart.cbegin(); it != m_atStart.cend(); ++it)
-        QVERIFY2(restored.value(it.key()) == it.value(), qPrintable(it.key()));
+    const QVector<Settings::Value> restored = settingsState();
+    for (int i = 0; i < restored.size(); ++i)
+        QVERIFY2(restored.at(i) == m_atStart.at(i), Settings::keys().at(i).name);
     // The default lists ship with the program.
     QCOMPARE(Settings::LEVEL_LISTS.size(), 3);
     const QStringList shipped
         = Settings::LEVEL_LISTS + QStringList {Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH};
     for (const QString &path : shipped)
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+}
+
+// The window rebuilds what the keys of one change affect: the change names
+// each key whose value differs at its end, once, and nothing else.
+void TestSettings::storeSaysWhichKeysChanged()
+{
+    using Settings::Key;
+    QSignalSpy spy(&SettingsStore::instance(), &SettingsStore::changed);
+    const auto said = [&spy] {
+        return spy.isEmpty() ? Settings::Keys() : spy.takeFirst().at(0).value<Settings::Keys>();
+    };
+    {
+        const SettingsStore::Change nothing;
+        Settings::SHOW_LEVELS = !Settings::SHOW_LEVELS;
+        Settings::SHOW_LEVELS = !Settings::SHOW_LEVELS;
+    }
+    QCOMPARE(spy.size(), 0);
+    {
+        const SettingsStore::Change outer;
+        Settings::IGNORE_CASE = false;
+        {
+            const SettingsStore::Change inner;
+            Settings::SYSTEM_FONT_SIZE = 30;
+        }
+        QCOMPARE(spy.size(), 0);
+        Settings::IGNORE_LIST_EXTRAS.insert(QStringLiteral("um"));
+    }
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(said(),
+             (Settings::Keys {Key::IGNORE_CASE, Key::SYSTEM_FONT_SIZE, Key::IGNORE_LIST_EXTRAS}));
+
+    Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
+    Settings::restoreDefaults();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(said(),
+             (Settings::Keys {Key::IGNORE_CASE, Key::SYSTEM_FONT_SIZE, Key::IGNORE_LIST_EXTRAS,
+                              Key::TOKEN_DEFINITION}));
+    Settings::restoreDefaults();
+    QCOMPARE(spy.size(), 0);
+
+    QVERIFY(!Settings::changesFigures(
+        {Key::SYSTEM_FONT_SIZE, Key::SHOW_LEVELS, Key::DEFAULT_SETTING_ROW}));
+    QVERIFY(Settings::changesFigures({Key::SHOW_LEVELS, Key::IGNORE_CASE}));
 }
 
 void TestSettings::resourcePaths_data()

@@ -6,6 +6,7 @@
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -50,6 +51,7 @@ private slots:
     void largeFilesAreRefused();
 
     void roundTripOfEveryKey();
+    void everyKeyOfTheTableRoundTrips();
     void handWrittenFormLoadsLikeTheWrittenOne();
     void foldersRestoreTheirFiles();
     void listsInTheLevelFolderAreNotLevelLists_data();
@@ -407,6 +409,91 @@ void TestSettingsFiles::roundTripOfEveryKey()
     QVERIFY(bytes.startsWith("[DEFAULT]\nsystem_font_name = DejaVu Sans\nsystem_font_size = 9\n"));
     QVERIFY(bytes.contains("\\u00e9j\\u00e0 \\\"q\\\" back\\\\slash 100%% \\ud83d\\ude00"));
     QVERIFY(bytes.endsWith("show_levels = true\ndefault_tab = 1\ntessel_format = \"auto\"\n\n"));
+}
+
+// Every key a settings file holds, given a value unlike its default as its
+// encoding allows, reads back as written: a key added to the table is
+// written and read without more code.
+void TestSettingsFiles::everyKeyOfTheTableRoundTrips()
+{
+    using Settings::Encoding;
+    int lines = 0;
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        const QString name = QLatin1String(key.name);
+        const Settings::Value byDefault = key.defaultValue();
+        switch (key.encoding) {
+        case Encoding::None:
+            continue;
+        case Encoding::Text:
+            Settings::setValue(key.key, QStringLiteral("%1 of 100% [a-z]+").arg(name));
+            break;
+        case Encoding::WholeNumber:
+            Settings::setValue(key.key, std::get<int>(byDefault) + 7);
+            break;
+        case Encoding::Boolean:
+            Settings::setValue(key.key, !std::get<bool>(byDefault));
+            break;
+        case Encoding::Folder:
+            QVERIFY(QDir(ws->path(QString())).mkpath(name));
+            ws->writeText(name + QStringLiteral("/only.txt"), name);
+            Settings::setValue(key.key, ws->path(name));
+            break;
+        case Encoding::ListFile:
+            Settings::setValue(key.key, ws->writeText(name + QStringLiteral(".txt"), "word\n"));
+            break;
+        case Encoding::WordSet:
+            Settings::setValue(key.key, QSet<QString> {name, QStringLiteral("caf\u00e9")});
+            break;
+        case Encoding::Fixed:
+            // Written as its default whatever the store holds, and never read.
+            Settings::setValue(key.key, QStringLiteral("elsewhere"));
+            break;
+        }
+        ++lines;
+        QVERIFY2(Settings::value(key.key) != byDefault, key.name);
+    }
+    QVector<Settings::Value> written;
+    for (const Settings::KeyInfo &key : Settings::keys())
+        written << Settings::value(key.key);
+    const QString file = ws->path("every.ini");
+    const Outcome saved = write_config(file, Settings::SHOW_LEVELS, Settings::DEFAULT_TAB);
+    QVERIFY2(saved, qPrintable(saved.error));
+
+    Settings::restoreDefaults();
+    LoadConfig loader(file);
+    QSignalSpy warnings(&loader, &LoadConfig::signalWarning);
+    loader.load_config();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.value(0).value(0).toString()));
+
+    for (int i = 0; i < Settings::keys().size(); ++i) {
+        const Settings::KeyInfo &key = Settings::keys().at(i);
+        if (key.encoding == Encoding::None || key.encoding == Encoding::Fixed)
+            continue;
+        QVERIFY2(Settings::value(key.key) == written.at(i), key.name);
+        if (key.fills) {
+            const QString folder = std::get<QString>(written.at(i));
+            QCOMPARE(Settings::value(*key.fills),
+                     Settings::Value(QStringList {folder + QStringLiteral("/only.txt")}));
+        }
+    }
+
+    // One line a key, each boolean spelt one way.
+    QFile bytes(file);
+    QVERIFY(bytes.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList text = QString::fromUtf8(bytes.readAll()).split(QLatin1Char('\n'));
+    QCOMPARE(text.size(), lines + 3); // the header, the empty line, and after the last break
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        const QString name = QString::fromLatin1(key.name).toLower();
+        if (key.encoding == Encoding::Boolean)
+            QVERIFY2(
+                text.filter(QRegularExpression(QStringLiteral("^%1 = (true|false)$").arg(name)))
+                        .size()
+                    == 1,
+                key.name);
+        if (key.encoding == Encoding::Fixed)
+            QVERIFY(text.contains(QStringLiteral("%1 = %2").arg(
+                name, IniJson::encodeString(std::get<QString>(key.defaultValue())))));
+    }
 }
 
 void TestSettingsFiles::handWrittenFormLoadsLikeTheWrittenOne()

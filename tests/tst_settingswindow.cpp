@@ -2,6 +2,7 @@
 #include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
+#include "SettingsStore.h"
 #include "TestSupport.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
@@ -51,6 +52,8 @@ private slots:
     void badTokenDefinitionKeepsTheDialogOpen_data();
     void badTokenDefinitionKeepsTheDialogOpen();
     void globalSettingsClearsTheView();
+    void onlyWhatTheKeysAffectIsRebuilt_data();
+    void onlyWhatTheKeysAffectIsRebuilt();
     void wordSettingsMatchAFreshStart_data();
     void wordSettingsMatchAFreshStart();
 
@@ -378,6 +381,83 @@ void TestSettingsWindow::globalSettingsClearsTheView()
     QCOMPARE(Settings::IGNORE_CASE, false);
     QCOMPARE(win->progressBar->value(), 0);
     QVERIFY(modals->texts.isEmpty());
+}
+
+void TestSettingsWindow::onlyWhatTheKeysAffectIsRebuilt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("Cancel after changing everything") << "cancel" << false;
+    QTest::newRow("OK with the display settings") << "display" << false;
+    QTest::newRow("a font size set in the store") << "font" << false;
+    QTest::newRow("OK with the case setting") << "case" << true;
+    QTest::newRow("OK with the token definition") << "tokens" << true;
+}
+
+// The shown text, its figures and the profiles stay unless a key that
+// changes a figure changed; then the tables are built again and nothing
+// shown describes the old ones.
+void TestSettingsWindow::onlyWhatTheKeysAffectIsRebuilt()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, rebuilt);
+    restart();
+    win->widgetCoverageViewers->append_files(
+        {ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\n")});
+    win->listWidgetTarCorpus->add_files({ws->writeText("t.txt", "The Haus on Monday, haus.")});
+    showFirstTarget();
+    const QStringList before = figures();
+    const QString profile = QStringLiteral("SELECT COUNT(*) FROM profile");
+    const int profileRows = ws->db->scalar(profile).toInt();
+    QVERIFY(profileRows > 0);
+    QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+
+    modals->onDialog = [&](QDialog *dialog) {
+        auto *settings = qobject_cast<SettingsWindow *>(dialog);
+        QVERIFY(settings);
+        QDialogButtonBox::StandardButton button = QDialogButtonBox::Ok;
+        if (how == QLatin1String("cancel")) {
+            settings->radioButtonCaseSensitive->click();
+            settings->radioButtonHighlightListWords->click();
+            settings->lineEditTokenDefinition->setText(QStringLiteral("[a-z]+"));
+            button = QDialogButtonBox::Cancel;
+        } else if (how == QLatin1String("display")) {
+            settings->radioButtonHighlightListWords->click();
+            settings->radioButtonStatisticsViewer->click();
+        } else if (how == QLatin1String("case")) {
+            settings->radioButtonCaseSensitive->click();
+        } else {
+            settings->lineEditTokenDefinition->setText(QStringLiteral("[\\p{L}']+"));
+        }
+        settings->buttonBox->button(button)->click();
+    };
+    if (how == QLatin1String("font")) {
+        const SettingsStore::Change change;
+        Settings::SYSTEM_FONT_SIZE = 20;
+    } else {
+        win->actionGlobal_settings->trigger();
+    }
+    QVERIFY(modals->texts.isEmpty());
+
+    if (rebuilt) {
+        QCOMPARE(ws->db->scalar(profile).toInt(), 0);
+        QCOMPARE(win->progressBar->value(), 0);
+        QVERIFY(figures() != before);
+        // The tables are those a start with the new settings builds.
+        const QString word
+            = how == QLatin1String("case") ? QStringLiteral("Haus") : QStringLiteral("haus");
+        QCOMPARE(ws->db
+                     ->scalar(QStringLiteral(
+                                  "SELECT COUNT(*) FROM level_lists WHERE type = ? COLLATE BINARY"),
+                              {word})
+                     .toInt(),
+                 1);
+    } else {
+        QCOMPARE(ws->db->scalar(profile).toInt(), profileRows);
+        QCOMPARE(win->progressBar->value(), 100);
+        QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
+        QCOMPARE(figures(), before);
+    }
 }
 
 void TestSettingsWindow::exportRestartImport()

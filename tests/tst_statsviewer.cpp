@@ -96,6 +96,7 @@ private slots:
     void chartsStayReadable_data();
     void stampNamesWhatChanged_data();
     void stampNamesWhatChanged();
+    void stampHoldsEverySettingThatChangesAFigure();
     void chartsStayReadable();
     void chartKeyStaysInSight_data();
     void chartKeyStaysInSight();
@@ -438,6 +439,39 @@ void TestStatsViewer::stampNamesWhatChanged()
     QCOMPARE(line.outOfDate, !words.isEmpty());
     if (!words.isEmpty())
         QVERIFY2(line.text.contains("Out of date: " + words), qPrintable(line.text));
+}
+
+// Stamps written before keep reading as current: the stamp's form stays,
+// and every key the settings table marks as changing a figure is in it.
+void TestStatsViewer::stampHoldsEverySettingThatChangesAFigure()
+{
+    TestWorkspace ws;
+    Settings::LEVEL_LISTS = QStringList {"/l/1.txt", "/l/2.txt"};
+    Settings::MASTER_LIST = QStringLiteral("/l/m.txt");
+    Settings::IGNORE_LIST_PATH = QStringLiteral("/l/i.txt");
+    Settings::IGNORE_LIST_EXTRAS = {"um", "uh"};
+    Settings::IGNORE_CASE = false;
+    Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
+    const StatsStamp::Inputs then = StatsStamp::Inputs::fromSettings({"/t/a.txt"});
+    StatsStamp::save(*ws.db, {QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 1, then});
+    QCOMPARE(ws.db->scalar("SELECT inputs FROM stats_update").toString(),
+             QStringLiteral("{\"ignore_case\":false,\"ignore_list\":\"/l/i.txt\","
+                            "\"ignore_words\":[\"uh\",\"um\"],\"level_lists\":[\"/l/1.txt\","
+                            "\"/l/2.txt\"],\"master_list\":\"/l/m.txt\",\"texts\":[\"/t/a.txt\"],"
+                            "\"token_definition\":\"[a-z]+\"}"));
+    const std::optional<StatsStamp::Stamp> kept = StatsStamp::load(*ws.db);
+    QVERIFY(kept);
+    QVERIFY(StatsStamp::changes(kept->inputs, then).isEmpty());
+
+    for (const Settings::Key key : Settings::figureKeys()) {
+        const Settings::KeyInfo &info = Settings::info(key);
+        const Settings::Value was = Settings::value(key);
+        Settings::setValue(key, Settings::defaultValue(key));
+        QVERIFY2(Settings::value(key) != was, info.name);
+        QCOMPARE(StatsStamp::changes(kept->inputs, StatsStamp::Inputs::fromSettings({"/t/a.txt"})),
+                 QStringList {QLatin1String(info.figure->inWords)});
+        Settings::setValue(key, was);
+    }
 }
 
 void TestStatsViewer::chartsStayReadable_data()

@@ -28,16 +28,46 @@ QString listIdentity(const QString &path)
     return name + QStringLiteral(" sha256:") + QString::fromLatin1(sha);
 }
 
-// The extra ignore words, in a stable order whatever the set's.
-QString extrasIdentity()
+// Extra ignore words, in a stable order whatever the set's.
+QString wordsIdentity(const QSet<QString> &set)
 {
-    QStringList words(Settings::IGNORE_LIST_EXTRAS.cbegin(), Settings::IGNORE_LIST_EXTRAS.cend());
+    QStringList words(set.cbegin(), set.cend());
     std::sort(words.begin(), words.end());
     return QStringLiteral("%1 words sha256:%2")
         .arg(words.size())
         .arg(QString::fromLatin1(QCryptographicHash::hash(words.join(QLatin1Char('\n')).toUtf8(),
                                                           QCryptographicHash::Sha256)
                                      .toHex()));
+}
+
+// A setting that changes a figure as rows of the manifest: lists by their
+// identities (a list of lists as its count, then one row per list named in
+// the singular and numbered from 1), words by their count and checksum,
+// flags as yes or no.
+QList<QStringList> settingRows(Settings::Key key)
+{
+    const Settings::KeyInfo &info = Settings::info(key);
+    const QString name = QLatin1String(info.figure->manifestName);
+    const Settings::Value value = Settings::value(key);
+    QList<QStringList> out;
+    if (const auto *lists = std::get_if<QStringList>(&value)) {
+        out << QStringList {name, QString::number(lists->size())};
+        for (int i = 0; i < lists->size(); ++i)
+            out << QStringList {name.chopped(1) + QStringLiteral("_%1").arg(i + 1),
+                                listIdentity(lists->at(i))};
+    } else if (const auto *words = std::get_if<QSet<QString>>(&value)) {
+        out << QStringList {name, wordsIdentity(*words)};
+    } else if (const auto *flag = std::get_if<bool>(&value)) {
+        out << QStringList {name,
+                            *flag != info.figure->negatedInManifest ? QStringLiteral("yes")
+                                                                    : QStringLiteral("no")};
+    } else if (const auto *text = std::get_if<QString>(&value)) {
+        out << QStringList {
+            name, info.encoding == Settings::Encoding::ListFile ? listIdentity(*text) : *text};
+    } else if (const auto *number = std::get_if<int>(&value)) {
+        out << QStringList {name, QString::number(*number)};
+    }
+    return out;
 }
 
 } // namespace
@@ -97,17 +127,8 @@ QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector
                         QStringLiteral("xxh3-128:") + QString::fromLatin1(slice.content)};
     out << QStringList {QStringLiteral("corpus_texts"), QString::number(slice.corpusTexts)};
     out << QStringList {QStringLiteral("shards"), QString::number(slice.shards)};
-    out << QStringList {QStringLiteral("level_lists"),
-                        QString::number(Settings::LEVEL_LISTS.size())};
-    for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
-        out << QStringList {QStringLiteral("level_list_%1").arg(i + 1),
-                            listIdentity(Settings::LEVEL_LISTS.at(i))};
-    out << QStringList {QStringLiteral("master_list"), listIdentity(Settings::MASTER_LIST)};
-    out << QStringList {QStringLiteral("ignore_list"), listIdentity(Settings::IGNORE_LIST_PATH)};
-    out << QStringList {QStringLiteral("ignore_list_extras"), extrasIdentity()};
-    out << QStringList {QStringLiteral("case_sensitive"),
-                        Settings::IGNORE_CASE ? QStringLiteral("no") : QStringLiteral("yes")};
-    out << QStringList {QStringLiteral("token_definition"), Settings::TOKEN_DEFINITION};
+    for (const Settings::Key key : Settings::figureKeys())
+        out << settingRows(key);
     // The shard's own rows.
     out << QStringList {QStringLiteral("shard"), QString::number(slice.shard)};
     out << QStringList {QStringLiteral("slice_texts"), QString::number(slice.sliceTexts)};

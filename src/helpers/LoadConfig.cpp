@@ -3,6 +3,7 @@
 
 #include "IniFile.h"
 #include "Settings.h"
+#include "SettingsStore.h"
 #include "helper_GetBaseNames.h"
 
 #include <QDir>
@@ -60,29 +61,6 @@ std::optional<int> toInt(const QString &value)
     return ok ? std::optional<int>(result) : std::nullopt;
 }
 
-// One key's value from the reader, with interpolation, or the reason there is none.
-Result<bool> booleanOf(const IniReader &ini, const char *key)
-{
-    const Result<QString> text = ini.value(QLatin1String(key));
-    if (!text)
-        return text;
-    if (const std::optional<bool> flag = toBool(text.value))
-        return *flag;
-    return Outcome(QStringLiteral("The value \"%1\" of %2 is not a boolean; write True or False.")
-                       .arg(text.value.left(80), QLatin1String(key)));
-}
-
-Result<int> integerOf(const IniReader &ini, const char *key)
-{
-    const Result<QString> text = ini.value(QLatin1String(key));
-    if (!text)
-        return text;
-    if (const std::optional<int> number = toInt(text.value))
-        return *number;
-    return Outcome(QStringLiteral("The value \"%1\" of %2 is not a whole number.")
-                       .arg(text.value.left(80), QLatin1String(key)));
-}
-
 QString resourcePath(const QString &relative)
 {
     return GetBaseNames().get_resource_path(relative);
@@ -90,14 +68,14 @@ QString resourcePath(const QString &relative)
 
 // An empty path falls back to the resource file; a path to nothing means
 // none, and is noted under key.
-QString existingOrNone(const QString &path, const QString &fallback, const char *key,
+QString existingOrNone(const QString &path, const QString &fallback, const QString &key,
                        QList<LoadConfig::MissingList> &missing)
 {
     const QString chosen = path.isEmpty() ? resourcePath(fallback) : path;
     const QFileInfo info(chosen);
     if (info.exists() && !info.isDir())
         return chosen;
-    missing.append({QLatin1String(key), chosen,
+    missing.append({key, chosen,
                     info.exists() ? QStringLiteral("is a folder, not a list file")
                                   : QStringLiteral("does not exist")});
     return QString();
@@ -134,65 +112,11 @@ Result<QList<LoadConfig::MissingList>> LoadConfig::read_into_store(const QString
     if (!read)
         return read;
     QList<MissingList> missing;
-
-    const Result<QString> fontName = ini.value(QStringLiteral("SYSTEM_FONT_NAME"));
-    if (!fontName)
-        return fontName;
-    Settings::SYSTEM_FONT_NAME = stripQuotes(fontName.value);
-    const Result<int> fontSize = integerOf(ini, "SYSTEM_FONT_SIZE");
-    if (!fontSize)
-        return fontSize;
-    Settings::SYSTEM_FONT_SIZE = fontSize.value;
-    const Result<QString> tokens = ini.value(QStringLiteral("TOKEN_DEFINITION"));
-    if (!tokens)
-        return tokens;
-    Settings::TOKEN_DEFINITION = stripQuotes(tokens.value);
-    const Result<bool> ignoreCase = booleanOf(ini, "IGNORE_CASE");
-    if (!ignoreCase)
-        return ignoreCase;
-    Settings::IGNORE_CASE = ignoreCase.value;
-
-    const Result<QString> targets = ini.value(QStringLiteral("TARGET_FILES_FOLDER"));
-    if (!targets)
-        return targets;
-    Settings::TARGET_FILES_FOLDER = pathValue(targets.value);
-    if (Settings::TARGET_FILES_FOLDER.isEmpty())
-        Settings::TARGET_FILES_FOLDER = resourcePath(QStringLiteral("lists/tar_files"));
-    Settings::TARGET_FILES_PATHS = folder_files(Settings::TARGET_FILES_FOLDER);
-
-    const Result<QString> lists = ini.value(QStringLiteral("LEVEL_LISTS_FOLDER"));
-    if (!lists)
-        return lists;
-    Settings::LEVEL_LISTS_FOLDER = pathValue(lists.value);
-    if (Settings::LEVEL_LISTS_FOLDER.isEmpty())
-        Settings::LEVEL_LISTS_FOLDER = resourcePath(QStringLiteral("lists/ref_lists"));
-    Settings::LEVEL_LISTS = folder_files(Settings::LEVEL_LISTS_FOLDER);
-    const QFileInfo listsFolder(Settings::LEVEL_LISTS_FOLDER);
-    if (!listsFolder.isDir())
-        missing.append({QStringLiteral("level_lists_folder"), Settings::LEVEL_LISTS_FOLDER,
-                        listsFolder.exists() ? QStringLiteral("is not a folder")
-                                             : QStringLiteral("does not exist")});
-
-    const Result<QString> ignoreList = ini.value(QStringLiteral("IGNORE_LIST_PATH"));
-    if (!ignoreList)
-        return ignoreList;
-    Settings::IGNORE_LIST_PATH
-        = existingOrNone(pathValue(ignoreList.value), QStringLiteral("lists/ignore_list.txt"),
-                         "ignore_list_path", missing);
-
-    const Result<QString> extrasText = ini.value(QStringLiteral("IGNORE_LIST_EXTRAS"));
-    if (!extrasText)
-        return extrasText;
-    const Result<QStringList> extras = IniJson::decodeStringArray(stripQuotes(extrasText.value));
-    if (!extras)
-        return Outcome(QStringLiteral("IGNORE_LIST_EXTRAS: %1").arg(extras.error));
-    Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.value.cbegin(), extras.value.cend());
-
-    const Result<QString> master = ini.value(QStringLiteral("MASTER_LIST"));
-    if (!master)
-        return master;
-    Settings::MASTER_LIST = existingOrNone(
-        pathValue(master.value), QStringLiteral("lists/master_list.txt"), "master_list", missing);
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        const Outcome set = read_key(ini, key, missing);
+        if (!set)
+            return set;
+    }
 
     // A master or ignore list kept in the level lists' folder is that list
     // only: the folder's other files are the level lists.
@@ -207,36 +131,98 @@ Result<QList<LoadConfig::MissingList>> LoadConfig::read_into_store(const QString
                                || sameFile(list, Settings::IGNORE_LIST_PATH);
                        }),
         Settings::LEVEL_LISTS.end());
-
-    const Result<bool> showLevels = booleanOf(ini, "SHOW_LEVELS");
-    if (!showLevels)
-        return showLevels;
-    Settings::SHOW_LEVELS = showLevels.value;
-    const Result<int> tab = integerOf(ini, "DEFAULT_TAB");
-    if (!tab)
-        return tab;
-    Settings::DEFAULT_TAB = tab.value;
     return missing;
+}
+
+Outcome LoadConfig::read_key(const IniReader &ini, const Settings::KeyInfo &key,
+                             QList<MissingList> &missing)
+{
+    using Settings::Encoding;
+    if (key.encoding == Encoding::None || key.encoding == Encoding::Fixed)
+        return Outcome();
+    const QString name = QLatin1String(key.name);
+    const Result<QString> text = ini.value(name);
+    if (!text)
+        return text;
+    switch (key.encoding) {
+    case Encoding::None:
+    case Encoding::Fixed:
+        break;
+    case Encoding::Text:
+        Settings::setValue(key.key, stripQuotes(text.value));
+        break;
+    case Encoding::WholeNumber: {
+        const std::optional<int> number = toInt(text.value);
+        if (!number)
+            return Outcome(QStringLiteral("The value \"%1\" of %2 is not a whole number.")
+                               .arg(text.value.left(80), name));
+        Settings::setValue(key.key, *number);
+        break;
+    }
+    case Encoding::Boolean: {
+        const std::optional<bool> flag = toBool(text.value);
+        if (!flag)
+            return Outcome(
+                QStringLiteral("The value \"%1\" of %2 is not a boolean; write true or false.")
+                    .arg(text.value.left(80), name));
+        Settings::setValue(key.key, *flag);
+        break;
+    }
+    case Encoding::Folder: {
+        QString folder = pathValue(text.value);
+        if (folder.isEmpty())
+            folder = resourcePath(QLatin1String(key.fallback));
+        Settings::setValue(key.key, folder);
+        if (key.fills)
+            Settings::setValue(*key.fills, folder_files(folder));
+        const QFileInfo info(folder);
+        if (key.reportMissing && !info.isDir())
+            missing.append({name.toLower(), folder,
+                            info.exists() ? QStringLiteral("is not a folder")
+                                          : QStringLiteral("does not exist")});
+        break;
+    }
+    case Encoding::ListFile:
+        Settings::setValue(key.key,
+                           existingOrNone(pathValue(text.value), QLatin1String(key.fallback),
+                                          name.toLower(), missing));
+        break;
+    case Encoding::WordSet: {
+        const Result<QStringList> words = IniJson::decodeStringArray(stripQuotes(text.value));
+        if (!words)
+            return Outcome(QStringLiteral("%1: %2").arg(name, words.error));
+        Settings::setValue(key.key, QSet<QString>(words.value.cbegin(), words.value.cend()));
+        break;
+    }
+    }
+    return Outcome();
 }
 
 void LoadConfig::restore_built_in_values()
 {
     // Only the keys a settings file sets; the rest of the store stays.
-    const QString dbPath = Settings::DB_PATH;
-    const QSet<QString> ignoreSet = Settings::IGNORE_LIST;
-    const QString tessel = Settings::TESSEL_FORMAT;
-    const Settings::LevelColorPairs colors = Settings::level_color_pairs;
-    const std::optional<int> row = Settings::DEFAULT_SETTING_ROW;
-    Settings::restoreDefaults();
-    Settings::DB_PATH = dbPath;
-    Settings::IGNORE_LIST = ignoreSet;
-    Settings::TESSEL_FORMAT = tessel;
-    Settings::level_color_pairs = colors;
-    Settings::DEFAULT_SETTING_ROW = row;
+    const Settings::Keys keys = read_keys();
+    for (const Settings::Key key : keys)
+        Settings::setValue(key, Settings::defaultValue(key));
+}
+
+Settings::Keys LoadConfig::read_keys()
+{
+    Settings::Keys keys;
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        if (key.encoding == Settings::Encoding::None || key.encoding == Settings::Encoding::Fixed)
+            continue;
+        keys.insert(key.key);
+        if (key.fills)
+            keys.insert(*key.fills);
+    }
+    return keys;
 }
 
 void LoadConfig::load_config()
 {
+    // Whatever the file and the fallbacks set is one change of the store.
+    const SettingsStore::Change change;
     const Result<QList<MissingList>> read = read_into_store(config_file);
     if (read) {
         if (read.value.isEmpty())
@@ -272,29 +258,44 @@ void LoadConfig::load_config()
 
 Outcome write_config(const QString &path, bool show_levels, int default_tab)
 {
-    QStringList extras = Settings::IGNORE_LIST_EXTRAS.values();
-    std::sort(extras.begin(), extras.end());
-    const QList<QPair<QString, QString>> values {
-        {QStringLiteral("SYSTEM_FONT_NAME"), Settings::SYSTEM_FONT_NAME},
-        {QStringLiteral("SYSTEM_FONT_SIZE"), QString::number(Settings::SYSTEM_FONT_SIZE)},
-        {QStringLiteral("TOKEN_DEFINITION"), Settings::TOKEN_DEFINITION},
-        {QStringLiteral("IGNORE_CASE"),
-         Settings::IGNORE_CASE ? QStringLiteral("True") : QStringLiteral("False")},
-        {QStringLiteral("TARGET_FILES_FOLDER"),
-         IniJson::encodeString(Settings::TARGET_FILES_FOLDER)},
-        {QStringLiteral("LEVEL_LISTS_FOLDER"), IniJson::encodeString(Settings::LEVEL_LISTS_FOLDER)},
-        {QStringLiteral("IGNORE_LIST_PATH"), IniJson::encodeString(Settings::IGNORE_LIST_PATH)},
-        {QStringLiteral("IGNORE_LIST_EXTRAS"), IniJson::encodeStringArray(extras)},
-        {QStringLiteral("MASTER_LIST"), IniJson::encodeString(Settings::MASTER_LIST)},
-        {QStringLiteral("SHOW_LEVELS"),
-         show_levels ? QStringLiteral("true") : QStringLiteral("false")},
-        {QStringLiteral("DEFAULT_TAB"), QString::number(default_tab)},
-        {QStringLiteral("TESSEL_FORMAT"), IniJson::encodeString(QStringLiteral("auto"))},
-    };
+    using Settings::Encoding;
+    using Settings::Key;
+    // The highlight mode and the tab are the window's, not the store's.
+    const QHash<Key, Settings::Value> fromWindow {{Key::SHOW_LEVELS, show_levels},
+                                                  {Key::DEFAULT_TAB, default_tab}};
     IniWriter writer;
-    for (const auto &value : values) {
+    for (const Settings::KeyInfo &key : Settings::keys()) {
+        const Settings::Value value = fromWindow.value(key.key, Settings::value(key.key));
+        QString text;
+        switch (key.encoding) {
+        case Encoding::None:
+            continue;
+        case Encoding::Text:
+            text = std::get<QString>(value);
+            break;
+        case Encoding::WholeNumber:
+            text = QString::number(std::get<int>(value));
+            break;
+        case Encoding::Boolean:
+            text = std::get<bool>(value) ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case Encoding::Folder:
+        case Encoding::ListFile:
+            text = IniJson::encodeString(std::get<QString>(value));
+            break;
+        case Encoding::WordSet: {
+            QStringList words = std::get<QSet<QString>>(value).values();
+            std::sort(words.begin(), words.end());
+            text = IniJson::encodeStringArray(words);
+            break;
+        }
+        case Encoding::Fixed:
+            text = IniJson::encodeString(std::get<QString>(key.defaultValue()));
+            break;
+        }
         // Every value is literal text: each "%" is written doubled and reads back as one.
-        const Outcome set = writer.setValue(value.first, IniWriter::escapePercent(value.second));
+        const Outcome set
+            = writer.setValue(QLatin1String(key.name), IniWriter::escapePercent(text));
         if (!set)
             return set;
     }

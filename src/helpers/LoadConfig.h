@@ -2,10 +2,13 @@
 #pragma once
 
 #include "Outcome.h"
+#include "Settings.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class IniReader;
 
 // Reads a settings file into the settings store. A file that cannot be read,
 // or holds a missing or bad value, is reported through signalWarning and the
@@ -43,18 +46,24 @@ public:
         QString reason;
     };
 
-    // Sets the store key by key in the file's fixed order; at the first
+    // Sets the store key by key in the order of the settings table; at the first
     // failure stops with its reason, leaving the earlier keys set. No
     // fallback: for callers that stop at a bad file. A list or folder of
     // lists that is not there means none in the store; the result names
     // each such list.
     static Result<QList<MissingList>> read_into_store(const QString &path);
 
+    // The keys a settings file sets, with the lists its folders fill.
+    static Settings::Keys read_keys();
+
 private:
+    static Outcome read_key(const IniReader &ini, const Settings::KeyInfo &key,
+                            QList<MissingList> &missing);
     static void restore_built_in_values();
 };
 
 // Writes the settings store to a settings file that load_config reads back,
+// every key of the settings table that a file holds, in the table's order,
 // replacing any file at path. The highlight mode and the tab are passed in
 // because they are the window's current ones, not the store's. Fails with
 // the system's reason when the file cannot be written.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatsStamp.h"
 
-#include "Settings.h"
 #include "SqliteConnection.h"
 
 #include <QJsonArray>
@@ -29,17 +28,51 @@ QStringList fromArray(const QJsonValue &value)
     return list;
 }
 
+// A setting as the stamp has always held it: lists and word sets as arrays
+// (the words sorted), paths and texts as strings, flags as booleans.
+QJsonValue toJsonValue(const Settings::Value &value)
+{
+    if (const auto *list = std::get_if<QStringList>(&value))
+        return toArray(*list);
+    if (const auto *words = std::get_if<QSet<QString>>(&value)) {
+        QStringList sorted = words->values();
+        std::sort(sorted.begin(), sorted.end());
+        return toArray(sorted);
+    }
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto *flag = std::get_if<bool>(&value))
+        return *flag;
+    if (const auto *number = std::get_if<int>(&value))
+        return *number;
+    return QJsonValue();
+}
+
+// Read back in the type of the key's default; a flag or a number missing
+// from the stamp reads as its default, anything else as empty.
+Settings::Value fromJsonValue(const QJsonValue &json, const Settings::Value &byDefault)
+{
+    if (std::holds_alternative<QStringList>(byDefault))
+        return fromArray(json);
+    if (std::holds_alternative<QSet<QString>>(byDefault)) {
+        const QStringList words = fromArray(json);
+        return QSet<QString>(words.cbegin(), words.cend());
+    }
+    if (std::holds_alternative<QString>(byDefault))
+        return json.toString();
+    if (const auto *flag = std::get_if<bool>(&byDefault))
+        return json.toBool(*flag);
+    if (const auto *number = std::get_if<int>(&byDefault))
+        return json.toInt(*number);
+    return byDefault;
+}
+
 QByteArray toJson(const Inputs &inputs)
 {
-    const QJsonObject object {
-        {QStringLiteral("texts"), toArray(inputs.texts)},
-        {QStringLiteral("level_lists"), toArray(inputs.levelLists)},
-        {QStringLiteral("master_list"), inputs.masterList},
-        {QStringLiteral("ignore_list"), inputs.ignoreListPath},
-        {QStringLiteral("ignore_words"), toArray(inputs.ignoreWords)},
-        {QStringLiteral("ignore_case"), inputs.ignoreCase},
-        {QStringLiteral("token_definition"), inputs.tokenDefinition},
-    };
+    QJsonObject object {{QStringLiteral("texts"), toArray(inputs.texts)}};
+    for (const Settings::Key key : Settings::figureKeys())
+        object.insert(QLatin1String(Settings::info(key).figure->stampName),
+                      toJsonValue(inputs.settings.value(key, Settings::defaultValue(key))));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -48,12 +81,11 @@ Inputs fromJson(const QByteArray &json)
     const QJsonObject object = QJsonDocument::fromJson(json).object();
     Inputs inputs;
     inputs.texts = fromArray(object.value(QStringLiteral("texts")));
-    inputs.levelLists = fromArray(object.value(QStringLiteral("level_lists")));
-    inputs.masterList = object.value(QStringLiteral("master_list")).toString();
-    inputs.ignoreListPath = object.value(QStringLiteral("ignore_list")).toString();
-    inputs.ignoreWords = fromArray(object.value(QStringLiteral("ignore_words")));
-    inputs.ignoreCase = object.value(QStringLiteral("ignore_case")).toBool(true);
-    inputs.tokenDefinition = object.value(QStringLiteral("token_definition")).toString();
+    for (const Settings::Key key : Settings::figureKeys())
+        inputs.settings.insert(
+            key,
+            fromJsonValue(object.value(QLatin1String(Settings::info(key).figure->stampName)),
+                          Settings::defaultValue(key)));
     return inputs;
 }
 
@@ -67,17 +99,17 @@ QString joinedInWords(const QStringList &items)
 
 } // namespace
 
+QStringList Inputs::levelLists() const
+{
+    return std::get<QStringList>(settings.value(Settings::Key::LEVEL_LISTS, QStringList()));
+}
+
 Inputs Inputs::fromSettings(const QStringList &texts)
 {
     Inputs inputs;
     inputs.texts = texts;
-    inputs.levelLists = Settings::LEVEL_LISTS;
-    inputs.masterList = Settings::MASTER_LIST;
-    inputs.ignoreListPath = Settings::IGNORE_LIST_PATH;
-    inputs.ignoreWords = Settings::IGNORE_LIST_EXTRAS.values();
-    std::sort(inputs.ignoreWords.begin(), inputs.ignoreWords.end());
-    inputs.ignoreCase = Settings::IGNORE_CASE;
-    inputs.tokenDefinition = Settings::TOKEN_DEFINITION;
+    for (const Settings::Key key : Settings::figureKeys())
+        inputs.settings.insert(key, Settings::value(key));
     return inputs;
 }
 
@@ -111,14 +143,11 @@ QStringList changes(const Inputs &then, const Inputs &now)
     QStringList changed;
     if (then.texts != now.texts)
         changed << QStringLiteral("the target texts");
-    if (then.levelLists != now.levelLists || then.masterList != now.masterList)
-        changed << QStringLiteral("the level lists");
-    if (then.ignoreListPath != now.ignoreListPath || then.ignoreWords != now.ignoreWords)
-        changed << QStringLiteral("the ignore words");
-    if (then.ignoreCase != now.ignoreCase)
-        changed << QStringLiteral("the case setting");
-    if (then.tokenDefinition != now.tokenDefinition)
-        changed << QStringLiteral("the token definition");
+    for (const Settings::Key key : Settings::figureKeys()) {
+        const QString words = QLatin1String(Settings::info(key).figure->inWords);
+        if (then.settings.value(key) != now.settings.value(key) && !changed.contains(words))
+            changed << words;
+    }
     return changed;
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Settings.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,16 +16,14 @@ class SqliteConnection;
 // the texts and lists in use.
 namespace StatsStamp {
 
-// Everything a statistics table depends on.
+// Everything a statistics table depends on: the texts and the settings
+// that change a figure (Settings::figureKeys).
 struct Inputs
 {
     QStringList texts;
-    QStringList levelLists;
-    QString masterList;
-    QString ignoreListPath;
-    QStringList ignoreWords; // sorted
-    bool ignoreCase = true;
-    QString tokenDefinition;
+    QHash<Settings::Key, Settings::Value> settings;
+
+    QStringList levelLists() const;
 
     // The settings store's lists and options, with these target texts.
     static Inputs fromSettings(const QStringList &texts);
