@@ -58,6 +58,7 @@ int Bench::corpusScenario(const QStringList &args)
         previousAt = now;
         if (table.isEmpty())
             stats = now;
+        return true;
     });
     const double all = timer.nsecsElapsed() / 1e9;
     for (const QString &w : updated.warnings)

@@ -23,9 +23,12 @@ class MainWindow : public View::MainWindow
 {
     Q_OBJECT
 public:
-    // Throws SqliteError when the working database cannot be opened or
-    // created, and DatabaseInUse when another program holds it.
+    // Opens the working database at DB_PATH, which must be free and sound:
+    // for tests, benchmarks and tools. The program opens it itself
+    // (WorkingDatabase::open), to say why when it cannot, and hands it over.
     MainWindow();
+    // Throws SqliteError when the database's tables cannot be made.
+    explicit MainWindow(std::unique_ptr<WorkingDatabase> database);
     ~MainWindow() override;
 
     void init_interface();
@@ -110,7 +113,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit MainWindow(std::unique_ptr<WorkingDatabase> database);
     void open_files(FileList kind);
     void open_dir(FileList kind);
     // Target files or reference lists chosen by a dialog; none when cancelled.

@@ -33,8 +33,20 @@
 
 namespace App {
 
+namespace {
+
+std::unique_ptr<WorkingDatabase> openOrEnd(const QString &path)
+{
+    WorkingDatabase::Opened opened = WorkingDatabase::open(path);
+    if (!opened)
+        qFatal("The working database could not be opened: %s", qPrintable(opened.error));
+    return std::move(opened.value);
+}
+
+} // namespace
+
 MainWindow::MainWindow()
-    : MainWindow(std::make_unique<WorkingDatabase>(Settings::DB_PATH))
+    : MainWindow(openOrEnd(Settings::DB_PATH))
 { }
 
 MainWindow::MainWindow(std::unique_ptr<WorkingDatabase> database)

@@ -102,8 +102,7 @@ void MainWindow::update_stats()
                                          : QStringLiteral("Building \"%1\"").arg(table),
                          paths.size() + built++, true);
                     // Once the tables are written they are shown.
-                    if (!table.isEmpty() && m_statsUpdate.stop)
-                        throw StatsViewer::Cancelled();
+                    return table.isEmpty() || !m_statsUpdate.stop;
                 },
                 StatsStamp::Stamp {QDateTime::currentDateTime(), profiled, inputs});
         progress.close();

@@ -82,23 +82,29 @@ setupMain(int &argc, char **argv, const QString &org_name, const QString &org_do
             + QStringLiteral("}"));
     }
 
-    std::unique_ptr<Window> window;
-    try {
-        window = std::make_unique<Window>();
-    } catch (const SqliteError &e) {
-        // Nothing works without the shared connection: say where it failed.
-        QMessageBox::critical(nullptr, app_name,
-                              QStringLiteral("The working database could not be opened or created:"
-                                             "\n%1\n\n%2")
-                                  .arg(Settings::DB_PATH, e.text()));
-        return {std::move(app), nullptr};
-    } catch (const DatabaseInUse &e) {
+    WorkingDatabase::Opened opened = WorkingDatabase::open(Settings::DB_PATH);
+    if (opened.inUse) {
         // A second window would rebuild the tables under the first one.
         QMessageBox::warning(nullptr, app_name,
                              QStringLiteral("%1 is already running with the working database:\n%2"
                                             "\n\nUse the open window, or close it and start "
                                             "%1 again.")
-                                 .arg(app_name, QDir::toNativeSeparators(e.path())));
+                                 .arg(app_name, QDir::toNativeSeparators(Settings::DB_PATH)));
+        return {std::move(app), nullptr};
+    }
+    std::unique_ptr<Window> window;
+    try {
+        if (opened)
+            window = std::make_unique<Window>(std::move(opened.value));
+    } catch (const SqliteError &e) {
+        opened.error = e.text();
+    }
+    if (!window) {
+        // Nothing works without the shared connection: say where it failed.
+        QMessageBox::critical(nullptr, app_name,
+                              QStringLiteral("The working database could not be opened or created:"
+                                             "\n%1\n\n%2")
+                                  .arg(Settings::DB_PATH, opened.error));
         return {std::move(app), nullptr};
     }
 

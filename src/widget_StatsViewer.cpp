@@ -258,7 +258,7 @@ void StatsViewer::explainNames(StatsTableModel *model)
     }
 }
 
-Outcome StatsViewer::update_stats(const std::function<void(const QString &)> &step,
+Outcome StatsViewer::update_stats(const std::function<bool(const QString &)> &step,
                                   const std::optional<StatsStamp::Stamp> &stamp)
 {
     Outcome outcome;
@@ -269,18 +269,18 @@ Outcome StatsViewer::update_stats(const std::function<void(const QString &)> &st
         Transaction tx(con);
         try {
             outcome = StatsTables::build_all(con, step);
-            if (stamp)
-                StatsStamp::save(con, *stamp);
-            tx.commit();
-            if (stamp)
-                m_stamp = stamp;
+            // A stopped update's tables are taken back; the tabs are made
+            // again all the same, as one may have read a column of them.
+            if (!outcome.cancelled) {
+                if (stamp)
+                    StatsStamp::save(con, *stamp);
+                tx.commit();
+                if (stamp)
+                    m_stamp = stamp;
+            }
         } catch (const SqliteError &) {
             // The tabs still show what the tables hold now.
             failure = std::current_exception();
-        } catch (const Cancelled &) {
-            // The tabs are made again: one may have read a column of a
-            // table taken back since.
-            outcome = Outcome::stopped();
         }
     }
     if (step)

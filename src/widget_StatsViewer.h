@@ -36,17 +36,13 @@ public:
     void create_tab(const QString &db_table, const QString &filter_label, const QString &tab_label,
                     int filer_col);
     // Rebuilds the statistics tables and then the tabs; returns the builders'
-    // warnings, or that the update was stopped (`step` threw Cancelled when
-    // the user stopped it). `step` is told which step runs. Database errors
+    // warnings, or that the update was stopped (`step` returned false before
+    // a table). `step` is told which step runs; an empty text is the tabs'. Database errors
     // are thrown, after the tabs are rebuilt. The tables are replaced
     // together: a stopped or failed update leaves the tables built before.
     // `stamp`, when given, is kept with the new tables.
-    Outcome update_stats(const std::function<void(const QString &)> &step = {},
+    Outcome update_stats(const std::function<bool(const QString &)> &step = {},
                          const std::optional<StatsStamp::Stamp> &stamp = std::nullopt);
-    // Thrown by an update's step to stop it.
-    struct Cancelled
-    {
-    };
 
     // The line above the tabs: when the tables were built and from how many
     // texts, and whether they still describe these inputs.

@@ -6,6 +6,7 @@
 #include "MessageBoxScroll.h"
 #include "ScreenFit.h"
 #include "TestSupport.h"
+#include "WorkingDatabase.h"
 #include "WidgetListWidgetCopyAll.h"
 #include "WidgetViewCopyContents.h"
 #include "widget_CoverageCharts.h"
@@ -745,7 +746,10 @@ void TestMainWindow::unusableDatabaseIsReported()
 {
     // Start-up turns this into a message naming the path and a failed exit.
     Settings::DB_PATH = ws->path("no/such/folder/database.db");
-    QVERIFY_EXCEPTION_THROWN(App::MainWindow(), SqliteError);
+    const WorkingDatabase::Opened opened = WorkingDatabase::open(Settings::DB_PATH);
+    QVERIFY(!opened.value && !opened.inUse);
+    QVERIFY2(opened.error.contains(QLatin1String("No such file or directory")),
+             qPrintable(opened.error));
 }
 
 void TestMainWindow::editCommandsFollowTheTab()

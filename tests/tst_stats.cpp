@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CorpusTables.h"
 #include "CoverageThresholds.h"
 #include "CreateStatsCoverage.h"
 #include "CreateStatsHeadwords.h"
@@ -8,6 +9,7 @@
 #include "CreateStatsTextLevels.h"
 #include "CreateStatsTypes.h"
 #include "DBManager.h"
+#include "ShardTables.h"
 #include "StatsLiteral.h"
 #include "StatsTables.h"
 #include "TestSupport.h"
@@ -78,6 +80,8 @@ private slots:
     void tooManyTextsForColumns();
     void failedUpdateKeepsEveryTable_data();
     void failedUpdateKeepsEveryTable();
+    void scratchTablesStandOrFallTogether_data();
+    void scratchTablesStandOrFallTogether();
     void textLevelsThresholds_data();
     void textLevelsThresholds();
     void textLevelsRowsAndTotal();
@@ -85,6 +89,42 @@ private slots:
     void thresholdRule_data();
     void thresholdRule();
 };
+
+void TestStats::scratchTablesStandOrFallTogether_data()
+{
+    QTest::addColumn<QString>("made");
+    // Each is made in one go: its last statement fails on an object in the
+    // way, and what its first statements did must be taken back.
+    QTest::newRow("a run's tables") << "shard";
+    QTest::newRow("the corpus tables and views") << "corpus";
+}
+
+void TestStats::scratchTablesStandOrFallTogether()
+{
+    QFETCH(QString, made);
+    TestWorkspace ws;
+    SqliteConnection &db = *ws.db;
+    const auto objects = [&db] {
+        return db
+            .scalar(QStringLiteral("SELECT group_concat(name, ' ') FROM "
+                                   "(SELECT name FROM sqlite_master ORDER BY name)"))
+            .toString();
+    };
+    if (made == QLatin1String("shard")) {
+        db.exec(QStringLiteral("CREATE TABLE texts (file_no INT); INSERT INTO texts VALUES (7); "
+                               "CREATE VIEW levels AS SELECT 1"));
+        const QString before = objects();
+        QVERIFY_EXCEPTION_THROWN(ShardTables::create(db), SqliteError);
+        QCOMPARE(objects(), before);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT file_no FROM texts")).toInt(), 7);
+    } else {
+        ShardTables::create(db);
+        db.exec(QStringLiteral("CREATE TABLE range_stats (x)"));
+        const QString before = objects();
+        QVERIFY_EXCEPTION_THROWN(CorpusTables::build(db, CorpusTables::Counts()), SqliteError);
+        QCOMPARE(objects(), before);
+    }
+}
 
 void TestStats::coverageWorkedExample()
 {

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MessageBoxScroll.h"
 #include "TestSupport.h"
+#include "WalCheckpointer.h"
 #include "WorkingDatabase.h"
 #include "widget_CoverageViewers.h"
 #include "widget_FileProfiler.h"
@@ -59,6 +60,9 @@ private slots:
     void fullDiskDuringStatisticsUpdate();
     void killedWhileProfilingStartsAgainQuietly();
     void largeCommitIsWrittenBackWhileOpen();
+    void logWrittenBackAsTheConnectionSays_data();
+    void logWrittenBackAsTheConnectionSays();
+    void checkpointerWithoutAConnectionSaysSo();
     void killedChild();
 
 private:
@@ -151,7 +155,10 @@ void TestWorkingFiles::unopenableDatabaseIsNotMoved()
 {
     // A folder in place of the file: not damage, nothing to move aside.
     QDir().mkpath(dbPath);
-    QVERIFY_EXCEPTION_THROWN(App::MainWindow(), SqliteError);
+    const WorkingDatabase::Opened opened = WorkingDatabase::open(dbPath);
+    QVERIFY(!opened.value && !opened.inUse);
+    QVERIFY2(opened.error.contains(QLatin1String("unable to open database file")),
+             qPrintable(opened.error));
     QVERIFY(QFileInfo(dbPath).isDir());
     QCOMPARE(QDir(ws->path(QStringLiteral("work")))
                  .entryList({QStringLiteral("*damaged*")}, QDir::AllEntries)
@@ -162,13 +169,10 @@ void TestWorkingFiles::unopenableDatabaseIsNotMoved()
 void TestWorkingFiles::folderWhereTheLockBelongsIsNamed()
 {
     QDir().mkpath(Settings::DB_PATH + QStringLiteral(".lock"));
-    try {
-        App::MainWindow window;
-        QFAIL("the window started without its lock");
-    } catch (const SqliteError &e) {
-        QVERIFY2(e.text().contains(QStringLiteral("A folder stands where the lock file")),
-                 qPrintable(e.text()));
-    }
+    const WorkingDatabase::Opened opened = WorkingDatabase::open(Settings::DB_PATH);
+    QVERIFY(!opened.value && !opened.inUse);
+    QVERIFY2(opened.error.contains(QStringLiteral("A folder stands where the lock file")),
+             qPrintable(opened.error));
 }
 
 void TestWorkingFiles::secondStartLeavesTheFirstAlone()
@@ -179,7 +183,8 @@ void TestWorkingFiles::secondStartLeavesTheFirstAlone()
     const qint64 rows = count(first.con, QStringLiteral("SELECT COUNT(*) FROM profile"));
     QVERIFY(rows > 0);
 
-    QVERIFY_EXCEPTION_THROWN(App::MainWindow(), DatabaseInUse);
+    const WorkingDatabase::Opened second = WorkingDatabase::open(Settings::DB_PATH);
+    QVERIFY(!second.value && second.inUse);
     QCOMPARE(count(first.con, QStringLiteral("SELECT COUNT(*) FROM profile")), rows);
     QVERIFY(boxes->texts.isEmpty());
 }
@@ -312,6 +317,35 @@ void TestWorkingFiles::largeCommitIsWrittenBackWhileOpen()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dbPath).size() > before + (4 << 20), 20000);
     SqliteConnection reader(dbPath);
     QCOMPARE(count(reader, QStringLiteral("SELECT COUNT(*) FROM t")), qint64(50000));
+}
+
+void TestWorkingFiles::logWrittenBackAsTheConnectionSays_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("sqlitePages");
+    // SQLite reports its own write-back's threshold, and 0 when a hook of
+    // ours replaced it.
+    QTest::newRow("on its own thread") << int(SqliteConnection::LogWriteBack::OnItsOwnThread) << 0;
+    QTest::newRow("in the commit") << int(SqliteConnection::LogWriteBack::InTheCommit) << 1000;
+}
+
+void TestWorkingFiles::logWrittenBackAsTheConnectionSays()
+{
+    QFETCH(int, mode);
+    QFETCH(int, sqlitePages);
+    SqliteConnection db(dbPath, SqliteConnection::LogWriteBack(mode));
+    QCOMPARE(db.scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), sqlitePages);
+}
+
+void TestWorkingFiles::checkpointerWithoutAConnectionSaysSo()
+{
+    WalCheckpointer checkpointer(ws->path(QStringLiteral("no such folder/database.db")).toUtf8());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("written back in the commits from now "
+                                                           "on: .*unable to open database file")));
+    checkpointer.request();
+    checkpointer.waitUntilIdle();
+    QVERIFY(checkpointer.failed());
 }
 
 void TestWorkingFiles::killedChild()

@@ -113,8 +113,8 @@ void createTables(SqliteConnection &db)
 
 void build(SqliteConnection &db, const Counts &counts)
 {
-    db.exec(sql());
     Transaction tx(db);
+    db.exec(sql());
     counts.fill(db);
     createTables(db);
     for (const Query &query : tableQueries(levels(db)))
@@ -175,6 +175,13 @@ void bindLevel(Statement &st, int index, bool hasLevel, qint64 level)
         st.bindInt64(index, level);
     else
         st.bindNull(index);
+}
+
+// The level a table of types or of headwords shows: Type Stats as the user
+// numbers levels, Headword Stats as stored; the corpus SQL makes them so too.
+qint64 tableLevel(bool byType, int level)
+{
+    return byType ? LevelScheme::shown(qint64(level)) : qint64(level);
 }
 
 } // namespace
@@ -336,9 +343,7 @@ void Counts::fill(SqliteConnection &db) const
             types.bindNull(3);
         else
             types.bindText(3, headword.text);
-        // Type Stats shows the level as the user numbers it, Headword Stats as
-        // stored: the corpus SQL makes them so too.
-        bindLevel(types, 4, type.hasLevel, LevelScheme::shown(qint64(type.level)));
+        bindLevel(types, 4, type.hasLevel, tableLevel(true, type.level));
         types.bindInt64(5, type.freq);
         types.bindInt64(6, type.range);
         types.step();
@@ -356,7 +361,7 @@ void Counts::fill(SqliteConnection &db) const
             headwords.bindNull(2);
         else
             headwords.bindText(2, headword.text);
-        bindLevel(headwords, 3, headword.hasLevel, headword.level);
+        bindLevel(headwords, 3, headword.hasLevel, tableLevel(false, headword.level));
         headwords.bindInt64(4, headword.freq);
         headwords.bindInt64(5, headword.range);
         headwords.step();
@@ -435,7 +440,7 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
             insert->bindNull(c++);
         else
             insert->bindUtf8(c++, headword.text.constData(), headword.text.size());
-        bindLevel(*insert, c++, key.hasLevel, qint64(key.level) + (byType ? 1 : 0));
+        bindLevel(*insert, c++, key.hasLevel, tableLevel(byType, key.level));
         insert->bindInt64(c++, key.freq);
         insert->bindInt64(c++, key.range);
         for (const int fileNo : qAsConst(set))
@@ -536,10 +541,9 @@ Outcome Counts::finishOne(bool byType, const Wide &wide, const QString &longPath
             if (file) {
                 const Key &key = keys.at(order.at(place));
                 const Key &headword = headwordOf(key);
-                file->startKey(key.text,
-                               headword.isNull ? std::nullopt : std::optional(headword.text),
-                               key.hasLevel ? std::optional(qint64(key.level) + (byType ? 1 : 0))
-                                            : std::nullopt);
+                file->startKey(
+                    key.text, headword.isNull ? std::nullopt : std::optional(headword.text),
+                    key.hasLevel ? std::optional(tableLevel(byType, key.level)) : std::nullopt);
             }
         }
         if (insert && int(row.fileNo) <= texts) {

@@ -26,6 +26,8 @@ QStringList names()
 
 void create(SqliteConnection &db)
 {
+    // A failure leaves the tables of an earlier run as they were.
+    Transaction tx(db);
     for (const QString &table : names())
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     db.exec(QStringLiteral("CREATE TABLE texts (file_no INTEGER PRIMARY KEY, order_no INT, "
@@ -36,6 +38,7 @@ void create(SqliteConnection &db)
                            "first_pos INT, freq INT)"));
     db.exec(QStringLiteral("CREATE TABLE levels (level INT, kind TEXT, list_name TEXT, types INT, "
                            "pos_tags INT, headwords INT)"));
+    tx.commit();
 }
 
 TextCounter::TextCounter(SqliteConnection &db, CorpusTables::Counts *counts)

@@ -14,7 +14,7 @@ QVariant Row::value(const QString &name) const
     return at(m_names->indexOf(name));
 }
 
-SqliteConnection::SqliteConnection(const QString &path)
+SqliteConnection::SqliteConnection(const QString &path, LogWriteBack logWriteBack)
     : m_path(path)
 {
     // SQLite's allocation statistics take a global mutex on every malloc;
@@ -55,10 +55,10 @@ SqliteConnection::SqliteConnection(const QString &path)
         // Reading a whole book's rows through the page cache costs a copy per
         // page; mapping the file lets the rendering read them in place.
         exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
-        // The log is written back on a thread of its own instead of inside
-        // the commit that made it long.
+        // SQLite's own hook, which writes the log back inside the commit,
+        // stays unless a thread of our own takes the work over.
         const char *file = sqlite3_db_filename(m_db, "main");
-        if (file && *file) {
+        if (logWriteBack == LogWriteBack::OnItsOwnThread && file && *file) {
             m_checkpointer = std::make_unique<WalCheckpointer>(QByteArray(file));
             sqlite3_wal_hook(m_db, &SqliteConnection::onWalCommit, this);
         }

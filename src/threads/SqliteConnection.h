@@ -190,8 +190,20 @@ Row row_factory(const Statement &statement, const std::shared_ptr<const QStringL
 class SqliteConnection
 {
 public:
+    // Who writes the write-ahead log back into the database once it grows
+    // past SQLite's 1,000 pages.
+    enum class LogWriteBack {
+        // A thread of its own (WalCheckpointer), so that no commit waits for
+        // it: the window, where the GUI and the writer share the connection.
+        OnItsOwnThread,
+        // SQLite, inside the commit that made the log long: a program that
+        // keeps to one core, where such a thread would only take turns.
+        InTheCommit,
+    };
+
     // Throws SqliteError when the file cannot be opened or created.
-    explicit SqliteConnection(const QString &path);
+    explicit SqliteConnection(const QString &path,
+                              LogWriteBack logWriteBack = LogWriteBack::OnItsOwnThread);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;

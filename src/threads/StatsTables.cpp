@@ -63,7 +63,7 @@ const Table *find(const QString &name)
     return nullptr;
 }
 
-Outcome build_all(SqliteConnection &con, const std::function<void(const QString &)> &step,
+Outcome build_all(SqliteConnection &con, const std::function<bool(const QString &)> &step,
                   const QSet<QString> &skip)
 {
     Outcome outcome;
@@ -92,8 +92,8 @@ Outcome build_all(SqliteConnection &con, const std::function<void(const QString 
     const ProfileScan::Shared scan(con);
     CorpusTables::ProfileCorpus::Shared corpus(con);
     for (auto &[text, builder] : builders) {
-        if (step)
-            step(text);
+        if (step && !step(text))
+            return Outcome::stopped();
         builder->start();
     }
     corpus.finish();

@@ -49,11 +49,12 @@ const QVector<Table> &tables();
 const Table *find(const QString &name);
 
 // Runs every builder in the order of `tables()`. `step` is told each table's tab text before its
-// builder runs. The tables named in `skip` are neither built nor dropped. When more texts are
-// registered than the tables with a column per text can hold, those are dropped instead of built
-// and the outcome's one warning says so. Every database error is thrown; run the call in one
-// transaction so that a failure leaves every table as it was.
-Outcome build_all(SqliteConnection &con, const std::function<void(const QString &)> &step = {},
+// builder runs, and returns false to stop there: the outcome then says the user stopped it. The
+// tables named in `skip` are neither built nor dropped. When more texts are registered than the
+// tables with a column per text can hold, those are dropped instead of built and the outcome's one
+// warning says so. Every database error is thrown; run the call in one transaction so that a
+// failure leaves every table as it was.
+Outcome build_all(SqliteConnection &con, const std::function<bool(const QString &)> &step = {},
                   const QSet<QString> &skip = {});
 
 } // namespace StatsTables

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WalCheckpointer.h"
 
+#include <QLoggingCategory>
 #include <sqlite3.h>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcDatabase, "lexoria.database")
 
 WalCheckpointer::WalCheckpointer(QByteArray path)
     : m_path(std::move(path))
@@ -55,7 +58,14 @@ void WalCheckpointer::run()
         if (!db) {
             // Only this thread uses the connection.
             const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-            if (sqlite3_open_v2(m_path.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            const int rc = sqlite3_open_v2(m_path.constData(), &db, flags, nullptr);
+            if (rc != SQLITE_OK) {
+                // Nothing is lost (the writer takes the work over), but a
+                // programmer looking at a slow window wants to know why.
+                qCWarning(lcDatabase,
+                          "the log of %s is written back in the commits from now on: "
+                          "a connection of its own could not be opened: %s",
+                          m_path.constData(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
                 sqlite3_close_v2(db);
                 db = nullptr;
                 m_failed = true;

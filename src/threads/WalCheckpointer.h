@@ -29,8 +29,9 @@ public:
     void request();
     // Waits for the checkpoint asked for, if any.
     void waitUntilIdle();
-    // The thread's connection could not be opened: the writer had better
-    // write the log back itself, or the log would only grow.
+    // The thread's connection could not be opened (logged under
+    // lexoria.database): the writer had better write the log back itself,
+    // or the log would only grow.
     bool failed() const { return m_failed; }
 
 private:

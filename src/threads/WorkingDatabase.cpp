@@ -8,25 +8,38 @@
 #include <QLockFile>
 #include <sqlite3.h>
 
-WorkingDatabase::WorkingDatabase(const QString &path)
+WorkingDatabase::Opened WorkingDatabase::open(const QString &path)
 {
     // QLockFile would take a folder there for another program's lock.
     if (QFileInfo(lockPath(path)).isDir())
-        throw SqliteError(QStringLiteral("A folder stands where the lock file %1 belongs; move it "
-                                         "away and start again.")
-                              .arg(QDir::toNativeSeparators(lockPath(path))),
-                          SQLITE_CANTOPEN);
-    m_lock = std::make_unique<QLockFile>(lockPath(path));
+        return Outcome(QStringLiteral("A folder stands where the lock file %1 belongs; move it "
+                                      "away and start again.")
+                           .arg(QDir::toNativeSeparators(lockPath(path))));
+    std::unique_ptr<WorkingDatabase> database(new WorkingDatabase);
+    database->m_lock = std::make_unique<QLockFile>(lockPath(path));
     // A lock is stale only when its process has gone: a long-running first
     // window must keep it however old the file is.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError)
-            throw DatabaseInUse(path);
+    database->m_lock->setStaleLockTime(0);
+    if (!database->m_lock->tryLock(0)) {
+        if (database->m_lock->error() == QLockFile::LockFailedError) {
+            Opened held(Outcome(QStringLiteral("%1 is held by another running program.")
+                                    .arg(QDir::toNativeSeparators(path))));
+            held.inUse = true;
+            return held;
+        }
         // No lock can be written here, nor a database: opening says why.
-        m_lock.reset();
+        database->m_lock.reset();
     }
+    try {
+        database->openConnection(path);
+    } catch (const SqliteError &e) {
+        return Outcome(e.text());
+    }
+    return Opened(std::move(database));
+}
 
+void WorkingDatabase::openConnection(const QString &path)
+{
     try {
         check(path);
         m_db = std::make_unique<SqliteConnection>(path);

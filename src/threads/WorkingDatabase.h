@@ -1,28 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
 #include "SqliteConnection.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 class QLockFile;
-
-// Another running program holds the working database.
-class DatabaseInUse : public std::runtime_error
-{
-public:
-    explicit DatabaseInUse(const QString &path)
-        : std::runtime_error(path.toStdString())
-        , m_path(path)
-    { }
-    QString path() const { return m_path; }
-
-private:
-    QString m_path;
-};
 
 // The working database for the lifetime of one program: a lock file beside
 // it keeps a second program from rebuilding its tables under the first, and
@@ -32,10 +18,15 @@ private:
 class WorkingDatabase
 {
 public:
-    // Throws DatabaseInUse when a live process holds the lock, and
-    // SqliteError when the file cannot be opened or created, or a folder
-    // stands where the lock file belongs.
-    explicit WorkingDatabase(const QString &path);
+    // The database, or why there is none: `inUse` when a live process holds
+    // the lock, otherwise the error says why the file could not be opened or
+    // created (SQLite's reason, or a folder where the lock file belongs).
+    struct Opened : Result<std::unique_ptr<WorkingDatabase>>
+    {
+        using Result::Result;
+        bool inUse = false;
+    };
+    static Opened open(const QString &path);
     ~WorkingDatabase();
     WorkingDatabase(const WorkingDatabase &) = delete;
     WorkingDatabase &operator=(const WorkingDatabase &) = delete;
@@ -49,6 +40,9 @@ public:
     static bool isDamage(const SqliteError &error);
 
 private:
+    WorkingDatabase() = default;
+    // Throws SqliteError when SQLite cannot open or create the file.
+    void openConnection(const QString &path);
     // Reads every page of an existing file once, writing nothing, so that a
     // damaged file is moved aside as it was found; throws on damage.
     static void check(const QString &path);
