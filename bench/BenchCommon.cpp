@@ -117,7 +117,7 @@ void buildEngineTables(SqliteConnection &db)
 {
     CreateLevelColorsTable(db).start();
     FileHashTableManager(db).start();
-    CreateLevelListTable(db).start();
+    CreateLevelListTable(db, ProfileSettings::fromStore()).start();
     CreateProfileTable(db).initialize_table();
 }
 

@@ -44,7 +44,7 @@ int Bench::profileScenario(const QStringList &args)
         t.start();
         CreateLevelColorsTable(db).start();
         FileHashTableManager(db).start();
-        CreateLevelListTable lists(db);
+        CreateLevelListTable lists(db, ProfileSettings::fromStore());
         QObject::connect(&lists, &CreateLevelListTable::signalWarning,
                          [](const QString &w) { std::fprintf(stderr, "%s\n", qPrintable(w)); });
         lists.start();
@@ -54,7 +54,7 @@ int Bench::profileScenario(const QStringList &args)
         t.restart();
         DBManager manager(db);
         const QVariant id = manager.get_user_file_id(o.text);
-        if (!manager.add_file_to_db_profile_table(id, text))
+        if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(), id, text))
             usage(QStringLiteral("profiling refused"));
         const double profile = t.nsecsElapsed() / 1e9;
 

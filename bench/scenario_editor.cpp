@@ -52,7 +52,8 @@ int Bench::editorScenario(const QStringList &args)
         editor->change_text_edit_font_size(1);
         const double fontStep = timer.nsecsElapsed() / 1e9;
 
-        const Rows stats = CreateProfileTable(db).get_coverage_stats(o.text).rows;
+        const Rows stats
+            = CreateProfileTable(db).get_coverage_stats(ProfileSettings::fromStore(), o.text).rows;
         qint64 tokens = 0;
         for (const Row &r : stats)
             tokens += r.value(QStringLiteral("token_count")).toLongLong();

@@ -3,7 +3,7 @@
 
 #include "LevelListCheck.h"
 #include "MessageBoxScroll.h"
-#include "Settings.h"
+#include "ProfileSettings.h"
 #include "TableWidgetCopyContents.h"
 #include "TesselLayout.h"
 #include "widget_ValidateDialog.h"
@@ -36,7 +36,7 @@ QString ListValidator::convert_tessel(const QString &content)
 void ListValidator::validate_level_lists(const QStringList &file_paths)
 {
     const Result<LevelListCheck::Duplicates> found
-        = LevelListCheck::check(file_paths, Settings::MASTER_LIST);
+        = LevelListCheck::check(file_paths, ProfileSettings::fromStore());
     const QList<Duplicate> &duplicates = found.value.written;
     const QList<Duplicate> &throughMaster = found.value.throughMaster;
 

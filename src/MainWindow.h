@@ -133,10 +133,12 @@ private:
     // A setting that changes a figure changed: the ignore set, the level
     // tables and the profiles are built again as at a start.
     void rebuild_for_word_settings();
-    // The store's settings that change a figure, now; and as they were when
-    // the level tables were last built.
-    static QHash<Settings::Key, Settings::Value> tablesBuiltWith();
-    QHash<Settings::Key, Settings::Value> m_tablesBuiltWith;
+    // The same when the store's settings differ from those the level tables
+    // were last built with.
+    void rebuild_for_changed_settings();
+    // A setting that changes a figure changed while a text was written: the
+    // tables are rebuilt once it has been.
+    bool m_rebuildAfterWriting = false;
     // The target list's current row names the shown text, or none is current.
     void highlight_shown_target();
     void warn_files_not_added(const QStringList &paths);
@@ -151,9 +153,9 @@ private:
     // Before the editor's text is replaced: unsaved changes are saved as a
     // .txt file or discarded as the user says. False when the user cancels.
     bool may_replace_editor_text();
-    // Rebuild one table from the settings store; the caller shows the
-    // warnings once the tables are written.
-    Outcome rebuild_level_lists();
+    // Rebuild one table; the caller shows the warnings once the tables are
+    // written.
+    Outcome rebuild_level_lists(const ProfileSettings &settings);
     void rebuild_level_colors();
     // The settings and the panel back at the lists the tables were last
     // built from, after a rebuild failed.

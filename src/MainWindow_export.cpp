@@ -237,7 +237,7 @@ void MainWindow::save_level_lists(const QString &format)
 {
     std::optional<Rows> families;
     try {
-        families = CreateLevelListTable(con).get_level_list_groups();
+        families = CreateLevelListTable::get_level_list_groups(con);
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level lists could not be read:\n%1").arg(e.text()));
         return;

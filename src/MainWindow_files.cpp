@@ -246,6 +246,7 @@ void MainWindow::remove_target_file_info_from_db(const QStringList &file_paths)
 void MainWindow::add_level_list_info_to_db()
 {
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    const ProfileSettings settings = ProfileSettings::fromStore();
     QStringList warnings;
     try {
         // The three tables change together: when the disk fills up midway,
@@ -253,12 +254,11 @@ void MainWindow::add_level_list_info_to_db()
         // profiles, and no level number means one list in one table and
         // another in the next.
         Transaction tx(con);
-        warnings = rebuild_level_lists().warnings;
+        warnings = rebuild_level_lists(settings).warnings;
         rebuild_level_colors();
         CreateProfileTable(con).initialize_table();
         tx.commit();
-        m_levelLists.setInForce();
-        m_tablesBuiltWith = tablesBuiltWith();
+        m_levelLists.setInForce(settings);
     } catch (const SqliteError &e) {
         QString message = QStringLiteral("The level tables could not be rebuilt, and the lists "
                                          "used before stay in use:\n%1")
@@ -288,13 +288,17 @@ void MainWindow::restore_lists_in_force()
         const QSignalBlocker quiet(widgetCoverageViewers);
         m_levelLists.restoreInForce();
     }
+    const ProfileSettings &inForce = m_levelLists.inForce();
+    Settings::MASTER_LIST = inForce.masterList();
+    Settings::IGNORE_LIST_PATH = inForce.ignoreListPath();
+    Settings::IGNORE_LIST = inForce.ignoreList();
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
     reflect_ref_file_list_changes();
 }
 
-Outcome MainWindow::rebuild_level_lists()
+Outcome MainWindow::rebuild_level_lists(const ProfileSettings &settings)
 {
-    return CreateLevelListTable(con).start();
+    return CreateLevelListTable(con, settings).start();
 }
 
 // The colours' builder reports nothing but by throwing SqliteError.

@@ -35,7 +35,9 @@ void MainWindow::load_settings()
 
 void MainWindow::open_config_file(const QString &config_file, const QString &message_label)
 {
-    // A shown text is written on a thread of its own, reading the settings.
+    // Loading a settings file closes every text and list, the one being
+    // written on the fetch's thread too, and empties the editor: as when
+    // another text is opened, the user waits for the shown one first.
     if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
         return;
     if (!QFileInfo::exists(config_file)) {
@@ -102,9 +104,6 @@ void MainWindow::save_settings()
 
 void MainWindow::show_settings()
 {
-    // A shown text is written on a thread of its own, reading the settings.
-    if (fileProfiler->isWriting() && fileProfiler->refuseWhileBusy())
-        return;
     // What OK changed is rebuilt by reflect_settings_changes; Cancel changes
     // nothing, so nothing is rebuilt or cleared.
     const SettingsStore::Change change;
@@ -114,29 +113,39 @@ void MainWindow::show_settings()
 
 void MainWindow::reflect_settings_changes(const Settings::Keys &keys)
 {
+    if (!Settings::changesFigures(keys))
+        return;
+    // A text being written keeps the settings it started with, on the
+    // fetch's thread. The rebuild, which empties the profile, waits until it
+    // has been written, so that none of its rows comes after the rebuild;
+    // meanwhile its rendering is one of tables about to be replaced.
+    if (fileProfiler->isWriting()) {
+        m_rebuildAfterWriting = true;
+        fileProfiler->levels_changed();
+        return;
+    }
+    rebuild_for_changed_settings();
+}
+
+void MainWindow::rebuild_for_changed_settings()
+{
     // The ignore set and the level tables hold their words in the case they
     // were built with, and the profiles were cut by the old definition: what
     // follows must match a start with the new settings. A settings file
     // loaded has had its lists rebuilt on the way.
-    if (!Settings::changesFigures(keys) || tablesBuiltWith() == m_tablesBuiltWith)
+    if (ProfileSettings::fromStore() == m_levelLists.inForce())
         return;
     rebuild_for_word_settings();
     refresh_stats_state();
 }
 
-QHash<Settings::Key, Settings::Value> MainWindow::tablesBuiltWith()
-{
-    QHash<Settings::Key, Settings::Value> values;
-    for (const Settings::Key key : Settings::figureKeys())
-        values.insert(key, Settings::value(key));
-    return values;
-}
-
 void MainWindow::rebuild_for_word_settings()
 {
-    for (const QString &details : CreateIgnoreList().create_ignore_list().warnings)
+    CreateIgnoreList ignoreList(ProfileSettings::fromStore());
+    for (const QString &details : ignoreList.create_ignore_list().warnings)
         MessageBoxScroll(this, QStringLiteral("Warning"), CreateIgnoreList::unreadableMessage(),
                          details);
+    Settings::IGNORE_LIST = ignoreList.words();
     add_level_list_info_to_db();
 }
 

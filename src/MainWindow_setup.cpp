@@ -128,14 +128,14 @@ void MainWindow::init_interface()
 void MainWindow::initialize_db()
 {
     Settings::level_color_pairs = widgetCoverageViewers->get_level_color_pairs();
+    const ProfileSettings settings = ProfileSettings::fromStore();
     QStringList warnings;
     try {
         rebuild_level_colors();
         FileHashTableManager(con).start();
-        warnings = rebuild_level_lists().warnings;
+        warnings = rebuild_level_lists(settings).warnings;
         CreateProfileTable(con).initialize_table();
-        m_levelLists.setInForce();
-        m_tablesBuiltWith = tablesBuiltWith();
+        m_levelLists.setInForce(settings);
     } catch (const SqliteError &e) {
         show_warning(
             QStringLiteral("The working database could not be prepared:\n%1").arg(e.text()));
@@ -242,6 +242,12 @@ void MainWindow::set_connections()
     connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
             &MainWindow::update_coverage_viewers);
     connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);
+    connect(fileProfiler, &FileProfiler::signalProgress, this, [this](int value) {
+        if (value == -1 || !std::exchange(m_rebuildAfterWriting, false))
+            return;
+        rebuild_for_word_settings();
+        refresh_stats_state();
+    });
 }
 
 void MainWindow::center()

@@ -60,7 +60,7 @@ void MainWindow::update_stats()
     // The update runs to its end in this handler; the dialog tells how far
     // it has got, and its Cancel stops it after the step that is running.
     const QStringList paths = listWidgetTarCorpus->get_file_names();
-    const StatsStamp::Inputs inputs = StatsStamp::Inputs::fromSettings(paths);
+    const StatsStamp::Inputs inputs {paths, ProfileSettings::fromStore()};
     QProgressDialog progress(this);
     progress.setObjectName(QStringLiteral("progressDialogStats"));
     progress.setWindowTitle(QStringLiteral("Update Statistics"));
@@ -148,8 +148,7 @@ bool MainWindow::stop_stats_update_to_close()
 
 void MainWindow::refresh_stats_state()
 {
-    statsViewer->show_state(
-        StatsStamp::Inputs::fromSettings(listWidgetTarCorpus->get_file_names()));
+    statsViewer->show_state({listWidgetTarCorpus->get_file_names(), ProfileSettings::fromStore()});
 }
 
 } // namespace App

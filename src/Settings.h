@@ -12,11 +12,11 @@
 #include <variant>
 
 // The process-wide settings store; nothing is saved unless a settings file
-// is written on the user's command. The window writes it on the GUI thread.
-// The profile writer also reads it (the case setting, the token definition)
-// on the thread that writes a text, so the window refuses to change the
-// settings while a text is written; the batch program reads it on its main
-// thread.
+// is written on the user's command. The window reads and writes it on the
+// GUI thread, the batch program on its main thread, and no other thread
+// touches it: the engine is given the settings a figure depends on as one
+// value made from the store (ProfileSettings::fromStore), and work on
+// another thread holds the copy it was started with.
 // Every key is described once, in the table keys(): its variable, its
 // default, how a settings file holds it and whether it changes a figure.
 // restoreDefaults, the settings files and the statistics stamp and shard

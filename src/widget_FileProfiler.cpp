@@ -301,13 +301,16 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
         text = *contents;
         target = path ? *path : file_path.value_or(QString());
     }
+    // Read once for the text: a change of the settings meanwhile does not
+    // reach its rows.
+    const ProfileSettings settings = ProfileSettings::fromStore();
     if (!show) {
         // The batch refresh writes its texts one after another, here.
         try {
             if (contents)
                 dbManager.remove_viewer_inline_data();
             const QVariant id = dbManager.get_user_file_id(target);
-            const Outcome profiled = dbManager.add_file_to_db_profile_table(id, text, nullptr);
+            const Outcome profiled = dbManager.add_file_to_db_profile_table(settings, id, text);
             for (const QString &warning : profiled.warnings)
                 show_warning(warning);
             if (!profiled)
@@ -330,10 +333,10 @@ void FileProfiler::create_file_profile(const std::optional<QString> &path,
     // is laid out from them, so that the first screen can be shown and
     // scrolled meanwhile.
     auto build = std::make_shared<DocumentBuild>();
-    const auto write = [this, id, text, build] {
+    const auto write = [this, settings, id, text, build] {
         Outcome profiled;
         try {
-            profiled = dbManager.add_file_to_db_profile_table(id, text, &build->stream);
+            profiled = dbManager.add_file_to_db_profile_table(settings, id, text, &build->stream);
         } catch (const SqliteError &e) {
             profiled = Outcome(QStringLiteral("The text could not be profiled:\n%1").arg(e.text()));
         }
@@ -580,13 +583,14 @@ void FileProfiler::update_file_stats()
 
 void FileProfiler::show_word_stats(QString word)
 {
-    if (Settings::IGNORE_CASE)
+    const ProfileSettings settings = ProfileSettings::fromStore();
+    if (settings.ignoreCase())
         word = word.toLower();
 
     ItemStats stats;
     std::optional<LevelScheme> scheme;
     try {
-        stats = dbManager.get_item_stats(file_path.value_or(QString()), word);
+        stats = dbManager.get_item_stats(settings, file_path.value_or(QString()), word);
         scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
     } catch (const SqliteError &e) {
         show_warning(
@@ -620,7 +624,8 @@ void FileProfiler::create_context_menu()
 {
     QTextEdit *edit = textEditor->textEdit;
     QString item = edit->textCursor().selectedText();
-    if (Settings::IGNORE_CASE)
+    const ProfileSettings settings = ProfileSettings::fromStore();
+    if (settings.ignoreCase())
         item = item.toLower();
 
     QMenu menu(this);
@@ -629,7 +634,7 @@ void FileProfiler::create_context_menu()
         std::optional<int> level;
         std::optional<LevelScheme> scheme;
         try {
-            level = dbManager.get_item_level(item);
+            level = dbManager.get_item_level(settings, item);
             scheme = LevelScheme::fromOffList(dbManager.get_out_list_id());
         } catch (const SqliteError &e) {
             show_warning(
@@ -665,11 +670,14 @@ void FileProfiler::create_context_menu()
 
 void FileProfiler::rebuildIgnoreTables()
 {
-    for (const QString &details : CreateIgnoreList().create_ignore_list().warnings)
+    CreateIgnoreList ignoreList(ProfileSettings::fromStore());
+    for (const QString &details : ignoreList.create_ignore_list().warnings)
         MessageBoxScroll(nullptr, QStringLiteral("Warning"), CreateIgnoreList::unreadableMessage(),
                          details);
+    Settings::IGNORE_LIST = ignoreList.words();
     try {
-        for (const QString &warning : dbManager.create_level_lists_table().warnings)
+        for (const QString &warning :
+             dbManager.create_level_lists_table(ignoreList.settings()).warnings)
             show_warning(warning);
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The level lists could not be rebuilt:\n%1").arg(e.text()));
@@ -696,7 +704,7 @@ void FileProfiler::clear_ignore_list_extras()
 
 QStringList FileProfiler::convert_selection_to_list(const QString &text)
 {
-    return IgnoreListExtras::tokensOf(text);
+    return IgnoreListExtras::tokensOf(text, ProfileSettings::fromStore());
 }
 
 void FileProfiler::addPastedIgnoreWords(const QMimeData *data)
@@ -710,7 +718,7 @@ void FileProfiler::addPastedIgnoreWords(const QMimeData *data)
         show_warning(QStringLiteral("The level lists could not be read:\n%1").arg(e.text()));
         return;
     }
-    IgnoreListExtras::addUnlisted(data->text(), listed);
+    IgnoreListExtras::addUnlisted(data->text(), listed, ProfileSettings::fromStore());
     add_to_ignore_list_extras();
 }
 
@@ -776,7 +784,7 @@ CoverageStats FileProfiler::coverageOf(const QString &path)
     if (m_fetch.counted() && path == file_path.value_or(QString()))
         return *m_fetch.counted();
     try {
-        return CreateProfileTable(con).get_coverage_stats(path);
+        return CreateProfileTable(con).get_coverage_stats(ProfileSettings::fromStore(), path);
     } catch (const SqliteError &e) {
         show_warning(QStringLiteral("The coverage could not be read:\n%1").arg(e.text()));
     }

@@ -83,8 +83,8 @@ public:
     // Whether the editor shows only the start of the text (its first
     // screen) while the whole is laid out.
     bool showsFirstScreen() const { return m_beforeFirstScreen != nullptr; }
-    // Whether a shown text is being written, on the fetch's thread, which
-    // reads the token definition and the case setting meanwhile.
+    // Whether a shown text is being written, on the fetch's thread, with
+    // the settings it started with.
     bool isWriting() const;
     // When busy, says "Wait for the previous action to finish." and returns true.
     bool refuseWhileBusy();

@@ -19,7 +19,7 @@ inline void buildNamedTables(TestWorkspace &ws, const QList<QPair<QString, QByte
     TestWorkspace::setColorsForLists();
     CreateLevelColorsTable(*ws.db).start();
     FileHashTableManager(*ws.db).start();
-    CreateLevelListTable(*ws.db).start();
+    CreateLevelListTable(*ws.db, ProfileSettings::fromStore()).start();
     CreateProfileTable(*ws.db).initialize_table();
 }
 

@@ -641,7 +641,7 @@ void TestCoverageViewers::showsListsKeptElsewhere()
 
     // A failed rebuild puts the lists in force back while the panel is
     // quiet: its rows follow all the same.
-    lists.setInForce();
+    lists.setInForce(ProfileSettings().with(Settings::Key::LEVEL_LISTS, store));
     panel.close_all_files();
     QVERIFY(store.isEmpty());
     QVERIFY(rowPaths(panel).isEmpty());

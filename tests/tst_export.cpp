@@ -1048,9 +1048,9 @@ void TestExport::levelListLayouts()
 
     Settings::LEVEL_LISTS = QStringList {ws->writeText("core.extra.txt", "run\ngo\tgoes\twent\n")};
     Settings::IGNORE_LIST = QSet<QString> {"um", "uh"};
-    CreateLevelListTable tables(*ws->db);
+    CreateLevelListTable tables(*ws->db, ProfileSettings::fromStore());
     tables.start();
-    const auto families = tables.get_level_list_groups();
+    const auto families = CreateLevelListTable::get_level_list_groups(*ws->db);
     QVERIFY(families);
     const auto files = LevelListExport::listFiles(*families,
                                                   layout == QLatin1String("rows")

@@ -142,6 +142,8 @@ private slots:
     void unreadableFileChangesNothing();
     void guardWhileFetching();
     void listsChangedDuringFetchLeaveNoOldFigures();
+    void settingsChangedDuringAWriteDoNotReachIt_data();
+    void settingsChangedDuringAWriteDoNotReachIt();
     void startProfilesTheEditorsText();
     void batchKeepsTheShownText();
     void headerNamesTheOpenedText();
@@ -782,6 +784,46 @@ void TestFileProfiler::listsChangedDuringFetchLeaveNoOldFigures()
     QCOMPARE(coverage.last().first().toString(), path);
     QCOMPARE(colorsOf(child<QTextEdit>(profiler, "textEdit"), 0, 3),
              QStringList({"#ff0000", "#ff0000", "#ff0000"}));
+}
+
+void TestFileProfiler::settingsChangedDuringAWriteDoNotReachIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("case setting") << QStringLiteral("case");
+    QTest::newRow("token definition") << QStringLiteral("tokens");
+}
+
+// A text is written on the fetch's thread with the settings of the moment
+// it was asked for; a change of the store meanwhile is for the next one.
+void TestFileProfiler::settingsChangedDuringAWriteDoNotReachIt()
+{
+    QFETCH(QString, change);
+    TestWorkspace ws;
+    prepare(ws);
+    const QString path = ws.writeText("t.txt", QStringLiteral("Cat cat dog"));
+    WithPanel tab(*ws.db);
+    FileProfiler &profiler = tab.profiler;
+    {
+        // Hold the connection so that the writing has not begun when the
+        // store changes.
+        std::lock_guard<std::recursive_mutex> hold(ws.db->mutex());
+        profiler.add_file_to_profile(0, path);
+        QVERIFY(profiler.isWriting());
+        if (change == QLatin1String("case"))
+            Settings::IGNORE_CASE = false;
+        else
+            Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
+    }
+    QVERIFY(waitForRendering(profiler));
+    QStringList rows;
+    for (const Row &row : ws.db->query(QStringLiteral(
+             "SELECT token, level FROM profile WHERE file_offset != 0 ORDER BY rowid")))
+        rows << row.at(0).toString() + QLatin1Char('|') + row.at(1).toString();
+    // Whole words, as when the writing was asked for, and counted with case
+    // ignored: the figures counted while the rows were written.
+    QCOMPARE(rows, (QStringList {"Cat|0", "cat|0", "dog|1"}));
+    QCOMPARE(child<QLabel>(profiler, "labelTargetFileTokens")->text(),
+             QStringLiteral(" (2 types, 3 tokens)"));
 }
 
 void TestFileProfiler::startProfilesTheEditorsText()

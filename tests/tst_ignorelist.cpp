@@ -60,10 +60,12 @@ void TestIgnoreList::readsWordsFromTheFile()
     Settings::IGNORE_LIST_PATH = ws.writeFile(QStringLiteral("ignore.txt"), bytes);
     Settings::IGNORE_LIST_EXTRAS = QSet<QString>(extras.begin(), extras.end());
     Settings::IGNORE_LIST = {QStringLiteral("stale")};
-    const Outcome built = CreateIgnoreList().create_ignore_list();
+    CreateIgnoreList builder(ProfileSettings::fromStore());
+    const Outcome built = builder.create_ignore_list();
     QVERIFY(built);
     QCOMPARE(built.warnings, QStringList());
-    QCOMPARE(sorted(Settings::IGNORE_LIST), words);
+    QCOMPARE(sorted(builder.words()), words);
+    QCOMPARE(sorted(builder.settings().ignoreList()), words);
 }
 
 void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras_data()
@@ -85,7 +87,7 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
     TestWorkspace ws;
     Settings::IGNORE_LIST_PATH = bytes.isEmpty() ? ws.path(name) : ws.writeFile(name, bytes);
     Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("um")};
-    CreateIgnoreList builder;
+    CreateIgnoreList builder(ProfileSettings::fromStore());
     const Outcome built = builder.create_ignore_list();
     // The set is built all the same: a warning, not a failure.
     QVERIFY(built);
@@ -93,7 +95,7 @@ void TestIgnoreList::unreadableFileWarnsOnceAndKeepsTheExtras()
     const QString details = built.warnings.first();
     QVERIFY2(details.startsWith(Settings::IGNORE_LIST_PATH + QLatin1Char('\n') + errorStart),
              qPrintable(details));
-    QCOMPARE(sorted(Settings::IGNORE_LIST), QStringList {"um"});
+    QCOMPARE(sorted(builder.words()), QStringList {"um"});
     QCOMPARE(CreateIgnoreList::unreadableMessage(),
              QStringLiteral(
                  "The following ignore list file could not be read.\nSee the error report below."));
@@ -108,8 +110,9 @@ void TestIgnoreList::closedIgnoreListLeavesTheExtrasAtTheIgnoreLevel()
     Settings::LEVEL_LISTS = QStringList {ws.writeFile("list.txt", "cat\n")};
     Settings::IGNORE_LIST_PATH.clear();
     Settings::IGNORE_LIST_EXTRAS = {QStringLiteral("cat"), QStringLiteral("um")};
-    QCOMPARE(CreateIgnoreList().create_ignore_list().warnings, QStringList());
-    CreateLevelListTable(*ws.db).start();
+    CreateIgnoreList ignoreList(ProfileSettings::fromStore());
+    QCOMPARE(ignoreList.create_ignore_list().warnings, QStringList());
+    CreateLevelListTable(*ws.db, ignoreList.settings()).start();
     const Rows rows = ws.db->query(
         QStringLiteral("SELECT type FROM level_lists WHERE list_id = 1 ORDER BY rowid"));
     QCOMPARE(rows.size(), 2);
@@ -124,10 +127,10 @@ void TestIgnoreList::largeListBuilds()
     for (int i = 0; i < 100000; ++i)
         bytes += "Word" + QByteArray::number(i) + "\n";
     Settings::IGNORE_LIST_PATH = ws.writeFile(QStringLiteral("big.txt"), bytes);
-    CreateIgnoreList builder;
+    CreateIgnoreList builder(ProfileSettings::fromStore());
     builder.create_ignore_list();
-    QCOMPARE(Settings::IGNORE_LIST.size(), 100000);
-    QVERIFY(Settings::IGNORE_LIST.contains(QStringLiteral("word99999")));
+    QCOMPARE(builder.words().size(), 100000);
+    QVERIFY(builder.words().contains(QStringLiteral("word99999")));
 }
 
 QTEST_GUILESS_MAIN(TestIgnoreList)

@@ -95,7 +95,8 @@ void TestLevelLists::readsListFiles()
     TestWorkspace ws;
     Settings::IGNORE_CASE = ignoreCase;
     Settings::LEVEL_LISTS = QStringList {ws.writeFile(QStringLiteral("1_first.txt"), bytes)};
-    QCOMPARE(CreateLevelListTable(*ws.db).start().warnings, QStringList());
+    QCOMPARE(CreateLevelListTable(*ws.db, ProfileSettings::fromStore()).start().warnings,
+             QStringList());
     QCOMPARE(levelRows(*ws.db), rows);
     const Row first
         = ws.db->query(QStringLiteral("SELECT list_name, list_path FROM level_lists")).value(0);
@@ -138,7 +139,7 @@ void TestLevelLists::masterWidening()
     if (!master.isEmpty())
         Settings::MASTER_LIST = ws.writeFile(QStringLiteral("master.txt"), master);
     Settings::LEVEL_LISTS = QStringList {ws.writeFile(QStringLiteral("list.txt"), list)};
-    CreateLevelListTable builder(*ws.db);
+    CreateLevelListTable builder(*ws.db, ProfileSettings::fromStore());
     builder.start();
     QCOMPARE(levelRows(*ws.db), rows);
 }
@@ -168,7 +169,7 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
     const QString good = ws.writeFile(QStringLiteral("good.txt"), "cat\tcats\n");
     Settings::LEVEL_LISTS = QStringList {bad, good};
 
-    const Outcome built = CreateLevelListTable(*ws.db).start();
+    const Outcome built = CreateLevelListTable(*ws.db, ProfileSettings::fromStore()).start();
     QVERIFY(built);
     QCOMPARE(built.warnings.size(), 1);
     const QString text = built.warnings.first();
@@ -177,7 +178,7 @@ void TestLevelLists::unreadableListsKeepTheirLevel()
 
     // An unreadable master list widens nothing but does not stop the rebuild.
     Settings::MASTER_LIST = bad;
-    const Outcome again = CreateLevelListTable(*ws.db).start();
+    const Outcome again = CreateLevelListTable(*ws.db, ProfileSettings::fromStore()).start();
     QVERIFY(again);
     QCOMPARE(again.warnings.size(), 2);
     QVERIFY2(again.warnings.first().startsWith(QStringLiteral("The master list")),
@@ -191,7 +192,7 @@ void TestLevelLists::ignoreWordsComeLastAsTheirOwnLevel()
     Settings::LEVEL_LISTS
         = QStringList {ws.writeFile("a.txt", "the\tthese\n"), ws.writeFile("b.txt", "um\n")};
     Settings::IGNORE_LIST = {QStringLiteral("um"), QStringLiteral("The")};
-    CreateLevelListTable builder(*ws.db);
+    CreateLevelListTable builder(*ws.db, ProfileSettings::fromStore());
     builder.start();
     QCOMPARE(levelRows(*ws.db),
              (QStringList {"the>the@0", "these>the@0", "um>um@1", "The>The@2", "um>um@2"}));
@@ -200,7 +201,8 @@ void TestLevelLists::ignoreWordsComeLastAsTheirOwnLevel()
     QCOMPARE(ignore.size(), 1);
     QCOMPARE(ignore[0][QStringLiteral("list_name")].toString(), QStringLiteral("ignore_list"));
     QCOMPARE(ignore[0][QStringLiteral("list_path")].toString(), QStringLiteral("ignore_list"));
-    QCOMPARE(builder.get_level_list_types(), (QStringList {"the", "these", "um", "The", "um"}));
+    QCOMPARE(CreateLevelListTable::get_level_list_types(*ws.db),
+             (QStringList {"the", "these", "um", "The", "um"}));
 }
 
 void TestLevelLists::levelColors()
@@ -253,7 +255,8 @@ void TestLevelLists::buildersRunOnAWorkerThread()
     const bool colors = table == QLatin1String("level_colors");
     QStringList directWarnings;
     if (!colors)
-        directWarnings = CreateLevelListTable(*ws.db).start().warnings;
+        directWarnings
+            = CreateLevelListTable(*ws.db, ProfileSettings::fromStore()).start().warnings;
     QCOMPARE(directWarnings.size(), colors ? 0 : 1);
     const QString select = QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(table);
     const Rows direct = ws.db->query(select);
@@ -268,7 +271,7 @@ void TestLevelLists::buildersRunOnAWorkerThread()
         connect(&thread, &QThread::started, made, &CreateLevelColorsTable::start);
         builder.reset(made);
     } else {
-        auto *made = new CreateLevelListTable(*ws.db);
+        auto *made = new CreateLevelListTable(*ws.db, ProfileSettings::fromStore());
         connect(&thread, &QThread::started, made, &CreateLevelListTable::start);
         connect(made, &CreateLevelListTable::signalWarning, this,
                 [&warnings](const QString &warning) { warnings << warning; });
@@ -296,9 +299,9 @@ void TestLevelLists::groupsAreOrderedByListThenHeadword()
                        ws.writeFile("b.txt", "gamma\tgammas\n")};
     Settings::IGNORE_CASE = false;
     Settings::IGNORE_LIST = {QStringLiteral("um")};
-    CreateLevelListTable builder(*ws.db);
+    CreateLevelListTable builder(*ws.db, ProfileSettings::fromStore());
     builder.start();
-    const auto groups = builder.get_level_list_groups();
+    const auto groups = CreateLevelListTable::get_level_list_groups(*ws.db);
     QVERIFY(groups.has_value());
     QStringList got;
     for (const Row &r : *groups)
@@ -316,12 +319,12 @@ void TestLevelLists::groupsAreOrderedByListThenHeadword()
 void TestLevelLists::emptyTableGivesNoGroups()
 {
     TestWorkspace ws;
-    CreateLevelListTable builder(*ws.db);
-    QCOMPARE(builder.get_level_list_types(), QStringList());
-    QVERIFY(!builder.get_level_list_groups().has_value());
+    CreateLevelListTable builder(*ws.db, ProfileSettings::fromStore());
+    QCOMPARE(CreateLevelListTable::get_level_list_types(*ws.db), QStringList());
+    QVERIFY(!CreateLevelListTable::get_level_list_groups(*ws.db).has_value());
     builder.start();
-    QVERIFY(!builder.get_level_list_groups().has_value());
-    QCOMPARE(builder.get_level_list_types(), QStringList());
+    QVERIFY(!CreateLevelListTable::get_level_list_groups(*ws.db).has_value());
+    QCOMPARE(CreateLevelListTable::get_level_list_types(*ws.db), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLevelLists)

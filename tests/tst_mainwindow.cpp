@@ -87,8 +87,7 @@ private slots:
     void searchLineAndTextFitTheEditor();
     void documentsChosenAsListsAreReported();
     void highlightedTargetIsTheShownText();
-    void settingsWaitForTheWriting_data();
-    void settingsWaitForTheWriting();
+    void settingsFileWaitsForTheWriting();
     void unusableDatabaseIsReported();
     void editCommandsFollowTheTab();
     void updateStatisticsFromTheWindow();
@@ -703,43 +702,26 @@ void TestMainWindow::highlightedTargetIsTheShownText()
     QVERIFY(win->listWidgetTarCorpus->selectedItems().isEmpty());
 }
 
-void TestMainWindow::settingsWaitForTheWriting_data()
+// Loading a settings file closes every text, the one being written on the
+// fetch's thread too: it waits for that text, as opening another does.
+void TestMainWindow::settingsFileWaitsForTheWriting()
 {
-    QTest::addColumn<QString>("action");
-    QTest::newRow("settings window") << QStringLiteral("actionGlobal_settings");
-    QTest::newRow("default settings file") << QStringLiteral("actionLoad_Default_Settings");
-}
-
-// A shown text is written on a thread of its own, which reads the token
-// definition and the case setting: they do not change under it.
-void TestMainWindow::settingsWaitForTheWriting()
-{
-    QFETCH(QString, action);
     win->listWidgetTarCorpus->add_files(targets);
-    int dialogs = 0;
-    boxes->onDialog = [&dialogs](QDialog *dialog) {
-        ++dialogs;
-        dialog->reject();
-    };
-    const QString definition = Settings::TOKEN_DEFINITION;
     {
-        // The writing waits for the connection meanwhile.
-        std::lock_guard<std::recursive_mutex> hold(ws->db->mutex());
+        // The writing waits for the window's connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(win->con.mutex());
         win->listWidgetTarCorpus->setCurrentRow(0);
         emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
-        QVERIFY(win->fileProfiler->isBusy());
-        Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
-        win->findChild<QAction *>(action)->trigger();
+        QVERIFY(win->fileProfiler->isWriting());
+        win->actionLoad_Default_Settings->trigger();
         QCOMPARE(boxes->texts.value(0), QStringLiteral("Wait for the previous action to finish."));
-        QCOMPARE(dialogs, 0);
-        QCOMPARE(Settings::TOKEN_DEFINITION, QStringLiteral("[a-z]+"));
         QCOMPARE(win->listWidgetTarCorpus->count(), 2);
     }
-    Settings::TOKEN_DEFINITION = definition;
     QVERIFY(QTest::qWaitFor([this] { return !win->fileProfiler->isBusy(); }, 20000));
-    // Once written, the settings open again.
-    win->findChild<QAction *>(action)->trigger();
+    // Once written, the file loads.
+    win->actionLoad_Default_Settings->trigger();
     QCOMPARE(boxes->texts.count(QStringLiteral("Wait for the previous action to finish.")), 1);
+    QCOMPARE(win->listWidgetTarCorpus->count(), 0);
 }
 
 void TestMainWindow::unusableDatabaseIsReported()

@@ -60,7 +60,7 @@ QVariant profileText(TestWorkspace &ws, const QString &path, const QString &text
 {
     DBManager manager(*ws.db);
     const QVariant id = manager.get_user_file_id(path);
-    if (!manager.add_file_to_db_profile_table(id, text))
+    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(), id, text))
         qFatal("profiling refused");
     return id;
 }
@@ -280,7 +280,7 @@ void TestProfile::invalidTokenDefinitionLeavesTablesAlone()
 
     Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}+");
     const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(
-        id, QStringLiteral("other words here"));
+        ProfileSettings::fromStore(), id, QStringLiteral("other words here"));
     QVERIFY(!profiled);
     QCOMPARE(profiled.warnings, QStringList());
     const QString text = profiled.error;
@@ -298,7 +298,8 @@ void TestProfile::matchThatGivesUpIsReported()
     Settings::TOKEN_DEFINITION = QStringLiteral("(a+)+b|cat");
     const QString text = QStringLiteral("cat ") + QString(5000, 'a') + QStringLiteral(" cab");
     const QVariant id = DBManager(*ws.db).get_user_file_id(ws.path("t.txt"));
-    const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(id, text);
+    const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(
+        ProfileSettings::fromStore(), id, text);
     QVERIFY(profiled);
     QCOMPARE(profiled.warnings.size(), 1);
     const QString warning = profiled.warnings.first();
@@ -422,17 +423,24 @@ void TestProfile::textsAreFoundWhereverTheirRowsLie()
         expected = 6;
     }
     CreateProfileTable profile(*ws.db);
-    QCOMPARE(profile.get_item_stats(a, QStringLiteral("cat")).total_tokens, expected);
-    QCOMPARE(profile.get_item_stats(b, QStringLiteral("cat")).total_tokens, qint64(2));
-    QCOMPARE(profile.get_coverage_stats(a).coverage.value(0), 2.0 / 3 * 100);
+    QCOMPARE(
+        profile.get_item_stats(ProfileSettings::fromStore(), a, QStringLiteral("cat")).total_tokens,
+        expected);
+    QCOMPARE(
+        profile.get_item_stats(ProfileSettings::fromStore(), b, QStringLiteral("cat")).total_tokens,
+        qint64(2));
+    QCOMPARE(profile.get_coverage_stats(ProfileSettings::fromStore(), a).coverage.value(0),
+             2.0 / 3 * 100);
     // Profiled again, the text keeps no row of before, wherever they were.
     profileText(ws, a, QStringLiteral("sun"));
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {idA}).toInt(), 2);
-    QCOMPARE(profile.get_item_stats(a, QStringLiteral("sun")).count, qint64(1));
+    QCOMPARE(profile.get_item_stats(ProfileSettings::fromStore(), a, QStringLiteral("sun")).count,
+             qint64(1));
     profile.delete_entry_from_profile_table(idA);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile WHERE file_id = ?", {idA}).toInt(), 0);
     QCOMPARE(ws.db->scalar("SELECT COUNT(*) FROM profile").toInt(), 3);
-    QCOMPARE(profile.get_item_stats(b, QStringLiteral("bird")).count, qint64(1));
+    QCOMPARE(profile.get_item_stats(ProfileSettings::fromStore(), b, QStringLiteral("bird")).count,
+             qint64(1));
 }
 
 void TestProfile::rollbacksForgetRangesOnlyWhenTheyTookRowsBack()
@@ -454,7 +462,10 @@ void TestProfile::rollbacksForgetRangesOnlyWhenTheyTookRowsBack()
         ws.db->exec("DELETE FROM profile WHERE file_offset = 2");
     }
     QVERIFY(!ws.db->profileRows(id));
-    QCOMPARE(CreateProfileTable(*ws.db).get_item_stats(ws.path("a.txt"), "dog").count, qint64(1));
+    QCOMPARE(CreateProfileTable(*ws.db)
+                 .get_item_stats(ProfileSettings::fromStore(), ws.path("a.txt"), "dog")
+                 .count,
+             qint64(1));
     // The table made anew knows its rows again.
     CreateProfileTable(*ws.db).initialize_table();
     QCOMPARE(ws.db->profileRows(id).value_or(SqliteConnection::RowRange {1, 1}).last, qint64(-1));
@@ -539,7 +550,7 @@ void TestProfile::coverageAndItemStats()
     profileText(ws, path, QStringLiteral("Cat cats um dog zebra Zebra"));
     CreateProfileTable profile(*ws.db);
 
-    const CoverageStats stats = profile.get_coverage_stats(path);
+    const CoverageStats stats = profile.get_coverage_stats(ProfileSettings::fromStore(), path);
     QCOMPARE(stats.coverage.keys(), (QList<int> {0, 1, 2, 3}));
     QCOMPARE(stats.coverage.value(0), 2.0 / 6 * 100);
     QCOMPARE(stats.coverage.value(3), 2.0 / 6 * 100);
@@ -551,33 +562,42 @@ void TestProfile::coverageAndItemStats()
                          r[QStringLiteral("token_count")].toString());
     QCOMPARE(rows, (QStringList {"0 cat 1", "0 cats 1", "1 dog 1", "2 um 1", "3 zebra 2"}));
 
-    ItemStats item = profile.get_item_stats(path, QStringLiteral("zebra"));
+    ItemStats item
+        = profile.get_item_stats(ProfileSettings::fromStore(), path, QStringLiteral("zebra"));
     QCOMPARE(item.total_tokens, qint64(6));
     QCOMPARE(item.count, qint64(2));
     QCOMPARE(item.level, std::optional<int>(3));
-    item = profile.get_item_stats(path, QStringLiteral("absent"));
+    item = profile.get_item_stats(ProfileSettings::fromStore(), path, QStringLiteral("absent"));
     QCOMPARE(item.count, qint64(0));
     QCOMPARE(item.level, std::nullopt);
-    QCOMPARE(profile.get_item_level(QStringLiteral("um")), std::optional<int>(2));
-    QCOMPARE(profile.get_item_level(QStringLiteral("absent")), std::nullopt);
+    QCOMPARE(profile.get_item_level(ProfileSettings::fromStore(), QStringLiteral("um")),
+             std::optional<int>(2));
+    QCOMPARE(profile.get_item_level(ProfileSettings::fromStore(), QStringLiteral("absent")),
+             std::nullopt);
 
     // The token column follows IGNORE_CASE.
     Settings::IGNORE_CASE = false;
-    QCOMPARE(profile.get_item_stats(path, QStringLiteral("Zebra")).count, qint64(1));
+    QCOMPARE(
+        profile.get_item_stats(ProfileSettings::fromStore(), path, QStringLiteral("Zebra")).count,
+        qint64(1));
     Settings::IGNORE_CASE = true;
 
     // Unregistered paths and empty texts give nothing.
-    QVERIFY(profile.get_coverage_stats(ws.path("other.txt")).coverage.isEmpty());
-    QCOMPARE(profile.get_item_stats(ws.path("other.txt"), "cat").total_tokens, qint64(0));
+    QVERIFY(profile.get_coverage_stats(ProfileSettings::fromStore(), ws.path("other.txt"))
+                .coverage.isEmpty());
+    QCOMPARE(profile.get_item_stats(ProfileSettings::fromStore(), ws.path("other.txt"), "cat")
+                 .total_tokens,
+             qint64(0));
     const QString empty = ws.path("empty.txt");
     profileText(ws, empty, QString());
-    const CoverageStats none = profile.get_coverage_stats(empty);
+    const CoverageStats none = profile.get_coverage_stats(ProfileSettings::fromStore(), empty);
     QVERIFY(none.coverage.isEmpty());
     QVERIFY(none.rows.isEmpty());
 
     DBManager manager(*ws.db);
     QCOMPARE(manager.get_out_list_id(), std::optional<int>(3));
-    QCOMPARE(manager.get_item_level(QStringLiteral("dog")), std::optional<int>(1));
+    QCOMPARE(manager.get_item_level(ProfileSettings::fromStore(), QStringLiteral("dog")),
+             std::optional<int>(1));
 }
 
 void TestProfile::renderingShowsTheTextExactly()
@@ -694,7 +714,7 @@ void TestProfile::streamWhileWritingMatchesTheTable()
     DBManager manager(*ws.db);
     const QVariant id = manager.get_user_file_id(path);
     RenderingStream stream;
-    QVERIFY(manager.add_file_to_db_profile_table(id, text, &stream));
+    QVERIFY(manager.add_file_to_db_profile_table(ProfileSettings::fromStore(), id, text, &stream));
     QVERIFY(stream.complete);
 
     QStringList streamed;
@@ -719,7 +739,8 @@ void TestProfile::streamWhileWritingMatchesTheTable()
     if (!setup.isEmpty())
         QVERIFY(entries.size() < tokens(profileRows(*ws.db, id)).size() + 1);
 
-    const CoverageStats expected = CreateProfileTable(*ws.db).get_coverage_stats(path);
+    const CoverageStats expected
+        = CreateProfileTable(*ws.db).get_coverage_stats(ProfileSettings::fromStore(), path);
     if (QByteArray(QTest::currentDataTag()) == "rows without a level")
         QCOMPARE(expected.coverage, (QMap<int, double> {{0, 1.0 / 3 * 100}, {1, 1.0 / 3 * 100}}));
     QCOMPARE(stream.coverage.coverage, expected.coverage);
@@ -735,7 +756,8 @@ void TestProfile::streamOfARefusedProfileIsIncomplete()
     Settings::TOKEN_DEFINITION = QStringLiteral("[\\p{L}+");
     DBManager manager(*ws.db);
     RenderingStream stream;
-    QVERIFY(!manager.add_file_to_db_profile_table(manager.get_user_file_id(ws.path("t.txt")),
+    QVERIFY(!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                                  manager.get_user_file_id(ws.path("t.txt")),
                                                   QStringLiteral("cat"), &stream));
     Settings::TOKEN_DEFINITION = before;
     std::shared_ptr<const RenderingPart> part;
@@ -756,7 +778,8 @@ void TestProfile::fullDatabaseKeepsTheOldRows()
     RenderingStream stream;
     bool refused = false;
     try {
-        manager.add_file_to_db_profile_table(id, QStringLiteral("cat dog zebra ").repeated(20000),
+        manager.add_file_to_db_profile_table(ProfileSettings::fromStore(), id,
+                                             QStringLiteral("cat dog zebra ").repeated(20000),
                                              &stream);
     } catch (const SqliteError &) {
         refused = true;
@@ -780,7 +803,7 @@ void TestProfile::refusedRowsAreReported()
     const QVariant id = manager.get_user_file_id(path);
     RenderingStream stream;
     const Outcome profiled = CreateProfileTable(*ws.db).add_file_to_db_profile_table(
-        id, QStringLiteral("cat bad cat"), &stream);
+        ProfileSettings::fromStore(), id, QStringLiteral("cat bad cat"), &stream);
     QVERIFY(profiled);
     QCOMPARE(profiled.warnings.size(), 1);
     const QString warning = profiled.warnings.first();
@@ -863,7 +886,8 @@ void TestProfile::refusedRowsAmongManyAreSkippedAlone()
     }
     CreateProfileTable profile(*ws.db);
     RenderingStream stream;
-    const Outcome profiled = profile.add_file_to_db_profile_table(id, text, &stream);
+    const Outcome profiled
+        = profile.add_file_to_db_profile_table(ProfileSettings::fromStore(), id, text, &stream);
     QVERIFY(profiled);
     const QStringList &warnings = profiled.warnings;
 

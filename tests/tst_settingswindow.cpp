@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -54,6 +55,8 @@ private slots:
     void globalSettingsClearsTheView();
     void onlyWhatTheKeysAffectIsRebuilt_data();
     void onlyWhatTheKeysAffectIsRebuilt();
+    void settingsOpenWhileATextIsWritten_data();
+    void settingsOpenWhileATextIsWritten();
     void wordSettingsMatchAFreshStart_data();
     void wordSettingsMatchAFreshStart();
 
@@ -458,6 +461,76 @@ void TestSettingsWindow::onlyWhatTheKeysAffectIsRebuilt()
         QCOMPARE(win->listWidgetTarCorpus->currentRow(), 0);
         QCOMPARE(figures(), before);
     }
+}
+
+void TestSettingsWindow::settingsOpenWhileATextIsWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("OK with the display settings") << "display" << false;
+    QTest::newRow("OK with the case setting") << "case" << true;
+    QTest::newRow("OK with the token definition") << "tokens" << true;
+}
+
+// Global Settings opens while a text is written on the fetch's thread, which
+// keeps the settings it started with. Tables that the change makes stale are
+// rebuilt once the text is written, so that none of its rows is left beside
+// tables built with the new settings.
+void TestSettingsWindow::settingsOpenWhileATextIsWritten()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, rebuilt);
+    restart();
+    win->widgetCoverageViewers->append_files(
+        {ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\n")});
+    win->listWidgetTarCorpus->add_files({ws->writeText("t.txt", "The Haus on Monday, haus.")});
+    int dialogs = 0;
+    modals->onDialog = [&](QDialog *dialog) {
+        ++dialogs;
+        auto *settings = qobject_cast<SettingsWindow *>(dialog);
+        QVERIFY(settings);
+        if (how == QLatin1String("display"))
+            settings->radioButtonStatisticsViewer->click();
+        else if (how == QLatin1String("case"))
+            settings->radioButtonCaseSensitive->click();
+        else
+            settings->lineEditTokenDefinition->setText(QStringLiteral("[\\p{L}']+"));
+        settings->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+    QSignalSpy progress(win->fileProfiler, &FileProfiler::signalProgress);
+    {
+        // The writing waits for the window's connection meanwhile.
+        std::lock_guard<std::recursive_mutex> hold(win->con.mutex());
+        win->listWidgetTarCorpus->setCurrentRow(0);
+        emit win->listWidgetTarCorpus->itemDoubleClicked(win->listWidgetTarCorpus->item(0));
+        QVERIFY(win->fileProfiler->isWriting());
+        win->actionGlobal_settings->trigger();
+        QCOMPARE(dialogs, 1);
+    }
+    // The end of the fetch, which the progress reports.
+    QVERIFY(QTest::qWaitFor([&] { return progress.size() == 2; }, 20000));
+    QVERIFY2(modals->texts.isEmpty(), qPrintable(modals->texts.join(QLatin1Char('\n'))));
+    QCOMPARE(win->fileProfiler->plainText(), QStringLiteral("The Haus on Monday, haus."));
+
+    const int profileRows = ws->db->scalar(QStringLiteral("SELECT COUNT(*) FROM profile")).toInt();
+    if (!rebuilt) {
+        QVERIFY(profileRows > 0);
+        QCOMPARE(win->progressBar->value(), 100);
+        return;
+    }
+    QCOMPARE(profileRows, 0);
+    QCOMPARE(win->progressBar->value(), 0);
+    const QString word
+        = how == QLatin1String("case") ? QStringLiteral("Haus") : QStringLiteral("haus");
+    QCOMPARE(ws->db
+                 ->scalar(QStringLiteral(
+                              "SELECT COUNT(*) FROM level_lists WHERE type = ? COLLATE BINARY"),
+                          {word})
+                 .toInt(),
+             1);
+    // The next profile is written with the new settings.
+    showFirstTarget();
+    QVERIFY(ws->db->scalar(QStringLiteral("SELECT COUNT(*) FROM profile")).toInt() > 0);
 }
 
 void TestSettingsWindow::exportRestartImport()

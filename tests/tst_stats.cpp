@@ -27,7 +27,8 @@ void profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
     DBManager manager(*ws.db);
     const QString path = ws.writeText(name, text);
-    if (!manager.add_file_to_db_profile_table(manager.get_user_file_id(path), text))
+    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                              manager.get_user_file_id(path), text))
         qFatal("profiling refused");
 }
 
@@ -391,6 +392,7 @@ void TestStats::equalsThePlainSql()
     // The editor's own text stands beside the files.
     DBManager manager(*ws.db);
     manager.add_file_to_db_profile_table(
+        ProfileSettings::fromStore(),
         manager.get_user_file_id(FileHashTableManager::viewerInlineData()), words.join(' '));
 
     QCOMPARE(build(ws), QStringList());
@@ -661,6 +663,7 @@ void TestStats::textLevelsRowsAndTotal()
     // The editor's own text is a row, as in the input file table.
     DBManager manager(*ws.db);
     manager.add_file_to_db_profile_table(
+        ProfileSettings::fromStore(),
         manager.get_user_file_id(FileHashTableManager::viewerInlineData()), "a a a a");
     QVERIFY(build(ws).isEmpty());
     QCOMPARE(cells(ws, "stats_text_levels"),

@@ -51,7 +51,8 @@ void showTextsChart(CoverageCharts &charts, const CoverageCharts::Data &data)
 void profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
     DBManager manager(*ws.db);
-    if (!manager.add_file_to_db_profile_table(manager.get_user_file_id(ws.path(name)), text))
+    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                              manager.get_user_file_id(ws.path(name)), text))
         qFatal("profiling refused");
 }
 
@@ -411,8 +412,9 @@ void TestStatsViewer::stampNamesWhatChanged()
     TestWorkspace ws;
     Settings::LEVEL_LISTS = QStringList {"/l/1.txt", "/l/2.txt"};
     Settings::IGNORE_LIST_EXTRAS = {"um", "uh"};
-    const StatsStamp::Stamp stamp {QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 2,
-                                   StatsStamp::Inputs::fromSettings({"/t/a.txt", "/t/b.txt"})};
+    const StatsStamp::Stamp stamp {
+        QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 2,
+        StatsStamp::Inputs {{"/t/a.txt", "/t/b.txt"}, ProfileSettings::fromStore()}};
     StatsStamp::save(*ws.db, stamp);
     const std::optional<StatsStamp::Stamp> kept = StatsStamp::load(*ws.db);
     QVERIFY(kept);
@@ -433,8 +435,8 @@ void TestStatsViewer::stampNamesWhatChanged()
         Settings::IGNORE_CASE = false;
     else if (change == "token")
         Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
-    const StatsStamp::Line line
-        = StatsStamp::describe(kept, StatsStamp::Inputs::fromSettings(texts), true);
+    const StatsStamp::Line line = StatsStamp::describe(
+        kept, StatsStamp::Inputs {texts, ProfileSettings::fromStore()}, true);
     QVERIFY2(line.text.contains(QLatin1String(" from 2 texts.")), qPrintable(line.text));
     QCOMPARE(line.outOfDate, !words.isEmpty());
     if (!words.isEmpty())
@@ -452,7 +454,7 @@ void TestStatsViewer::stampHoldsEverySettingThatChangesAFigure()
     Settings::IGNORE_LIST_EXTRAS = {"um", "uh"};
     Settings::IGNORE_CASE = false;
     Settings::TOKEN_DEFINITION = QStringLiteral("[a-z]+");
-    const StatsStamp::Inputs then = StatsStamp::Inputs::fromSettings({"/t/a.txt"});
+    const StatsStamp::Inputs then = StatsStamp::Inputs {{"/t/a.txt"}, ProfileSettings::fromStore()};
     StatsStamp::save(*ws.db, {QDateTime(QDate(2026, 12, 15), QTime(11, 40)), 1, then});
     QCOMPARE(ws.db->scalar("SELECT inputs FROM stats_update").toString(),
              QStringLiteral("{\"ignore_case\":false,\"ignore_list\":\"/l/i.txt\","
@@ -468,7 +470,8 @@ void TestStatsViewer::stampHoldsEverySettingThatChangesAFigure()
         const Settings::Value was = Settings::value(key);
         Settings::setValue(key, Settings::defaultValue(key));
         QVERIFY2(Settings::value(key) != was, info.name);
-        QCOMPARE(StatsStamp::changes(kept->inputs, StatsStamp::Inputs::fromSettings({"/t/a.txt"})),
+        QCOMPARE(StatsStamp::changes(
+                     kept->inputs, StatsStamp::Inputs {{"/t/a.txt"}, ProfileSettings::fromStore()}),
                  QStringList {QLatin1String(info.figure->inWords)});
         Settings::setValue(key, was);
     }

@@ -114,9 +114,8 @@ void TestValidator::duplicates()
     QFETCH(QList<QByteArray>, lists);
     QFETCH(bool, ignoreCase);
     QFETCH(QStringList, expected);
-    Settings::IGNORE_CASE = ignoreCase;
-    const Result<QList<LevelListCheck::Duplicate>> found
-        = LevelListCheck::find_duplicates(writeLists(lists));
+    const Result<QList<LevelListCheck::Duplicate>> found = LevelListCheck::find_duplicates(
+        writeLists(lists), ProfileSettings().with(Settings::Key::IGNORE_CASE, ignoreCase));
     QCOMPARE(rowsOf(found.value), expected);
     QCOMPARE(found.warnings, QStringList());
 }
@@ -175,7 +174,8 @@ void TestValidator::unreadableLists()
     }
     const QString masterPath = master.isNull() ? QString() : ws->writeFile("master.txt", master);
 
-    const Result<LevelListCheck::Duplicates> found = LevelListCheck::check(paths, masterPath);
+    const Result<LevelListCheck::Duplicates> found = LevelListCheck::check(
+        paths, ProfileSettings().with(Settings::Key::MASTER_LIST, masterPath));
     // Unreadable lists are left out of the check, which still succeeds.
     QVERIFY(found);
     QCOMPARE(rowsOf(found.value.written), written);
@@ -192,7 +192,7 @@ void TestValidator::unreadableLists()
     // Read alone, an unreadable list gives no families and the same warning.
     for (const QString &path : qAsConst(paths)) {
         const Result<LevelListCheck::Families> read
-            = LevelListCheck::get_headword_to_member_mapping(path);
+            = LevelListCheck::get_headword_to_member_mapping(path, ProfileSettings());
         const bool unreadable = named.contains(QFileInfo(path).fileName());
         QCOMPARE(read.succeeded(), !unreadable);
         if (unreadable) {
@@ -321,7 +321,7 @@ void TestValidator::defaultListsAreDisjoint()
 {
     // The shipped lists, read from the resource folder.
     const Result<QList<LevelListCheck::Duplicate>> found
-        = LevelListCheck::find_duplicates(Settings::defaultLevelLists());
+        = LevelListCheck::find_duplicates(Settings::defaultLevelLists(), ProfileSettings());
     QCOMPARE(rowsOf(found.value), QStringList());
     QCOMPARE(found.warnings, QStringList());
 }
@@ -385,8 +385,9 @@ void TestValidator::sharedOnlyThroughTheMasterList()
     const QStringList lists = writeLists({"go\tgoes\n", "went\n"});
     const QString master = withMaster ? ws->writeText("master.txt", "go\tgoes\twent\n") : QString();
     ListValidator validator;
-    QCOMPARE(rowsOf(LevelListCheck::find_duplicates(lists).value), QStringList());
-    QCOMPARE(rowsOf(LevelListCheck::find_master_duplicates(lists, master).value),
+    const ProfileSettings settings = ProfileSettings().with(Settings::Key::MASTER_LIST, master);
+    QCOMPARE(rowsOf(LevelListCheck::find_duplicates(lists, settings).value), QStringList());
+    QCOMPARE(rowsOf(LevelListCheck::find_master_duplicates(lists, settings).value),
              withMaster
                  ? QStringList({"go | go [L1], go [L2] | 1, 2", "goes | go [L1], go [L2] | 1, 2",
                                 "went | go [L1], go [L2] | 1, 2"})

@@ -69,7 +69,8 @@ void checkIgnoreList(const QString &path)
 }
 
 // Settings: built-in defaults, then the settings file, then the options.
-void applySettings(const BatchOptions &o)
+// Returns them as the one value the whole run is profiled with.
+ProfileSettings applySettings(const BatchOptions &o)
 {
     Settings::restoreDefaults();
     if (o.settingsFile) {
@@ -119,12 +120,14 @@ void applySettings(const BatchOptions &o)
 
     checkIgnoreList(Settings::IGNORE_LIST_PATH);
     // An ignore list that cannot be read stops the batch, where the window only warns.
-    const Outcome ignoreList = CreateIgnoreList().create_ignore_list();
-    if (!ignoreList.warnings.isEmpty())
-        throw Fatal {QStringLiteral("the ignore list could not be read: %1")
-                         .arg(ignoreList.warnings.first())};
+    CreateIgnoreList ignoreList(ProfileSettings::fromStore());
+    const Outcome ignored = ignoreList.create_ignore_list();
+    if (!ignored.warnings.isEmpty())
+        throw Fatal {
+            QStringLiteral("the ignore list could not be read: %1").arg(ignored.warnings.first())};
 
     Settings::level_color_pairs = HeadlessSettings::colorPairs(Settings::LEVEL_LISTS.size());
+    return ignoreList.settings();
 }
 
 // The texts one run profiles, each with its place in the one order of
@@ -218,6 +221,7 @@ private:
     std::unique_ptr<InterruptWatch> m_watch;
     QVariantList m_ids;
     QStringList m_names;
+    ProfileSettings m_settings;
     std::unique_ptr<CreateProfileTable> m_profile;
     // A whole streamed run keeps the corpus-wide counts; a shard keeps
     // every text's counts by form for the merge.
@@ -246,7 +250,7 @@ void Run::setUp()
                              .arg(native(o.db), taken, native(o.outDir))};
     }
     step(QStringLiteral("Reading the settings and lists"));
-    applySettings(o);
+    m_settings = applySettings(o);
     const BatchTexts found = collectBatchTexts(o.inputs);
     if (!found.error.isEmpty())
         throw Fatal {found.error};
@@ -297,7 +301,7 @@ void Run::setUp()
 
     CreateLevelColorsTable(db).start();
     registerTexts();
-    const Outcome lists = CreateLevelListTable(db).start();
+    const Outcome lists = CreateLevelListTable(db, m_settings).start();
     m_profile = std::make_unique<CreateProfileTable>(db);
     m_profile->initialize_table();
     for (const QString &warning : lists.warnings)
@@ -405,7 +409,8 @@ void Run::profileText(int i, const QString &content, ShardTables::TextCounter &c
     SqliteConnection &db = *m_db;
     const qint64 lastRow = counter.lastRow();
     const int before = sqlite3_total_changes(db.handle());
-    const Outcome profiled = m_profile->add_file_to_db_profile_table(m_ids.at(i), content);
+    const Outcome profiled
+        = m_profile->add_file_to_db_profile_table(m_settings, m_ids.at(i), content);
     if (!profiled)
         throw Fatal {profiled.error};
     m_tokens += sqlite3_total_changes(db.handle()) - before - 1;
@@ -444,6 +449,7 @@ void Run::writeShard()
         written = SkippedTexts::write(m_output->path(SkippedTexts::fileName()), m_skipped);
     if (written.succeeded()) {
         ShardManifest::Slice slice;
+        slice.settings = m_settings;
         slice.shard = o.shard;
         slice.shards = o.shards;
         const QVector<int> order = NaturalOrder::positions(m_texts);

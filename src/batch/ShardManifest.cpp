@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShardManifest.h"
 
-#include "Settings.h"
 #include "helper_FileIO.h"
 
 #include <QCoreApplication>
@@ -44,11 +43,11 @@ QString wordsIdentity(const QSet<QString> &set)
 // identities (a list of lists as its count, then one row per list named in
 // the singular and numbered from 1), words by their count and checksum,
 // flags as yes or no.
-QList<QStringList> settingRows(Settings::Key key)
+QList<QStringList> settingRows(const ProfileSettings &settings, Settings::Key key)
 {
     const Settings::KeyInfo &info = Settings::info(key);
     const QString name = QLatin1String(info.figure->manifestName);
-    const Settings::Value value = Settings::value(key);
+    const Settings::Value value = settings.value(key);
     QList<QStringList> out;
     if (const auto *lists = std::get_if<QStringList>(&value)) {
         out << QStringList {name, QString::number(lists->size())};
@@ -127,8 +126,8 @@ QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector
                         QStringLiteral("xxh3-128:") + QString::fromLatin1(slice.content)};
     out << QStringList {QStringLiteral("corpus_texts"), QString::number(slice.corpusTexts)};
     out << QStringList {QStringLiteral("shards"), QString::number(slice.shards)};
-    for (const Settings::Key key : Settings::figureKeys())
-        out << settingRows(key);
+    for (const Settings::Key key : ProfileSettings::keys())
+        out << settingRows(slice.settings, key);
     // The shard's own rows.
     out << QStringList {QStringLiteral("shard"), QString::number(slice.shard)};
     out << QStringList {QStringLiteral("slice_texts"), QString::number(slice.sliceTexts)};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ProfileSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
@@ -60,6 +62,7 @@ struct Slice
     int corpusTexts = 0;
     int sliceTexts = 0;
     QStringList skipped; // paths of the slice's texts that could not be read
+    ProfileSettings settings; // those the shard was profiled with
 };
 
 // A file of the shard and its rows (the header line not counted).
@@ -69,8 +72,8 @@ struct File
     qint64 rows = 0;
 };
 
-// The rows for the settings in force now, the slice and the shard's files,
-// which are in `folder` and complete.
+// The rows for the slice, its settings and the shard's files, which are in
+// `folder` and complete.
 QList<QStringList> rows(const Slice &slice, const QString &folder, const QVector<File> &files);
 
 // Whether a manifest row describes the shard alone rather than its corpus

@@ -2,14 +2,20 @@
 #include "CreateIgnoreList.h"
 
 #include "ListFileReader.h"
-#include "Settings.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
 
+#include <utility>
+
+CreateIgnoreList::CreateIgnoreList(ProfileSettings settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+{ }
+
 Outcome CreateIgnoreList::create_ignore_list()
 {
-    Settings::IGNORE_LIST.clear();
-    const Outcome outcome = add_ignore_words_from_path(Settings::IGNORE_LIST_PATH);
+    m_words.clear();
+    const Outcome outcome = add_ignore_words_from_path(m_settings.ignoreListPath());
     add_extra_ignore_words();
     return outcome;
 }
@@ -24,13 +30,19 @@ Outcome CreateIgnoreList::add_ignore_words_from_path(const QString &file_path)
         outcome.warnings << file_path + QLatin1Char('\n') + document.error;
         return outcome;
     }
-    for (const QString &word : ListFileReader::ignoreWords(document.content, Settings::IGNORE_CASE))
-        Settings::IGNORE_LIST.insert(word);
+    for (const QString &word :
+         ListFileReader::ignoreWords(document.content, m_settings.ignoreCase()))
+        m_words.insert(word);
     return outcome;
 }
 
 void CreateIgnoreList::add_extra_ignore_words()
 {
-    for (const QString &word : qAsConst(Settings::IGNORE_LIST_EXTRAS))
-        Settings::IGNORE_LIST.insert(TextFile::composed(word));
+    for (const QString &word : m_settings.ignoreListExtras())
+        m_words.insert(TextFile::composed(word));
+}
+
+ProfileSettings CreateIgnoreList::settings() const
+{
+    return m_settings.with(Settings::Key::IGNORE_LIST, m_words);
 }

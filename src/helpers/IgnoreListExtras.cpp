@@ -26,23 +26,23 @@ void remove(const QString &word)
     Settings::IGNORE_LIST_EXTRAS.remove(word);
 }
 
-QStringList tokensOf(const QString &text)
+QStringList tokensOf(const QString &text, const ProfileSettings &settings)
 {
-    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
+    const Tokenizer tokenizer(settings.tokenDefinition());
     QStringList words;
     for (const Tokenizer::Span &span : tokenizer.tokens(text)) {
         const QString token = text.mid(span.start, span.length);
-        words << (Settings::IGNORE_CASE ? token.toLower() : token);
+        words << (settings.ignoreCase() ? token.toLower() : token);
     }
     words.removeDuplicates();
     std::sort(words.begin(), words.end());
     return words;
 }
 
-void addUnlisted(const QString &text, const QStringList &listed)
+void addUnlisted(const QString &text, const QStringList &listed, const ProfileSettings &settings)
 {
     const QSet<QString> inLists(listed.begin(), listed.end());
-    for (const QString &word : tokensOf(text)) {
+    for (const QString &word : tokensOf(text, settings)) {
         if (!inLists.contains(word))
             add(word);
     }

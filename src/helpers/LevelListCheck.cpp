@@ -3,7 +3,6 @@
 
 #include "Levels.h"
 #include "ListFileReader.h"
-#include "Settings.h"
 #include "TesselLayout.h"
 #include "helper_TextFile.h"
 #include "helper_get_content.h"
@@ -17,7 +16,8 @@ QString report_file_read_error(const QString &file_path, const QString &file_rea
     return file_path + QLatin1Char('\n') + file_read_error;
 }
 
-Result<Families> get_headword_to_member_mapping(const QString &file_path)
+Result<Families> get_headword_to_member_mapping(const QString &file_path,
+                                                const ProfileSettings &settings)
 {
     Families families;
     if (file_path.isEmpty())
@@ -38,7 +38,7 @@ Result<Families> get_headword_to_member_mapping(const QString &file_path)
         if (line.isEmpty())
             continue;
         QStringList fields = line.split(QLatin1Char('\t'));
-        if (Settings::IGNORE_CASE) {
+        if (settings.ignoreCase()) {
             for (QString &field : fields)
                 field = field.toLower();
         }
@@ -54,13 +54,14 @@ Result<Families> get_headword_to_member_mapping(const QString &file_path)
     return families;
 }
 
-Result<QList<Duplicate>> find_duplicates(const QStringList &file_paths)
+Result<QList<Duplicate>> find_duplicates(const QStringList &file_paths,
+                                         const ProfileSettings &settings)
 {
     Outcome outcome;
     QStringList order;
     QHash<QString, Duplicate> forms;
     for (int i = 0; i < file_paths.size(); ++i) {
-        const Result<Families> read = get_headword_to_member_mapping(file_paths.at(i));
+        const Result<Families> read = get_headword_to_member_mapping(file_paths.at(i), settings);
         if (!read)
             outcome.warnings << read.error;
         for (const QString &headword : read.value.headwords) {
@@ -91,8 +92,9 @@ Result<QList<Duplicate>> find_duplicates(const QStringList &file_paths)
 }
 
 Result<QList<Duplicate>> find_master_duplicates(const QStringList &file_paths,
-                                                const QString &master_path)
+                                                const ProfileSettings &settings)
 {
+    const QString &master_path = settings.masterList();
     QList<Duplicate> duplicates;
     if (master_path.isEmpty())
         return duplicates;
@@ -110,7 +112,7 @@ Result<QList<Duplicate>> find_master_duplicates(const QStringList &file_paths,
         const Result<QString> text = TextFile::readUtf8File(file_paths.at(i));
         if (!text)
             continue;
-        const FormMap written = ListFileReader::parseLevelList(text.value, Settings::IGNORE_CASE);
+        const FormMap written = ListFileReader::parseLevelList(text.value, settings.ignoreCase());
         for (const QString &form : written.forms())
             ++writtenLists[form];
         const FormMap forms = ListFileReader::widen(written, master);
@@ -135,10 +137,10 @@ Result<QList<Duplicate>> find_master_duplicates(const QStringList &file_paths,
     return duplicates;
 }
 
-Result<Duplicates> check(const QStringList &file_paths, const QString &master_path)
+Result<Duplicates> check(const QStringList &file_paths, const ProfileSettings &settings)
 {
-    const Result<QList<Duplicate>> written = find_duplicates(file_paths);
-    const Result<QList<Duplicate>> throughMaster = find_master_duplicates(file_paths, master_path);
+    const Result<QList<Duplicate>> written = find_duplicates(file_paths, settings);
+    const Result<QList<Duplicate>> throughMaster = find_master_duplicates(file_paths, settings);
     Outcome outcome;
     outcome.warnings << written.warnings << throughMaster.warnings;
     return {Duplicates {written.value, throughMaster.value}, outcome};

@@ -2,7 +2,6 @@
 #include "LevelLists.h"
 
 #include "NaturalOrder.h"
-#include "Settings.h"
 
 #include <utility>
 
@@ -43,17 +42,13 @@ QStringList LevelLists::take()
     return std::exchange(*m_paths, QStringList());
 }
 
-void LevelLists::setInForce()
+void LevelLists::setInForce(const ProfileSettings &built)
 {
-    m_inForce
-        = {*m_paths, Settings::MASTER_LIST, Settings::IGNORE_LIST_PATH, Settings::IGNORE_LIST};
+    m_inForce = built;
 }
 
 void LevelLists::restoreInForce()
 {
-    *m_paths = m_inForce.levelLists;
-    Settings::MASTER_LIST = m_inForce.masterList;
-    Settings::IGNORE_LIST_PATH = m_inForce.ignoreListPath;
-    Settings::IGNORE_LIST = m_inForce.ignoreList;
+    *m_paths = m_inForce.levelLists();
     emit changed();
 }

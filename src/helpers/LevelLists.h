@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ProfileSettings.h"
+
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 // The level lists in use: the one place that holds which lists are chosen,
-// in level order, and which lists the level tables were last built from. In
-// the window the chosen lists are the settings store's LEVEL_LISTS, which
-// the engine reads, and nothing else changes them there but a settings file
-// being loaded; the coverage panel shows them, and the window rebuilds the
-// level tables when they change.
+// in level order, and which settings the level tables were last built with.
+// In the window the chosen lists are the settings store's LEVEL_LISTS, which
+// the window hands to the engine, and nothing else changes them there but a
+// settings file being loaded; the coverage panel shows them, and the window
+// rebuilds the level tables when they change.
 class LevelLists : public QObject
 {
     Q_OBJECT
@@ -36,11 +37,12 @@ public:
     // telling no one, as they were never shown.
     QStringList take();
 
-    // The level tables were just built from the settings store's lists: these,
-    // the master list and the ignore list are the ones in force.
-    void setInForce();
-    // A rebuild failed: the settings store's lists (these, the master list,
-    // the ignore list and its words) go back to the ones in force.
+    // The level tables were just built with these settings, whose lists are
+    // these: they are the ones in force.
+    void setInForce(const ProfileSettings &built);
+    const ProfileSettings &inForce() const { return m_inForce; }
+    // A rebuild failed: the lists go back to the ones in force; the rest of
+    // the settings in force is the owner's to put back.
     void restoreInForce();
 
 signals:
@@ -51,12 +53,5 @@ private:
     QStringList m_own;
     QStringList *m_paths;
 
-    struct InForce
-    {
-        QStringList levelLists;
-        QString masterList;
-        QString ignoreListPath;
-        QSet<QString> ignoreList;
-    };
-    InForce m_inForce;
+    ProfileSettings m_inForce;
 };

@@ -2,11 +2,17 @@
 #include "CreateLevelListTable.h"
 
 #include "Levels.h"
-#include "Settings.h"
 #include "helper_TextFile.h"
 
 #include <QMap>
 #include <algorithm>
+#include <utility>
+
+CreateLevelListTable::CreateLevelListTable(SqliteConnection &db, ProfileSettings settings,
+                                           QObject *parent)
+    : EngineObject(db, parent)
+    , m_settings(std::move(settings))
+{ }
 
 Outcome CreateLevelListTable::start()
 {
@@ -15,8 +21,9 @@ Outcome CreateLevelListTable::start()
     Transaction tx(m_db);
     Outcome outcome = create_master_mappings();
     create_db_level_lists_table();
-    for (int i = 0; i < Settings::LEVEL_LISTS.size(); ++i)
-        outcome.warnings << add_level_list_to_db(i, Settings::LEVEL_LISTS.at(i)).warnings;
+    const QStringList &lists = m_settings.levelLists();
+    for (int i = 0; i < lists.size(); ++i)
+        outcome.warnings << add_level_list_to_db(i, lists.at(i)).warnings;
     add_ignore_list_to_level_lists_table();
     tx.commit();
     // An owner that runs the rebuild on a worker thread gets no return
@@ -30,13 +37,14 @@ Outcome CreateLevelListTable::create_master_mappings()
 {
     Outcome outcome;
     m_master.clear();
-    if (Settings::MASTER_LIST.isEmpty())
+    const QString &master = m_settings.masterList();
+    if (master.isEmpty())
         return outcome;
-    const Result<QString> text = TextFile::readUtf8File(Settings::MASTER_LIST);
+    const Result<QString> text = TextFile::readUtf8File(master);
     if (!text) {
         outcome.warnings << QStringLiteral("The master list \"%1\" could not be read and widens "
                                            "no families.\n%2")
-                                .arg(Settings::MASTER_LIST, text.error);
+                                .arg(master, text.error);
         return outcome;
     }
     m_master = ListFileReader::parseMasterList(text.value);
@@ -67,7 +75,7 @@ Outcome CreateLevelListTable::add_level_list_to_db(int level_list_id,
                                 .arg(text.error);
         return outcome;
     }
-    FormMap forms = ListFileReader::parseLevelList(text.value, Settings::IGNORE_CASE);
+    FormMap forms = ListFileReader::parseLevelList(text.value, m_settings.ignoreCase());
     if (!m_master.isEmpty())
         forms = ListFileReader::widen(forms, m_master);
 
@@ -91,14 +99,14 @@ void CreateLevelListTable::add_ignore_list_to_level_lists_table()
 {
     const QString ignoreName = QStringLiteral("ignore_list");
     // The set has no order; sorting keeps the table the same from run to run.
-    QStringList words = Settings::IGNORE_LIST.values();
+    QStringList words = m_settings.ignoreList().values();
     std::sort(words.begin(), words.end());
     Transaction tx(m_db);
     Statement insert(m_db, QStringLiteral("INSERT INTO level_lists VALUES (?, NULL, ?, ?, ?, ?)"));
     for (const QString &word : words) {
         insert.bindText(1, word);
         insert.bindText(2, word);
-        insert.bindInt64(3, Settings::LEVEL_LISTS.size());
+        insert.bindInt64(3, m_settings.levelLists().size());
         insert.bindText(4, ignoreName);
         insert.bindText(5, ignoreName);
         insert.step();
@@ -107,20 +115,20 @@ void CreateLevelListTable::add_ignore_list_to_level_lists_table()
     tx.commit();
 }
 
-QStringList CreateLevelListTable::get_level_list_types()
+QStringList CreateLevelListTable::get_level_list_types(SqliteConnection &db)
 {
     QStringList types;
-    if (!m_db.tableExists(QStringLiteral("level_lists")))
+    if (!db.tableExists(QStringLiteral("level_lists")))
         return types;
-    Statement st(m_db, QStringLiteral("SELECT type FROM level_lists ORDER BY rowid"));
+    Statement st(db, QStringLiteral("SELECT type FROM level_lists ORDER BY rowid"));
     while (st.step())
         types.append(st.columnText(0));
     return types;
 }
 
-std::optional<Rows> CreateLevelListTable::get_level_list_groups()
+std::optional<Rows> CreateLevelListTable::get_level_list_groups(SqliteConnection &db)
 {
-    if (!m_db.tableExists(QStringLiteral("level_lists")))
+    if (!db.tableExists(QStringLiteral("level_lists")))
         return std::nullopt;
 
     struct Family
@@ -134,7 +142,7 @@ std::optional<Rows> CreateLevelListTable::get_level_list_groups()
     // Members keep insertion order, which GROUP_CONCAT does not promise.
     QVector<Family> families;
     QHash<QPair<qint64, QString>, int> index;
-    Statement st(m_db,
+    Statement st(db,
                  QStringLiteral("SELECT type, headword, list_id, list_name FROM level_lists "
                                 "ORDER BY rowid"));
     while (st.step()) {

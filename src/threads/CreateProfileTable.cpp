@@ -4,16 +4,15 @@
 #include "FileHashTableManager.h"
 #include "ProfileRowFeeds.h"
 #include "ProfileRows.h"
-#include "Settings.h"
 #include "Tokenizer.h"
 
 #include <QDir>
 #include <algorithm>
 #include <limits>
 
-QString CreateProfileTable::tokenColumn() const
+QString CreateProfileTable::tokenColumn(const ProfileSettings &settings)
 {
-    return Settings::IGNORE_CASE ? QStringLiteral("token_lc") : QStringLiteral("token");
+    return settings.ignoreCase() ? QStringLiteral("token_lc") : QStringLiteral("token");
 }
 
 void CreateProfileTable::initialize_table()
@@ -61,13 +60,14 @@ std::optional<qint64> CreateProfileTable::levelDefault()
         });
 }
 
-Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id,
+Outcome CreateProfileTable::add_file_to_db_profile_table(const ProfileSettings &settings,
+                                                         const QVariant &file_id,
                                                          const QString &file_contents,
                                                          RenderingStream *stream)
 {
     RenderingFeed rendering(stream, m_db, file_contents);
-    CoverageFeed coverage(rendering.isOpen(), file_contents);
-    const Tokenizer tokenizer(Settings::TOKEN_DEFINITION);
+    CoverageFeed coverage(rendering.isOpen(), file_contents, settings.ignoreCase());
+    const Tokenizer tokenizer(settings.tokenDefinition());
     if (!tokenizer.isValid())
         return tokenizer.errorText();
 
@@ -117,7 +117,7 @@ Outcome CreateProfileTable::add_file_to_db_profile_table(const QVariant &file_id
                                            "characters (the regular expression engine's match "
                                            "limit), so the rest of the text has no tokens. Write a "
                                            "simpler token definition.")
-                                .arg(Settings::TOKEN_DEFINITION, textName())
+                                .arg(settings.tokenDefinition(), textName())
                                 .arg(rows.tokensEnd());
     }
     return outcome;
@@ -152,21 +152,23 @@ void CreateProfileTable::delete_entries(const QStringList &paths)
     }
 }
 
-std::optional<int> CreateProfileTable::get_item_level(const QString &item)
+std::optional<int> CreateProfileTable::get_item_level(const ProfileSettings &settings,
+                                                      const QString &item)
 {
     if (!m_db.tableExists(QStringLiteral("profile")))
         return std::nullopt;
     Statement st(m_db,
                  QStringLiteral("SELECT level FROM profile WHERE %1 = ? AND file_offset != 0 "
                                 "LIMIT 1")
-                     .arg(tokenColumn()));
+                     .arg(tokenColumn(settings)));
     st.bindText(1, item);
     if (!st.step() || st.columnIsNull(0))
         return std::nullopt;
     return static_cast<int>(st.columnInt64(0));
 }
 
-ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QString &file_item)
+ItemStats CreateProfileTable::get_item_stats(const ProfileSettings &settings,
+                                             const QString &file_path, const QString &file_item)
 {
     ItemStats stats;
     const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path);
@@ -184,7 +186,7 @@ ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QSt
     Statement st(m_db,
                  QStringLiteral("SELECT COUNT(*), level FROM profile WHERE %1 "
                                 "AND file_offset != 0 AND %2 = ?")
-                     .arg(SqliteConnection::textRowsCondition(), tokenColumn()));
+                     .arg(SqliteConnection::textRowsCondition(), tokenColumn(settings)));
     m_db.bindTextRows(st, 1, *id);
     st.bindText(4, file_item);
     if (st.step()) {
@@ -195,7 +197,8 @@ ItemStats CreateProfileTable::get_item_stats(const QString &file_path, const QSt
     return stats;
 }
 
-CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
+CoverageStats CreateProfileTable::get_coverage_stats(const ProfileSettings &settings,
+                                                     const QString &file_path)
 {
     Report report(this);
     const auto id = FileHashTableManager(m_db).get_existing_file_id(file_path);
@@ -207,7 +210,7 @@ CoverageStats CreateProfileTable::get_coverage_stats(const QString &file_path)
     CoverageCounter counter;
     Statement st(m_db,
                  QStringLiteral("SELECT level, %1 FROM profile WHERE %2 AND file_offset != 0")
-                     .arg(tokenColumn(), SqliteConnection::textRowsCondition()));
+                     .arg(tokenColumn(settings), SqliteConnection::textRowsCondition()));
     m_db.bindTextRows(st, 1, *id);
     while (st.step()) {
         const bool levelIsNull = st.columnIsNull(0);

@@ -3,6 +3,7 @@
 
 #include "EngineObject.h"
 #include "Outcome.h"
+#include "ProfileSettings.h"
 #include "SqliteConnection.h"
 
 #include <QHash>
@@ -58,7 +59,9 @@ struct ItemStats
     std::optional<int> level;
 };
 
-// The token table `profile`: one leading row and one row per token of each text.
+// The token table `profile`: one leading row and one row per token of each
+// text. A text is written, and the table read, with the settings each call
+// is given: those the level tables were built with.
 class CreateProfileTable : public EngineObject
 {
     Q_OBJECT
@@ -73,13 +76,16 @@ public:
     // A row that cannot be stored is skipped (its error text goes to the
     // standard output) and the rest are written; the text is then profiled
     // in part, which a warning says, and the stream is not complete.
-    Outcome add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+    Outcome add_file_to_db_profile_table(const ProfileSettings &settings, const QVariant &file_id,
+                                         const QString &file_contents,
                                          RenderingStream *stream = nullptr);
     void delete_entry_from_profile_table(const QVariant &file_id);
     void delete_entries(const QStringList &paths);
-    std::optional<int> get_item_level(const QString &item);
-    ItemStats get_item_stats(const QString &file_path, const QString &file_item);
-    CoverageStats get_coverage_stats(const QString &file_path);
+    // A word as the settings compare it: lower case when they ignore case.
+    std::optional<int> get_item_level(const ProfileSettings &settings, const QString &item);
+    ItemStats get_item_stats(const ProfileSettings &settings, const QString &file_path,
+                             const QString &file_item);
+    CoverageStats get_coverage_stats(const ProfileSettings &settings, const QString &file_path);
 
 signals:
     // Nothing emits it: a call's outcome carries its warnings.
@@ -87,7 +93,7 @@ signals:
     void signalResults(const QVariant &results);
 
 private:
-    QString tokenColumn() const;
+    static QString tokenColumn(const ProfileSettings &settings);
     std::optional<qint64> levelDefault();
     // Deletes a text's rows, inside the caller's transaction.
     void deleteTextRows(const QVariant &file_id);

@@ -5,9 +5,9 @@
 #include "CreateLevelListTable.h"
 #include "FileHashTableManager.h"
 
-std::optional<int> DBManager::get_item_level(const QString &item)
+std::optional<int> DBManager::get_item_level(const ProfileSettings &settings, const QString &item)
 {
-    return CreateProfileTable(m_db).get_item_level(item);
+    return CreateProfileTable(m_db).get_item_level(settings, item);
 }
 
 std::optional<int> DBManager::get_out_list_id()
@@ -15,26 +15,29 @@ std::optional<int> DBManager::get_out_list_id()
     return CreateLevelColorsTable(m_db).get_out_list_id();
 }
 
-ItemStats DBManager::get_item_stats(const QString &file_path, const QString &file_item)
+ItemStats DBManager::get_item_stats(const ProfileSettings &settings, const QString &file_path,
+                                    const QString &file_item)
 {
-    return CreateProfileTable(m_db).get_item_stats(file_path, file_item);
+    return CreateProfileTable(m_db).get_item_stats(settings, file_path, file_item);
 }
 
-Outcome DBManager::add_file_to_db_profile_table(const QVariant &file_id,
+Outcome DBManager::add_file_to_db_profile_table(const ProfileSettings &settings,
+                                                const QVariant &file_id,
                                                 const QString &file_contents,
                                                 RenderingStream *stream)
 {
-    return CreateProfileTable(m_db).add_file_to_db_profile_table(file_id, file_contents, stream);
+    return CreateProfileTable(m_db).add_file_to_db_profile_table(settings, file_id, file_contents,
+                                                                 stream);
 }
 
 QStringList DBManager::get_level_list_types()
 {
-    return CreateLevelListTable(m_db).get_level_list_types();
+    return CreateLevelListTable::get_level_list_types(m_db);
 }
 
-Outcome DBManager::create_level_lists_table()
+Outcome DBManager::create_level_lists_table(const ProfileSettings &settings)
 {
-    return CreateLevelListTable(m_db).start();
+    return CreateLevelListTable(m_db, settings).start();
 }
 
 void DBManager::remove_viewer_inline_data()

@@ -11,7 +11,8 @@
 class SqliteConnection;
 
 // The engine as the file profiler sees it: each call makes a fresh engine
-// object on the shared connection, and returns that object's outcome.
+// object on the shared connection, with the settings it is given, and
+// returns that object's outcome.
 class DBManager : public QObject
 {
     Q_OBJECT
@@ -21,13 +22,15 @@ public:
         , m_db(db)
     { }
 
-    std::optional<int> get_item_level(const QString &item);
+    std::optional<int> get_item_level(const ProfileSettings &settings, const QString &item);
     std::optional<int> get_out_list_id();
-    ItemStats get_item_stats(const QString &file_path, const QString &file_item);
-    Outcome add_file_to_db_profile_table(const QVariant &file_id, const QString &file_contents,
+    ItemStats get_item_stats(const ProfileSettings &settings, const QString &file_path,
+                             const QString &file_item);
+    Outcome add_file_to_db_profile_table(const ProfileSettings &settings, const QVariant &file_id,
+                                         const QString &file_contents,
                                          RenderingStream *stream = nullptr);
     QStringList get_level_list_types();
-    Outcome create_level_lists_table();
+    Outcome create_level_lists_table(const ProfileSettings &settings);
     void remove_viewer_inline_data();
     QVariant get_user_file_id(const QString &file_path);
 

@@ -4,7 +4,6 @@
 #include "CreateProfileTable.h"
 #include "ProfileRows.h"
 #include "RenderingStream.h"
-#include "Settings.h"
 
 #include <memory>
 
@@ -63,8 +62,10 @@ class CoverageFeed
 {
 public:
     // A feed that is not on counts nothing: only a stream wants the figures.
-    CoverageFeed(bool on, const QString &text)
+    // `ignoreCase`: the case setting the text is written with.
+    CoverageFeed(bool on, const QString &text, bool ignoreCase)
         : m_on(on)
+        , m_ignoreCase(ignoreCase)
         , m_text(text)
     { }
 
@@ -73,18 +74,18 @@ public:
         if (!m_on || !LevelScheme::isTokenRow(row.offset))
             return;
         // Ignoring case, a list entry stands for exactly one type.
-        if (Settings::IGNORE_CASE && row.match)
+        if (m_ignoreCase && row.match)
             m_counter.add(row.match, row.level, row.lower);
         else
             m_counter.add(row.level,
-                          Settings::IGNORE_CASE ? row.lower
-                                                : m_text.mid(row.token.start, row.token.length));
+                          m_ignoreCase ? row.lower : m_text.mid(row.token.start, row.token.length));
     }
 
     CoverageStats result() const { return m_counter.result(); }
 
 private:
     const bool m_on;
+    const bool m_ignoreCase;
     const QString &m_text;
     CoverageCounter m_counter;
 };

@@ -70,9 +70,9 @@ Settings::Value fromJsonValue(const QJsonValue &json, const Settings::Value &byD
 QByteArray toJson(const Inputs &inputs)
 {
     QJsonObject object {{QStringLiteral("texts"), toArray(inputs.texts)}};
-    for (const Settings::Key key : Settings::figureKeys())
+    for (const Settings::Key key : ProfileSettings::keys())
         object.insert(QLatin1String(Settings::info(key).figure->stampName),
-                      toJsonValue(inputs.settings.value(key, Settings::defaultValue(key))));
+                      toJsonValue(inputs.settings.value(key)));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -81,8 +81,8 @@ Inputs fromJson(const QByteArray &json)
     const QJsonObject object = QJsonDocument::fromJson(json).object();
     Inputs inputs;
     inputs.texts = fromArray(object.value(QStringLiteral("texts")));
-    for (const Settings::Key key : Settings::figureKeys())
-        inputs.settings.insert(
+    for (const Settings::Key key : ProfileSettings::keys())
+        inputs.settings = inputs.settings.with(
             key,
             fromJsonValue(object.value(QLatin1String(Settings::info(key).figure->stampName)),
                           Settings::defaultValue(key)));
@@ -98,20 +98,6 @@ QString joinedInWords(const QStringList &items)
 }
 
 } // namespace
-
-QStringList Inputs::levelLists() const
-{
-    return std::get<QStringList>(settings.value(Settings::Key::LEVEL_LISTS, QStringList()));
-}
-
-Inputs Inputs::fromSettings(const QStringList &texts)
-{
-    Inputs inputs;
-    inputs.texts = texts;
-    for (const Settings::Key key : Settings::figureKeys())
-        inputs.settings.insert(key, Settings::value(key));
-    return inputs;
-}
 
 void save(SqliteConnection &con, const Stamp &stamp)
 {
@@ -143,7 +129,7 @@ QStringList changes(const Inputs &then, const Inputs &now)
     QStringList changed;
     if (then.texts != now.texts)
         changed << QStringLiteral("the target texts");
-    for (const Settings::Key key : Settings::figureKeys()) {
+    for (const Settings::Key key : ProfileSettings::keys()) {
         const QString words = QLatin1String(Settings::info(key).figure->inWords);
         if (then.settings.value(key) != now.settings.value(key) && !changed.contains(words))
             changed << words;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Settings.h"
+#include "ProfileSettings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,16 +17,14 @@ class SqliteConnection;
 namespace StatsStamp {
 
 // Everything a statistics table depends on: the texts and the settings
-// that change a figure (Settings::figureKeys).
+// that change a figure, which the stamp writes out as the value names them
+// (ProfileSettings::keys).
 struct Inputs
 {
     QStringList texts;
-    QHash<Settings::Key, Settings::Value> settings;
+    ProfileSettings settings;
 
-    QStringList levelLists() const;
-
-    // The settings store's lists and options, with these target texts.
-    static Inputs fromSettings(const QStringList &texts);
+    QStringList levelLists() const { return settings.levelLists(); }
 };
 
 struct Stamp
