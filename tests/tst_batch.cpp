@@ -2,6 +2,7 @@
 // The batch program against the window: the same texts, lists and settings
 // must give the same tables and files.
 #include "BatchInProcess.h"
+#include "BatchSignals.h"
 #include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
@@ -121,6 +122,7 @@ private slots:
     void exitStatus();
     void programAsCommand_data();
     void programAsCommand();
+    void signalOfAnEarlierCommandIsForgotten();
     void unreadableFolders_data();
     void unreadableFolders();
     void interruptedRunLeavesNothing_data();
@@ -763,12 +765,26 @@ void TestBatch::programAsCommand()
     QCOMPARE(program.status, status);
     QCOMPARE(command.status, program.status);
     // The usage names the program as it was started.
-    QCOMPARE(command.out,
-             QString(program.out)
-                 .replace(QStringLiteral(LEXORIA_BATCH), QCoreApplication::applicationFilePath()));
+    QCOMPARE(
+        command.out,
+        QString(program.out)
+            .replace(QStringLiteral(LEXORIA_BATCH), QCoreApplication::arguments().constFirst()));
     QCOMPARE(command.err, program.err);
     QCOMPARE(folderState(commandOut), folderState(programOut));
     QCOMPARE(program.out.isEmpty() && program.err.isEmpty(), status == 0 && arguments.size() > 1);
+}
+
+// A command in process starts as a process would: a signal an earlier
+// command caught stops no later one.
+void TestBatch::signalOfAnEarlierCommandIsForgotten()
+{
+    BatchSignals::install();
+    std::raise(SIGINT);
+    QCOMPARE(BatchSignals::caught(), SIGINT);
+    const Run run = runBatch({"--quiet", "--out", ws->path("out"), folder});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo::exists(ws->path("out/Texts.tsv")));
 }
 
 void TestBatch::unreadableFolders_data()
