@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch program against the window: the same texts, lists and settings
 // must give the same tables and files.
+#include "BatchInProcess.h"
+#include "BatchSignals.h"
 #include "BoxCloser.h"
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
@@ -78,9 +80,12 @@ QStringList tsvCells(const QString &line)
     return cells;
 }
 
+// The batch's command in this process; the tests of what only a process
+// shows (signals, faults that kill it, limits on its files) start the
+// program itself.
 Run runBatch(const QStringList &arguments)
 {
-    return runProgram(QStringLiteral(LEXORIA_BATCH), arguments);
+    return runBatchInProcess(arguments);
 }
 
 // Reads a running lexoria-batch's standard error into `err` until it reports
@@ -115,6 +120,9 @@ private slots:
     void sameTablesWhateverTheOrder();
     void exitStatus_data();
     void exitStatus();
+    void programAsCommand_data();
+    void programAsCommand();
+    void signalOfAnEarlierCommandIsForgotten();
     void unreadableFolders_data();
     void unreadableFolders();
     void interruptedRunLeavesNothing_data();
@@ -714,6 +722,71 @@ void TestBatch::exitStatus()
     }
 }
 
+void TestBatch::programAsCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::newRow("help") << QStringList {"--help"} << 0;
+    QTest::newRow("version") << QStringList {"--version"} << 0;
+    QTest::newRow("a usage error") << QStringList {"--fast", "--out", "@out", "@texts"} << 2;
+    QTest::newRow("a failure") << QStringList {"--quiet", "--out", "@out", "@none.txt"} << 2;
+    QTest::newRow("a text left out")
+        << QStringList {"--quiet", "--format", "both", "--out", "@out", "@texts", "@bad.txt"} << 1;
+    QTest::newRow("a merge") << QStringList {"--quiet", "--merge", "@out", "--", "@shards"} << 0;
+}
+
+// The program prints, writes and ends as its command does in process,
+// where the other tests call it.
+void TestBatch::programAsCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    ws->writeFile("bad.txt", "caf\xe9\n");
+    const QStringList shards
+        = arguments.contains("@shards") ? makeShards(folder, 2) : QStringList();
+    const auto given = [&](const QString &out) {
+        QStringList given;
+        for (const QString &a : arguments) {
+            if (a == "@texts")
+                given << folder;
+            else if (a == "@shards")
+                given << shards;
+            else if (a == "@out")
+                given << out;
+            else
+                given << (a.startsWith('@') ? ws->path(a.mid(1)) : a);
+        }
+        return given;
+    };
+    const QString programOut = ws->path("program");
+    const QString commandOut = ws->path("command");
+    const Run program = runProgram(QStringLiteral(LEXORIA_BATCH), given(programOut));
+    const Run command = runBatch(given(commandOut));
+    QCOMPARE(program.status, status);
+    QCOMPARE(command.status, program.status);
+    // The usage names the program as it was started.
+    QCOMPARE(
+        command.out,
+        QString(program.out)
+            .replace(QStringLiteral(LEXORIA_BATCH), QCoreApplication::arguments().constFirst()));
+    QCOMPARE(command.err, program.err);
+    QCOMPARE(folderState(commandOut), folderState(programOut));
+    QCOMPARE(program.out.isEmpty() && program.err.isEmpty(), status == 0 && arguments.size() > 1);
+}
+
+// A command in process starts as a process would: a signal an earlier
+// command caught stops no later one.
+void TestBatch::signalOfAnEarlierCommandIsForgotten()
+{
+    BatchSignals::install();
+    std::raise(SIGINT);
+    QCOMPARE(BatchSignals::caught(), SIGINT);
+    const Run run = runBatch({"--quiet", "--out", ws->path("out"), folder});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo::exists(ws->path("out/Texts.tsv")));
+}
+
 void TestBatch::unreadableFolders_data()
 {
     QTest::addColumn<QString>("given");
@@ -1237,9 +1310,8 @@ void TestBatch::databaseAmongTheOutputFiles()
 
     const QString db = arguments.at(arguments.indexOf("--db") + 1);
     const QString out = arguments.at(arguments.indexOf("--out") + 1);
-    const Run run = runProgram(QStringLiteral(LEXORIA_BATCH),
-                               QStringList {"--quiet"} + arguments + QStringList {folder},
-                               QProcessEnvironment::systemEnvironment(), ws->path("."));
+    const Run run = runBatchInProcess(QStringList {"--quiet"} + arguments + QStringList {folder},
+                                      ws->path("."));
     if (taken.isEmpty()) {
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);

@@ -3,14 +3,17 @@
 // from the disk in the files' order however many slices they take; the texts
 // read ahead come in order; and a text's counts made in one reading of its
 // rows are those of the SQL they replace; the output folder is locked, and
-// gets the new set of files whole or keeps the earlier one.
+// gets the new set of files whole or keeps the earlier one; the texts and
+// the shards' tables are read with the outcome said.
 
+#include "BatchInputs.h"
 #include "BatchOutput.h"
 #include "DocumentQueue.h"
 #include "LongRows.h"
 #include "ShardTables.h"
 #include "SqliteConnection.h"
 #include "TestSupport.h"
+#include "TsvReader.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -117,6 +120,11 @@ private slots:
     void foldersMadeGoUnlessPublished_data();
     void foldersMadeGoUnlessPublished();
     void secondOutputIsLockedOut();
+
+    void textsFoundOrRefused_data();
+    void textsFoundOrRefused();
+    void tsvReaderSaysHowItEnded_data();
+    void tsvReaderSaysHowItEnded();
 };
 
 void TestBatchParts::rowsComeBackInOrder_data()
@@ -474,6 +482,82 @@ void TestBatchParts::secondOutputIsLockedOut()
              QStringList());
     BatchOutput third(dir.path());
     QCOMPARE(third.prepare().error, QString());
+}
+
+void TestBatchParts::textsFoundOrRefused_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("error"); // @ stands for the workspace
+    QTest::addColumn<QStringList>("relative"); // the texts found, when none
+    QTest::newRow("a folder and a text") << QStringList {"texts", "one.txt"} << QString()
+                                         << QStringList {"a.txt", "sub/b.docx", "one.txt"};
+    QTest::newRow("a text given twice")
+        << QStringList {"one.txt", "one.txt"} << QString() << QStringList {"one.txt"};
+    QTest::newRow("a missing text")
+        << QStringList {"texts", "none.txt"} << "\"@/none.txt\" does not exist." << QStringList();
+    QTest::newRow("a file of another kind")
+        << QStringList {"notes.md"} << "\"@/notes.md\" is not a .txt, .docx or .pdf file."
+        << QStringList();
+    QTest::newRow("a folder without texts")
+        << QStringList {"empty"} << "the folders given hold no .txt, .docx or .pdf file."
+        << QStringList();
+}
+
+// The texts of a run, or why it must not start, which no list of texts
+// hides.
+void TestBatchParts::textsFoundOrRefused()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, error);
+    QFETCH(QStringList, relative);
+    const TestWorkspace ws;
+    QDir().mkpath(ws.path("texts/sub"));
+    QDir().mkpath(ws.path("empty"));
+    ws.writeText("texts/a.txt", "a cat");
+    ws.writeFile("texts/sub/b.docx", "not read here");
+    ws.writeText("texts/skip.md", "no text");
+    ws.writeText("one.txt", "one");
+    ws.writeText("notes.md", "no text");
+    for (QString &input : inputs)
+        input = ws.path(input);
+    const Result<BatchTexts> found = collectBatchTexts(inputs);
+    QCOMPARE(found.error, QString(error).replace('@', ws.path(".").chopped(2)));
+    QCOMPARE(found.succeeded(), error.isEmpty());
+    QCOMPARE(found.value.relativePaths, relative);
+    QCOMPARE(found.value.paths.size(), relative.size());
+}
+
+void TestBatchParts::tsvReaderSaysHowItEnded_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("error"); // after the path and ": "
+    QTest::newRow("whole, quoted cells read back")
+        << QByteArray("a\tb\n\"x\ty\"\t\"say \"\"hi\"\"\"\n\n") << 2 << QString();
+    QTest::newRow("no file") << QByteArray() << 0 << "No such file or directory";
+    QTest::newRow("cut inside a quoted cell")
+        << QByteArray("a\tb\n\"x\ty\n") << 1 << "line 2 ends inside a quoted cell";
+    QTest::newRow("text after a quoted cell")
+        << QByteArray("a\tb\n\"x\"y\tz\n") << 1 << "line 2 has text after a quoted cell";
+}
+
+// A reader pulled row by row says once, at its end, whether it ended on a
+// failure.
+void TestBatchParts::tsvReaderSaysHowItEnded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, error);
+    const TestWorkspace ws;
+    const QString path = bytes.isEmpty() ? ws.path("none.tsv") : ws.writeFile("t.tsv", bytes);
+    TsvReader reader(path);
+    QVector<QByteArray> cells;
+    int read = 0;
+    while (reader.next(cells))
+        ++read;
+    QCOMPARE(read, rows);
+    QCOMPARE(reader.outcome().succeeded(), error.isEmpty());
+    QCOMPARE(reader.outcome().error, error.isEmpty() ? QString() : path + ": " + error);
 }
 
 QTEST_GUILESS_MAIN(TestBatchParts)

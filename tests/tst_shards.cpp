@@ -2,6 +2,7 @@
 // DuckDB, give the files of one run over the whole corpus byte for byte, and
 // unlike or incomplete shards are refused.
 
+#include "BatchInProcess.h"
 #include "ProgramRun.h"
 
 #include <QCryptographicHash>
@@ -21,10 +22,11 @@ namespace {
 
 using Run = ProgramRun;
 
+// The batch's command in this process; the wrapper script, and a merge as
+// another user, start the program itself.
 Run runBatch(const QStringList &arguments, const QString &workingDirectory = QString())
 {
-    return runProgram(QStringLiteral(LEXORIA_BATCH), QStringList {"--quiet"} + arguments,
-                      QProcessEnvironment::systemEnvironment(), workingDirectory);
+    return runBatchInProcess(QStringList {"--quiet"} + arguments, workingDirectory);
 }
 
 enum class Engine { Sqlite, DuckDb };
@@ -935,17 +937,16 @@ void TestShards::changedWhileMerging()
     const QString replacement = m_dir.filePath("forms-replacement.tsv");
     QFile::remove(replacement);
     write(replacement, other);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LEXORIA_BATCH_FAULT_FILE", forms);
-    environment.insert("LEXORIA_BATCH_FAULT_BYTES", replacement);
-    environment.insert("LEXORIA_BATCH_FAULT_HOW", how);
+    QProcessEnvironment faults;
+    faults.insert("LEXORIA_BATCH_FAULT_FILE", forms);
+    faults.insert("LEXORIA_BATCH_FAULT_BYTES", replacement);
+    faults.insert("LEXORIA_BATCH_FAULT_HOW", how);
     const QString out = m_dir.filePath(QStringLiteral("changed-%1-%2").arg(how).arg(int(engine)));
-    const Run run = runProgram(
-        LEXORIA_BATCH,
+    const Run run = runBatchInProcess(
         QStringList {"--quiet"}
             + mergeArguments(out, {QDir(three).filePath("1"), copy, QDir(three).filePath("3")},
                              engine),
-        environment);
+        QString(), faults);
     QCOMPARE(bytes(forms), other);
     QVERIFY2(run.status == status, qPrintable(run.err));
     if (status == 0) {

@@ -6,10 +6,12 @@
 
 #include <QDir>
 #include <QString>
-#include <cstdio>
 
-// How a run or a merge of lexoria-batch stops: the failures that end it
-// with status 2, a signal's request to stop, and the one way it prints.
+// How the steps of a command of lexoria-batch (a run, a merge) stop it: the
+// failures that end it with status 2 and a signal's request to stop. They
+// are thrown by the steps, from however deep, and caught only by
+// BatchCommand::execute(), which prints a failure's text, removes what the
+// command made and returns the status: none leaves the command.
 namespace BatchFailure {
 
 // A failure that ends the command with status 2; the text says why.
@@ -27,13 +29,6 @@ inline void stopIfSignalled()
 {
     if (BatchSignals::caught() != 0)
         throw Interrupted {};
-}
-
-// One line on the standard error, after the program's name.
-inline void printError(const QString &text)
-{
-    std::fprintf(stderr, "lexoria-batch: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
 }
 
 inline QString native(const QString &path)

@@ -12,15 +12,27 @@
 // outright leaves behind, and what a merge makes of a file changed under it.
 namespace BatchFaults {
 
+// The renames counted for moved(), and the one that kills (0: none; -1:
+// not read yet).
+inline int killAfter = -1;
+inline int moves = 0;
+
+// Called as a command starts, so that each command of a process (a test's)
+// reads the environment as it is then and counts its own renames.
+inline void start()
+{
+    killAfter = qEnvironmentVariableIntValue("LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE");
+    moves = 0;
+}
+
 // Called after each rename that puts a set of files in place (or back) and
 // after each rename of the record kept of them: with
 // LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE=K in the environment, the process is
 // killed outright right after the K-th, as a power cut would stop it.
 inline void moved()
 {
-    static const int killAfter
-        = qEnvironmentVariableIntValue("LEXORIA_BATCH_FAULT_KILL_AFTER_MOVE");
-    static int moves = 0;
+    if (killAfter < 0)
+        start();
     if (killAfter > 0 && ++moves == killAfter)
         std::raise(SIGKILL);
 }

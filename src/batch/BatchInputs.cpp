@@ -43,14 +43,14 @@ QStringList batchDocumentExtensions()
     return {QStringLiteral(".txt"), QStringLiteral(".pdf"), QStringLiteral(".docx")};
 }
 
-BatchTexts collectBatchTexts(const QStringList &inputs)
+Result<BatchTexts> collectBatchTexts(const QStringList &inputs)
 {
-    BatchTexts texts;
     for (const QString &input : inputs) {
-        texts.error = inputProblem(input);
-        if (!texts.error.isEmpty())
-            return texts;
+        const QString problem = inputProblem(input);
+        if (!problem.isEmpty())
+            return Outcome(problem);
     }
+    BatchTexts texts;
     QSet<QString> seen;
     const auto unlisted = [&texts](const QString &folder, const QString &reason) {
         texts.unlistedFolders << QStringLiteral("%1: %2").arg(native(folder), reason);
@@ -74,6 +74,6 @@ BatchTexts collectBatchTexts(const QStringList &inputs)
         }
     }
     if (texts.paths.isEmpty())
-        texts.error = QStringLiteral("the folders given hold no .txt, .docx or .pdf file.");
+        return Outcome(QStringLiteral("the folders given hold no .txt, .docx or .pdf file."));
     return texts;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,15 +20,13 @@ struct BatchTexts
     // Links to folders met in the folders walked, which the window does not
     // follow either; their texts are missing from the tables.
     QStringList folderLinks;
-    // Why the run must not start: a path given that is not there, not a
-    // folder nor a document the program reads, or a folder that cannot be
-    // listed. Empty when it may.
-    QString error;
 };
 
 // The extensions of the documents the program reads, lower case.
 QStringList batchDocumentExtensions();
 
 // The texts of the files and folders given, folders walked as opening a folder
-// in the window walks them.
-BatchTexts collectBatchTexts(const QStringList &inputs);
+// in the window walks them; or why the run must not start: a path given that
+// is not there, not a folder nor a document the program reads, a folder that
+// cannot be listed, or no text at all.
+Result<BatchTexts> collectBatchTexts(const QStringList &inputs);

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchProgress.h"
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
 
 QString clockText(double seconds)
@@ -12,26 +9,21 @@ QString clockText(double seconds)
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-void print(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
 } // namespace
 
-BatchProgress::BatchProgress(Mode mode)
+BatchProgress::BatchProgress(Mode mode, const BatchStreams &streams)
     : m_mode(mode)
+    , m_streams(streams)
 {
     m_clock.start();
     m_sinceStart.start();
 }
 
-BatchProgress::Mode BatchProgress::modeFor(bool quiet)
+BatchProgress::Mode BatchProgress::modeFor(bool quiet, const BatchStreams &streams)
 {
     if (quiet)
         return Mode::Quiet;
-    return isatty(STDERR_FILENO) ? Mode::Bar : Mode::Lines;
+    return streams.errIsTerminal() ? Mode::Bar : Mode::Lines;
 }
 
 void BatchProgress::step(const QString &text)

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchRun.h"
 
+#include "BatchCommand.h"
 #include "BatchDatabase.h"
-#include "BatchFailure.h"
 #include "BatchInputs.h"
-#include "BatchLeftovers.h"
-#include "BatchOutput.h"
-#include "BatchProgress.h"
-#include "BatchSignals.h"
 #include "CorpusContent.h"
 #include "CorpusTables.h"
 #include "CreateIgnoreList.h"
@@ -23,7 +19,6 @@
 #include "Settings.h"
 #include "ShardManifest.h"
 #include "ShardTables.h"
-#include "SkippedTexts.h"
 #include "SqliteConnection.h"
 #include "StatsTableText.h"
 #include "StatsTables.h"
@@ -37,9 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <sqlite3.h>
@@ -157,39 +150,46 @@ TextSlice sliceOf(const QStringList &texts, int shard, int shards)
     return slice;
 }
 
-const QString scratchPrefix = QStringLiteral("lexoria-batch");
-
 // One run of the batch program in its three parts: set-up checks
 // everything and prepares the database, the loop profiles and counts each
 // text, and one of the finishes writes a shard's tables or the corpus
 // tables. The members keep what the parts hand on, in the order they are
 // made, so that they go in the reverse order however the run ends.
-class Run
+class Run : public BatchCommand
 {
 public:
-    Run(const BatchOptions &o, BatchProgress &progress)
-        : o(o)
-        , m_progress(progress)
+    Run(const BatchOptions &o, const BatchStreams &streams)
+        : BatchCommand(o, streams, QStringLiteral("run"))
     { }
+
+private:
+    void perform() override
+    {
+        setUp();
+        profileTexts();
+        if (o.shards > 0)
+            writeShard();
+        else
+            writeCorpusTables();
+    }
+    QString doneText(int status) const override
+    {
+        return status == 0 ? QStringLiteral("Done")
+                           : QStringLiteral("Done, with the problems above");
+    }
+    void release() override
+    {
+        m_otherTexts.reset();
+        m_content.clear();
+        m_counts.reset();
+        m_profile.reset();
+    }
 
     // Everything the run needs is checked before anything is written.
     void setUp();
     void profileTexts();
     void writeShard();
     void writeCorpusTables();
-
-    // 0, or 1 once some texts, folders or parts of texts were left out.
-    int status() const { return m_status; }
-    // The working database as the user knows it: the --db path, or the
-    // scratch file; empty until set-up has chosen it.
-    QString databasePath() const { return m_dbPath; }
-
-private:
-    void step(const QString &text)
-    {
-        stopIfSignalled();
-        m_progress.step(text);
-    }
     void registerTexts();
     // Profiles and counts the i-th text of the slice, which could be read.
     void profileText(int i, const QString &content, ShardTables::TextCounter &counter,
@@ -200,9 +200,6 @@ private:
     // Moves the written files into the output folder, all at once.
     void publish();
 
-    const BatchOptions &o;
-    BatchProgress &m_progress;
-    int m_status = 0;
     QStringList m_texts;
     QStringList m_relativePaths;
     TextSlice m_slice;
@@ -214,11 +211,6 @@ private:
     // The warnings of texts profiled only in part.
     QStringList m_incomplete;
     BatchDatabase m_kept;
-    std::optional<BatchOutput> m_output;
-    QString m_dbPath;
-    QTemporaryDir m_scratch {BatchLeftovers::ownedTemplate(QDir::tempPath(), scratchPrefix)};
-    std::unique_ptr<SqliteConnection> m_db;
-    std::unique_ptr<InterruptWatch> m_watch;
     QVariantList m_ids;
     QStringList m_names;
     ProfileSettings m_settings;
@@ -234,11 +226,7 @@ private:
 
 void Run::setUp()
 {
-    // A run killed outright while it moved its files in has the folder put
-    // back whole first, whatever becomes of this one.
-    m_output.emplace(o.outDir);
-    for (const QString &line : m_output->recoverInterrupted())
-        printError(line);
+    recoverOutput();
     // Moved onto its path after the files, the database would take the
     // place of one of them (or of the lock).
     if (!o.db.isEmpty()) {
@@ -251,9 +239,10 @@ void Run::setUp()
     }
     step(QStringLiteral("Reading the settings and lists"));
     m_settings = applySettings(o);
-    const BatchTexts found = collectBatchTexts(o.inputs);
-    if (!found.error.isEmpty())
-        throw Fatal {found.error};
+    const Result<BatchTexts> collected = collectBatchTexts(o.inputs);
+    if (!collected)
+        throw Fatal {collected.error};
+    const BatchTexts &found = collected.value;
     m_texts = found.paths;
     m_relativePaths = found.relativePaths;
     m_slice = sliceOf(m_texts, o.shard, o.shards);
@@ -270,33 +259,21 @@ void Run::setUp()
                                   "window; give the folder itself to take its texts")
                        .arg(native(link)));
     if (!found.unlistedFolders.isEmpty() || !found.folderLinks.isEmpty())
-        m_status = 1;
+        leftSomethingOut();
 
-    const Outcome outputProblem = m_output->prepare();
-    for (const QString &line : outputProblem.warnings)
-        printError(line);
-    if (!outputProblem)
-        throw Fatal {outputProblem.error};
-
-    if (o.db.isEmpty() && !m_scratch.isValid())
-        throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
-                         .arg(m_scratch.errorString())};
-    BatchLeftovers::removeStale(QDir::tempPath(), scratchPrefix);
-    m_dbPath = o.db.isEmpty() ? m_scratch.filePath(QStringLiteral("batch.db")) : o.db;
-    // A kept database is built beside its path until the run has finished.
-    const QString dbPath = o.db.isEmpty() ? m_dbPath : m_kept.buildPath();
-    BatchSignals::removeOnSignal(dbPath);
-    m_db = std::make_unique<SqliteConnection>(dbPath);
-    SqliteConnection &db = *m_db;
-    m_watch = std::make_unique<InterruptWatch>(db);
-    // A scratch database need not outlive a crash; each text's commit then
-    // costs no wait for the disk.
-    if (o.db.isEmpty())
-        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    prepareOutput();
+    // The working database as the user knows it, the --db path or the
+    // scratch file, names it when it fails; a kept database is built beside
+    // its path until the run has finished.
+    const QString scratch
+        = QDir(scratchFolder(o.db.isEmpty())).filePath(QStringLiteral("batch.db"));
     // The log is written back inside the commits, as SQLite does by itself:
     // a run (or each shard of a cluster's) keeps to one core, where a thread
     // writing it back meanwhile would only take turns with the profiling.
-    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
+    const auto inTheCommit = SqliteConnection::LogWriteBack::InTheCommit;
+    SqliteConnection &db = o.db.isEmpty()
+        ? openDatabase(scratch, true, scratch, inTheCommit)
+        : openDatabase(m_kept.buildPath(), false, o.db, inTheCommit);
     ShardTables::create(db);
 
     CreateLevelColorsTable(db).start();
@@ -311,7 +288,7 @@ void Run::setUp()
 // The texts are registered and profiled in file_no order.
 void Run::registerTexts()
 {
-    SqliteConnection &db = *m_db;
+    SqliteConnection &db = database();
     step(QStringLiteral("Registering %1 texts").arg(m_slice.run.size()));
     FileHashTableManager registry(db);
     registry.initialize_table();
@@ -328,7 +305,7 @@ void Run::registerTexts()
 
 void Run::profileTexts()
 {
-    SqliteConnection &db = *m_db;
+    SqliteConnection &db = database();
     // Each text is counted as soon as it is profiled, and the corpus tables
     // are made from those counts, so that memory does not grow with the
     // corpus.
@@ -361,7 +338,7 @@ void Run::profileTexts()
         m_otherTexts = std::make_unique<CorpusContent::Hasher>(m_texts, own);
     }
     DocumentQueue documents(runPaths, 32, qint64(16) << 20, shard);
-    m_progress.startTexts(m_slice.run.size());
+    progress().startTexts(m_slice.run.size());
     for (int i = 0; i < m_slice.run.size(); ++i) {
         stopIfSignalled();
         if (o.db.isEmpty() && !batch)
@@ -376,9 +353,8 @@ void Run::profileTexts()
                         documents.lastSha256());
         else
             m_skipped.append({path, document.error});
-        if (m_counts && !m_counts->error())
-            throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
-                             .arg(m_counts->error().error)};
+        if (m_counts)
+            checkKept(*m_counts);
         if (batch
             && ((i + 1) % textsPerCommit == 0 || i + 1 == m_slice.run.size()
                 || m_tokens - tokensAtCommit > tokensPerCommit)) {
@@ -386,27 +362,25 @@ void Run::profileTexts()
             batch.reset();
             tokensAtCommit = m_tokens;
         }
-        m_progress.textDone(i + 1, m_tokens);
+        progress().textDone(i + 1, m_tokens);
     }
-    m_progress.finishTexts(m_tokens);
+    progress().finishTexts(m_tokens);
     // The tables name the texts registered: those left out go again.
     QStringList skippedPaths;
     for (const SkippedTexts::Text &text : qAsConst(m_skipped))
         skippedPaths << text.path;
     FileHashTableManager(db).delete_entries(skippedPaths);
-    for (const SkippedTexts::Text &text : qAsConst(m_skipped))
-        printError(QStringLiteral("could not read %1, which is left out of every table: %2")
-                       .arg(native(text.path), text.reason));
+    reportSkipped(m_skipped);
     for (const QString &note : qAsConst(m_incomplete))
         printError(QStringLiteral("warning: %1").arg(note));
     if (!m_skipped.isEmpty() || !m_incomplete.isEmpty())
-        m_status = 1;
+        leftSomethingOut();
 }
 
 void Run::profileText(int i, const QString &content, ShardTables::TextCounter &counter,
                       Statement *checksum, const QByteArray &sha256)
 {
-    SqliteConnection &db = *m_db;
+    SqliteConnection &db = database();
     const qint64 lastRow = counter.lastRow();
     const int before = sqlite3_total_changes(db.handle());
     const Outcome profiled
@@ -441,12 +415,12 @@ void Run::profileText(int i, const QString &content, ShardTables::TextCounter &c
 
 void Run::writeShard()
 {
-    SqliteConnection &db = *m_db;
+    SqliteConnection &db = database();
     step(QStringLiteral("Writing the tables of shard %1/%2").arg(o.shard).arg(o.shards));
     ShardTables::addLevels(db);
-    Outcome written = ShardTables::writeTsv(db, m_output->stagingFolder());
+    Outcome written = ShardTables::writeTsv(db, output().stagingFolder());
     if (written.succeeded())
-        written = SkippedTexts::write(m_output->path(SkippedTexts::fileName()), m_skipped);
+        written = SkippedTexts::write(output().path(SkippedTexts::fileName()), m_skipped);
     if (written.succeeded()) {
         ShardManifest::Slice slice;
         slice.settings = m_settings;
@@ -470,17 +444,16 @@ void Run::writeShard()
                  db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong()});
         files.append({SkippedTexts::fileName(), m_skipped.size()});
         written
-            = TableExport::writeTsv(m_output->path(ShardManifest::fileName()),
-                                    ShardManifest::rows(slice, m_output->stagingFolder(), files));
+            = TableExport::writeTsv(output().path(ShardManifest::fileName()),
+                                    ShardManifest::rows(slice, output().stagingFolder(), files));
     }
-    if (!written)
-        throw Fatal {QStringLiteral("the shard could not be written: %1").arg(written.error)};
+    checkWritten(written, QStringLiteral("the shard"));
     publish();
 }
 
 void Run::writeCorpusTables()
 {
-    SqliteConnection &db = *m_db;
+    SqliteConnection &db = database();
     // A table with a column per text cannot hold more texts than SQLite
     // allows columns; those two tables are written in long form instead.
     const int columnLimit = sqlite3_limit(db.handle(), SQLITE_LIMIT_COLUMN, -1);
@@ -510,11 +483,9 @@ void Run::writeCorpusTables()
         step(writeLong ? QStringLiteral("Writing %1")
                              .arg(LongTables::fileNames().join(QStringLiteral(" and ")))
                        : QStringLiteral("Building the tables with a column per text"));
-        const Outcome written = m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_counted,
-                                                 writeLong ? m_output->stagingFolder() : QString());
-        if (!written)
-            throw Fatal {
-                QStringLiteral("the long tables could not be written: %1").arg(written.error)};
+        checkWritten(m_counts->finish(skipped.isEmpty() ? &db : nullptr, m_counted,
+                                      writeLong ? output().stagingFolder() : QString()),
+                     QStringLiteral("the long tables"));
     }
     stopIfSignalled();
     writeTables(skipped, writeLong, mostTexts);
@@ -523,48 +494,31 @@ void Run::writeCorpusTables()
 
 void Run::publish()
 {
-    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
     // A kept database is closed before it moves onto its path, and moves
     // last: a run that fails before then leaves an earlier one as it was.
-    if (!o.db.isEmpty()) {
+    if (!o.db.isEmpty())
         m_profile.reset();
-        m_watch.reset();
-        m_db.reset();
-    }
-    const Outcome published = m_output->publish(o.db.isEmpty() ? QString() : m_kept.buildPath());
-    if (!published)
-        throw Fatal {
-            QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
+    BatchCommand::publish(o.db.isEmpty() ? QString() : m_kept.buildPath());
     if (!o.db.isEmpty()) {
         const Outcome kept = m_kept.keep();
         // The run fails as a whole: the folder gets the earlier set back.
         if (!kept) {
-            const Outcome reverted = m_output->revert();
+            const Outcome reverted = output().revert();
             throw Fatal {reverted ? kept.error
                                   : QStringLiteral("%1; %2").arg(kept.error, reverted.error)};
         }
-        m_output->complete();
+        output().complete();
     }
 }
 
 void Run::writeTables(const QSet<QString> &skipped, bool writeLong, int mostTexts)
 {
-    SqliteConnection &db = *m_db;
-    BatchOutput &output = *m_output;
+    SqliteConnection &db = database();
     QList<TableExport::Sheet> sheets;
     const bool tsv = o.format != BatchOptions::Format::Xlsx;
     const bool xlsx = o.format != BatchOptions::Format::Tsv;
     // A table only written to its TSV file goes there row by row, so that
     // the tables with a row per text need not fit in memory.
-    const auto writeTsv = [&](const QString &table, const QString &title,
-                              const QList<QStringList> *rows) {
-        const QString name = title + QStringLiteral(".tsv");
-        step(QStringLiteral("Writing %1").arg(name));
-        const Outcome written = rows ? TableExport::writeTsv(output.path(name), *rows)
-                                     : StatsTableText::writeTsv(db, table, output.path(name));
-        if (!written)
-            throw Fatal {QStringLiteral("the table could not be written: %1").arg(written.error)};
-    };
     // Which text each per-text column and file_no stands for comes last.
     QVector<QPair<QString, QString>> tables;
     for (const StatsTables::Table &table : StatsTables::tables())
@@ -575,7 +529,7 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong, int mostText
         const bool toTsv = table == StatsTexts::table() ? tsv || writeLong : tsv && !skip;
         if (!xlsx) {
             if (toTsv)
-                writeTsv(table, title, nullptr);
+                writeTable(table, title);
             continue;
         }
         // An empty sheet says why it is empty (column 0 is not written).
@@ -584,67 +538,20 @@ void Run::writeTables(const QSet<QString> &skipped, bool writeLong, int mostText
             : StatsTableText::rows(db, table);
         sheets.append({title, rows, StatsTableText::textColumns(db, table)});
         if (toTsv)
-            writeTsv(table, title, &rows);
+            writeTable(table, title, &rows);
     }
-    if (!m_skipped.isEmpty()) {
-        step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
-        const Outcome written
-            = SkippedTexts::write(output.path(SkippedTexts::fileName()), m_skipped);
-        if (!written)
-            throw Fatal {QStringLiteral("the list of skipped texts could not be written: %1")
-                             .arg(written.error)};
-    }
+    writeSkipped(m_skipped);
     if (xlsx) {
         const QString name = QStringLiteral("results.xlsx");
         step(QStringLiteral("Writing %1").arg(name));
-        const Outcome written = TableExport::writeWorkbook(output.path(name), sheets);
-        if (!written)
-            throw Fatal {
-                QStringLiteral("the workbook could not be written: %1").arg(written.error)};
+        checkWritten(TableExport::writeWorkbook(output().path(name), sheets),
+                     QStringLiteral("the workbook"));
     }
 }
 
 } // namespace
 
-int runBatch(const BatchOptions &o)
+int runBatch(const BatchOptions &options, const BatchStreams &streams)
 {
-    BatchSignals::install();
-    BatchProgress progress(BatchProgress::modeFor(o.quiet));
-    int status = 0;
-    try {
-        Run run(o, progress);
-        try {
-            run.setUp();
-            run.profileTexts();
-            if (o.shards > 0)
-                run.writeShard();
-            else
-                run.writeCorpusTables();
-        } catch (const SqliteError &e) {
-            // "Disk full" is no help without the disk.
-            if (!run.databasePath().isEmpty())
-                throw Fatal {QStringLiteral("the working database \"%1\" failed: %2")
-                                 .arg(native(run.databasePath()), e.text())};
-            throw;
-        }
-        status = run.status();
-    } catch (const Fatal &f) {
-        // A failure that follows a signal is the signal's doing.
-        if (BatchSignals::caught() == 0)
-            printError(f.text);
-        return 2;
-    } catch (const SqliteError &e) {
-        if (BatchSignals::caught() == 0)
-            printError(QStringLiteral("the working database failed: %1").arg(e.text()));
-        return 2;
-    } catch (const Interrupted &) {
-        return 2;
-    } catch (const std::bad_alloc &) {
-        // The scratch files go as the stack unwinds, as on any other failure.
-        printError(QStringLiteral("there is not enough memory for this run."));
-        return 2;
-    }
-    progress.step(status == 0 ? QStringLiteral("Done")
-                              : QStringLiteral("Done, with the problems above"));
-    return status;
+    return Run(options, streams).execute();
 }

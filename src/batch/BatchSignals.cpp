@@ -42,6 +42,11 @@ extern "C" void onSignal(int sig)
 
 void install()
 {
+    // Each command of a process (a test's) starts with nothing caught and
+    // nothing to remove.
+    caughtSignal = 0;
+    haveDbFiles = false;
+    watched = nullptr;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onSignal;

@@ -11,6 +11,7 @@ struct sqlite3;
 // as the signal would have.
 namespace BatchSignals {
 
+// Catches SIGINT and SIGTERM from now on, nothing caught yet.
 void install();
 // The temporary database whose files are unlinked on a signal; empty for none.
 void removeOnSignal(const QString &dbPath);

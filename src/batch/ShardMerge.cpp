@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShardMerge.h"
 
-#include "BatchFailure.h"
+#include "BatchCommand.h"
 #include "BatchFaults.h"
 #include "BatchLeftovers.h"
-#include "BatchOutput.h"
-#include "BatchProgress.h"
 #include "BatchSignals.h"
 #include "CorpusTables.h"
 #include "CreateLevelColorsTable.h"
@@ -15,10 +13,8 @@
 #include "ShardTables.h"
 #include "SkippedTexts.h"
 #include "SqliteConnection.h"
-#include "StatsTableText.h"
 #include "StatsTables.h"
 #include "StatsTexts.h"
-#include "TableExport.h"
 #include "TsvReader.h"
 #include "helper_FileIO.h"
 #include "helper_GetBaseNames.h"
@@ -37,12 +33,10 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
-#include <new>
 #include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -60,8 +54,8 @@ QVector<QVector<QByteArray>> readRows(const QString &path)
     QVector<QByteArray> cells;
     while (reader.next(cells))
         rows.append(cells);
-    if (!reader.error().isEmpty())
-        throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+    if (!reader.outcome())
+        throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.outcome().error)};
     return rows;
 }
 
@@ -499,7 +493,7 @@ void loadTable(SqliteConnection &db, bool keep, TsvReader &reader, const QString
         QStringList header;
         for (const QByteArray &cell : qAsConst(cells))
             header << QString::fromUtf8(cell);
-        if (reader.error().isEmpty() && (!hasHeader || header != columns))
+        if (reader.outcome() && (!hasHeader || header != columns))
             throw Fatal {QStringLiteral("%1 is not a shard's table: its columns are not %2.")
                              .arg(native(path), columns.join(QStringLiteral(", ")))};
         std::optional<Statement> insert;
@@ -561,8 +555,9 @@ void loadTable(SqliteConnection &db, bool keep, TsvReader &reader, const QString
             insert->step();
             insert->reset();
         }
-        if (!reader.error().isEmpty())
-            throw Fatal {QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+        if (!reader.outcome())
+            throw Fatal {
+                QStringLiteral("a shard could not be read: %1").arg(reader.outcome().error)};
         if (reader.sha256() != shard.sha256.value(file))
             throw Fatal {notWritten(path)};
         if (read != shard.rows.value(file))
@@ -834,24 +829,31 @@ void countForms(SqliteConnection &db, CorpusTables::Counts &counts)
         }
         counts.addText(int(fileNo), texts.columnText(1), textForms);
     }
-    if (!counts.error())
-        throw Fatal {QStringLiteral("the rows of the long tables could not be kept: %1")
-                         .arg(counts.error().error)};
+    BatchCommand::checkKept(counts);
     db.exec(QStringLiteral("DELETE FROM forms"));
 }
 
-// 0, or 1 when some shard left texts out.
-int merge(const BatchOptions &o, BatchProgress &progress)
+// The merge of the shards' folders given into the output folder.
+class Merge : public BatchCommand
 {
-    const auto step = [&progress](const QString &text) {
-        stopIfSignalled();
-        progress.step(text);
-    };
-    // A run killed outright while it moved its files in has the folder put
-    // back whole first, whatever becomes of this merge.
-    BatchOutput output(o.outDir);
-    for (const QString &line : output.recoverInterrupted())
-        printError(line);
+public:
+    Merge(const BatchOptions &o, const BatchStreams &streams)
+        : BatchCommand(o, streams, QStringLiteral("merge"))
+    { }
+
+private:
+    void perform() override;
+    QString doneText(int status) const override
+    {
+        return status == 0 ? QStringLiteral("Done: %1 shards merged").arg(o.inputs.size())
+                           : QStringLiteral("Done: %1 shards merged, with the texts above left out")
+                                 .arg(o.inputs.size());
+    }
+};
+
+void Merge::perform()
+{
+    recoverOutput();
     step(QStringLiteral("Checking the shards"));
     const QVector<Shard> shards = checkShards(o.inputs);
     // Publishing would replace the shard's own files.
@@ -862,26 +864,11 @@ int merge(const BatchOptions &o, BatchProgress &progress)
                              .arg(native(o.outDir))};
     }
 
-    const Outcome outputProblem = output.prepare();
-    for (const QString &line : outputProblem.warnings)
-        printError(line);
-    if (!outputProblem)
-        throw Fatal {outputProblem.error};
-    // Named after this process, as a run's is, so that a later run or merge
-    // removes it if this one is killed outright.
-    const QString scratchPrefix = QStringLiteral("lexoria-batch");
-    QTemporaryDir scratch(BatchLeftovers::ownedTemplate(QDir::tempPath(), scratchPrefix));
-    if (!scratch.isValid())
-        throw Fatal {QStringLiteral("no temporary folder for the working database: %1")
-                         .arg(scratch.errorString())};
-    BatchLeftovers::removeStale(QDir::tempPath(), scratchPrefix);
-    const QString dbPath = scratch.filePath(QStringLiteral("merge.db"));
-    BatchSignals::removeOnSignal(dbPath);
-    SqliteConnection db(dbPath);
-    const InterruptWatch watch(db);
-    // A scratch database need not outlive a crash; mapped, its pages would
-    // count as the merge's memory, for no gain in speed.
-    db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    prepareOutput();
+    const QString scratch = scratchFolder();
+    SqliteConnection &db = openDatabase(QDir(scratch).filePath(QStringLiteral("merge.db")), true);
+    // Mapped, the scratch database's pages would count as the merge's
+    // memory, for no gain in speed.
     db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
     ShardTables::create(db);
 
@@ -915,15 +902,19 @@ int merge(const BatchOptions &o, BatchProgress &progress)
             sums.check(shard.folder);
             numbers.ofShard.clear();
         }
+        // The levels' colours come with the levels read, so that the
+        // tables stand or fall together.
+        addLevelColors(db);
         tx.commit();
     }
-    addLevelColors(db);
 
     step(QStringLiteral("Building the statistics tables"));
     // SQLite sorts for every GROUP BY: the types and headwords are counted
     // in memory, as a run counts them; DuckDB runs the SQL's own definition.
     CorpusTables::Counts counts;
     if (duckdb) {
+        // DuckDB's tables are made and filled in one transaction.
+        Transaction tx(db);
         QStringList queries;
         QStringList tables;
         CorpusTables::createTables(db);
@@ -938,7 +929,8 @@ int merge(const BatchOptions &o, BatchProgress &progress)
                                "file_no INT, file_name TEXT, freq INT, row_no INT)"));
         tables << QStringLiteral("types_long") << QStringLiteral("headwords_long");
         queries << CorpusTables::longQueries();
-        runDuckDb(db, o, forDuckDb, queries, tables, scratch.path());
+        runDuckDb(db, o, forDuckDb, queries, tables, scratch);
+        tx.commit();
     } else {
         countForms(db, counts);
         CorpusTables::build(db, counts);
@@ -953,19 +945,12 @@ int merge(const BatchOptions &o, BatchProgress &progress)
             files.append({table.name, table.tabText});
     }
     files.append({StatsTexts::table(), StatsTexts::title()});
-    for (const auto &[table, title] : qAsConst(files)) {
-        const QString name = title + QStringLiteral(".tsv");
-        step(QStringLiteral("Writing %1").arg(name));
-        const Outcome written = StatsTableText::writeTsv(db, table, output.path(name));
-        if (!written)
-            throw Fatal {QStringLiteral("the table could not be written: %1").arg(written.error)};
-    }
+    for (const auto &[table, title] : qAsConst(files))
+        writeTable(table, title);
     step(QStringLiteral("Writing %1").arg(LongTables::fileNames().join(QStringLiteral(" and "))));
-    const Outcome longWritten = duckdb ? CorpusTables::writeLong(db, output.stagingFolder())
-                                       : counts.finish(nullptr, 0, output.stagingFolder());
-    if (!longWritten)
-        throw Fatal {
-            QStringLiteral("the long tables could not be written: %1").arg(longWritten.error)};
+    checkWritten(duckdb ? CorpusTables::writeLong(db, output().stagingFolder())
+                        : counts.finish(nullptr, 0, output().stagingFolder()),
+                 QStringLiteral("the long tables"));
     // The texts the shards could not read, as a run over the whole corpus
     // lists them.
     QVector<SkippedTexts::Text> skipped;
@@ -974,50 +959,16 @@ int merge(const BatchOptions &o, BatchProgress &progress)
         for (const SkippedTexts::Text &text : shard.skipped)
             skipped.append({paths.of(text.path), text.reason});
     }
-    if (!skipped.isEmpty()) {
-        step(QStringLiteral("Writing %1").arg(SkippedTexts::fileName()));
-        const Outcome skippedError
-            = SkippedTexts::write(output.path(SkippedTexts::fileName()), skipped);
-        if (!skippedError)
-            throw Fatal {QStringLiteral("the list of skipped texts could not be written: %1")
-                             .arg(skippedError.error)};
-    }
-    stopIfSignalled();
-    step(QStringLiteral("Moving the files into %1").arg(native(o.outDir)));
-    const Outcome published = output.publish();
-    if (!published)
-        throw Fatal {
-            QStringLiteral("the files could not be moved into place: %1").arg(published.error)};
-    for (const SkippedTexts::Text &text : qAsConst(skipped))
-        printError(QStringLiteral("could not read %1, which is left out of every table: %2")
-                       .arg(native(text.path), text.reason));
-    return skipped.isEmpty() ? 0 : 1;
+    writeSkipped(skipped);
+    publish();
+    reportSkipped(skipped);
+    if (!skipped.isEmpty())
+        leftSomethingOut();
 }
 
 } // namespace
 
-int runMerge(const BatchOptions &o)
+int runMerge(const BatchOptions &options, const BatchStreams &streams)
 {
-    BatchSignals::install();
-    BatchProgress progress(BatchProgress::modeFor(o.quiet));
-    QString failure;
-    try {
-        const int status = merge(o, progress);
-        progress.step(status == 0 ? QStringLiteral("Done: %1 shards merged").arg(o.inputs.size())
-                                  : QStringLiteral("Done: %1 shards merged, with the texts "
-                                                   "above left out")
-                                        .arg(o.inputs.size()));
-        return status;
-    } catch (const Fatal &f) {
-        failure = f.text;
-    } catch (const SqliteError &e) {
-        failure = QStringLiteral("the working database failed: %1").arg(e.text());
-    } catch (const Interrupted &) {
-    } catch (const std::bad_alloc &) {
-        failure = QStringLiteral("there is not enough memory for this merge.");
-    }
-    // A failure that follows a signal is the signal's doing.
-    if (BatchSignals::caught() == 0 && !failure.isEmpty())
-        printError(failure);
-    return 2;
+    return Merge(options, streams).execute();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BatchOptions.h"
+#include "BatchStreams.h"
 
 // `lexoria-batch --merge OUT SHARD_DIR...`: the folders of --shard 1/N ...
 // N/N put together into the files one run over the whole corpus writes with
@@ -15,5 +16,6 @@
 // Returns 0 when the files are in place, 2 when the shards are refused or the
 // merge failed (OUT is then left as it was, and not made when it was
 // missing). After SIGINT or SIGTERM it returns once its temporary files are
-// gone, and the caller ends as the signal would have.
-int runMerge(const BatchOptions &options);
+// gone, and the caller ends as the signal would have. Prints through
+// `streams`.
+int runMerge(const BatchOptions &options, const BatchStreams &streams = BatchStreams());

@@ -46,9 +46,9 @@ QVector<Text> read(const QString &path, QByteArray *sha256)
                                            .arg(cells.size())};
         texts.append({QString::fromUtf8(cells.at(0)), QString::fromUtf8(cells.at(1))});
     }
-    if (!reader.error().isEmpty())
+    if (!reader.outcome())
         throw BatchFailure::Fatal {
-            QStringLiteral("a shard could not be read: %1").arg(reader.error())};
+            QStringLiteral("a shard could not be read: %1").arg(reader.outcome().error)};
     if (sha256)
         *sha256 = reader.sha256();
     return texts;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,10 +24,12 @@ public:
 
     // The next row's cells, as UTF-8 bytes. An empty line, such as the one
     // that ends the writer's files, is no row. False at the end of the file
-    // or on a failure, which error() then names.
+    // or on a failure, which outcome() then holds.
     bool next(QVector<QByteArray> &cells);
-    // The path and what went wrong, or an empty text.
-    QString error() const { return m_error; }
+    // How the reading went so far: failed (the path and what went wrong)
+    // once next() has met a failure. A reader pulled row by row says so
+    // once, at its end, rather than in a value with each row.
+    Outcome outcome() const { return Outcome(m_error); }
     // The line the last row began on, counted from 1.
     qint64 line() const { return m_rowLine; }
     // The SHA-256 of the bytes read, in hexadecimal: the file's once next()
