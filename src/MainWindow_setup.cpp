@@ -242,6 +242,7 @@ void MainWindow::set_connections()
     connect(fileProfiler, &FileProfiler::signalUpdateCoverage, this,
             &MainWindow::update_coverage_viewers);
     connect(fileProfiler, &FileProfiler::signalProgress, this, &MainWindow::set_progress_value);
+    setup_concordance();
 }
 
 void MainWindow::center()
