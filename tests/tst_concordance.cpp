@@ -55,6 +55,7 @@ private slots:
     void sortOrders_data();
     void sortOrders();
     void contextStaysInItsText();
+    void rowsOutOfOrderAreReadInOrder();
     void exportBytes();
     void changedSinceProfilingIsNamed();
     void notProfiledTextsAreNamed();
@@ -184,6 +185,23 @@ void TestConcordance::contextStaysInItsText()
     QCOMPARE(Concordance::rightContext(result, result.lines.at(1), 5), QStringLiteral(" of b"));
     // Wider text is cut to the width on each side.
     QCOMPARE(Concordance::leftContext(result, result.lines.at(0), 3), QStringLiteral("le "));
+}
+
+void TestConcordance::rowsOutOfOrderAreReadInOrder()
+{
+    TestWorkspace ws;
+    buildTables(ws, {"x\n"});
+    const QString a = profile(ws, "a.txt", QStringLiteral("one two three"));
+    const QString b = profile(ws, "b.txt", QStringLiteral("two"));
+    // The first token of a now comes last in the table, after b's rows.
+    ws.db->exec(QStringLiteral("UPDATE profile SET rowid = rowid + 1000 WHERE file_offset = 1 "
+                               "AND token = 'one'"));
+    const Concordance::Result result
+        = Concordance::find(*ws.db, {QStringLiteral("two"), Scope::Form, {a, b}, true});
+    QCOMPARE(described(result, Concordance::order(result, SortKey::Text)),
+             (QStringList {"a.txt:2 two", "b.txt:1 two"}));
+    QCOMPARE(Concordance::leftContext(result, result.lines.at(0)), QStringLiteral("one "));
+    QCOMPARE(Concordance::rightContext(result, result.lines.at(0)), QStringLiteral(" three"));
 }
 
 void TestConcordance::exportBytes()

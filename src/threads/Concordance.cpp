@@ -23,12 +23,6 @@ QString idKey(const QVariant &id)
     return id.toString();
 }
 
-QString fromColumn(const Statement &st, int i)
-{
-    const Statement::Utf8Text text = st.columnUtf8Text(i);
-    return text.data ? QString::fromUtf8(text.data, text.bytes) : QString();
-}
-
 // The profile changes through this connection only: its rows by INSERT,
 // UPDATE and DELETE, which SQLite counts, and the table made anew, which
 // changes the connection's table definitions.
@@ -67,83 +61,120 @@ QString oneLine(QString text)
 
 } // namespace
 
+int Corpus::Interned::number(const char *data, int bytes)
+{
+    const auto it = numbers.constFind(QByteArray::fromRawData(data, bytes));
+    if (it != numbers.constEnd())
+        return *it;
+    numbers.insert(QByteArray(data, bytes), texts.size());
+    texts << QString::fromUtf8(data, bytes);
+    return texts.size() - 1;
+}
+
+namespace {
+
+// The UTF-16 units of valid UTF-8: one for each byte that starts a
+// character, two for a character beyond the basic plane.
+int utf16Units(const char *data, int bytes)
+{
+    int units = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const auto c = uchar(data[i]);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+    }
+    return units;
+}
+
+} // namespace
+
 Corpus::Corpus(SqliteConnection &db)
 {
     if (!db.tableExists(QStringLiteral("profile")))
         return;
-    const auto addText = [this](const QVariant &id) {
-        m_textIds.insert(idKey(id), m_texts.size());
-        m_texts.append(Text {id, QString(), {}});
-        return m_texts.size() - 1;
-    };
-    const auto number = [](QHash<QString, int> &numbers, QStringList &texts, const QString &t) {
-        auto it = numbers.constFind(t);
-        if (it != numbers.constEnd())
-            return *it;
-        numbers.insert(t, texts.size());
-        texts.append(t);
-        return int(texts.size() - 1);
-    };
-    // Rows come in the order they were written: a text's rows together and
-    // by offset. A text that does not is read again on its own, in order.
-    QSet<int> outOfOrder;
-    const auto addRow = [&](int t, const Statement &st, bool checkOrder) {
-        Text &text = m_texts[t];
-        const qint64 offset = st.columnInt64(1);
-        if (checkOrder && !text.tokens.isEmpty() && text.tokens.constLast().offset >= offset) {
-            outOfOrder.insert(t);
-            return;
-        }
-        const QString token = fromColumn(st, 2);
-        if (LevelScheme::isTokenRow(offset)) {
-            const int form = number(m_forms, m_formTexts, fromColumn(st, 3));
-            const int headword
-                = st.columnIsNull(4) ? -1 : number(m_headwords, m_headwordTexts, fromColumn(st, 4));
-            text.tokens.append(Token {int(text.characters.size()), int(token.size()), offset, form,
-                                      headword, st.columnOptionalInt64(5).value_or(0)});
-        }
-        text.characters += token;
-        text.characters += fromColumn(st, 6);
-    };
-    const QString columns = QStringLiteral(
-        "SELECT file_id, file_offset, token, token_lc, headword, level, token_ws FROM profile");
+    read(db,
+         QStringLiteral("SELECT file_id, file_offset, token, token_lc, headword, level, token_ws "
+                        "FROM profile"),
+         QVariant());
+}
+
+// Reads the rows of every text, or of the text `fileId` in offset order.
+// Rows come in the order they were written: a text's rows together and by
+// offset. A text that does not come so is read again on its own, in order.
+// Each text's characters are gathered as UTF-8 and decoded once.
+void Corpus::read(SqliteConnection &db, const QString &sql, const QVariant &fileId)
+{
+    struct Gathered
     {
-        Statement st(db, columns);
+        QByteArray utf8;
+        int units = 0;
+        bool outOfOrder = false;
+    };
+    QHash<int, Gathered> gathered;
+    {
+        Statement st(db,
+                     fileId.isValid()
+                         ? sql + QStringLiteral(" WHERE file_id = ? ORDER BY file_offset")
+                         : sql);
+        if (fileId.isValid())
+            st.bind(1, fileId);
         int current = -1;
-        QString currentKey;
+        Gathered *text = nullptr;
+        QVariant currentId;
         while (st.step()) {
             const QVariant id = st.column(0);
-            const QString key = idKey(id);
-            if (current < 0 || key != currentKey) {
-                currentKey = key;
+            if (current < 0 || id != currentId) {
+                currentId = id;
+                const QString key = idKey(id);
                 current = m_textIds.value(key, -1);
-                if (current < 0)
-                    current = addText(id);
-                else
-                    outOfOrder.insert(current);
+                if (current < 0) {
+                    current = m_texts.size();
+                    m_textIds.insert(key, current);
+                    m_texts.append(Text {id, QString(), {}});
+                    text = &gathered[current];
+                } else {
+                    // Seen before: its rows are apart, unless this reads it alone.
+                    text = &gathered[current];
+                    text->outOfOrder = !fileId.isValid();
+                }
             }
-            if (!outOfOrder.contains(current))
-                addRow(current, st, true);
+            if (text->outOfOrder)
+                continue;
+            QVector<Token> &tokens = m_texts[current].tokens;
+            const qint64 offset = st.columnInt64(1);
+            if (!tokens.isEmpty() && tokens.constLast().offset >= offset) {
+                text->outOfOrder = true;
+                continue;
+            }
+            const Statement::Utf8Text token = st.columnUtf8Text(2);
+            const int tokenUnits = utf16Units(token.data, token.bytes);
+            if (LevelScheme::isTokenRow(offset)) {
+                const Statement::Utf8Text form = st.columnUtf8Text(3);
+                const Statement::Utf8Text headword = st.columnUtf8Text(4);
+                tokens.append(Token {
+                    text->units, tokenUnits, int(offset), m_forms.number(form.data, form.bytes),
+                    headword.data ? m_headwords.number(headword.data, headword.bytes) : -1,
+                    int(st.columnOptionalInt64(5).value_or(0))});
+            }
+            const Statement::Utf8Text separator = st.columnUtf8Text(6);
+            text->utf8.append(token.data, token.bytes);
+            text->utf8.append(separator.data, separator.bytes);
+            text->units += tokenUnits + utf16Units(separator.data, separator.bytes);
         }
     }
-    for (const int t : std::as_const(outOfOrder)) {
-        Text &text = m_texts[t];
-        text.characters.clear();
-        text.tokens.clear();
-        Statement st(db, columns + QStringLiteral(" WHERE file_id = ? ORDER BY file_offset"));
-        st.bind(1, text.fileId);
-        while (st.step())
-            addRow(t, st, false);
-    }
-    m_formPlaces.resize(m_formTexts.size());
-    m_headwordPlaces.resize(m_headwordTexts.size());
-    for (int t = 0; t < m_texts.size(); ++t) {
-        const QVector<Token> &tokens = m_texts.at(t).tokens;
-        for (int i = 0; i < tokens.size(); ++i) {
-            m_formPlaces[tokens.at(i).form].append({t, i});
-            if (tokens.at(i).headword >= 0)
-                m_headwordPlaces[tokens.at(i).headword].append({t, i});
+    for (auto it = gathered.begin(); it != gathered.end(); ++it) {
+        Text &text = m_texts[it.key()];
+        if (it->outOfOrder && !fileId.isValid()) {
+            text.tokens.clear();
+            read(db, sql, text.fileId);
+            continue;
         }
+        text.characters = QString::fromUtf8(it->utf8);
+        it->utf8.clear();
+        // A token stored as UTF-16 with a lone surrogate reads back as bytes
+        // that decode to other units: its places would be wrong, so it has none.
+        if (text.characters.size() != it->units)
+            text.tokens.clear();
     }
 }
 
@@ -207,28 +238,29 @@ Result find(SqliteConnection &db, const Request &request)
     }
 
     const int form = corpus.formNumber(result.form);
-    const QVector<QPair<int, int>> *places = nullptr;
-    if (request.scope == Scope::Form) {
-        if (form >= 0)
-            places = &corpus.formPlaces(form);
-    } else {
-        // A form's rows all carry its headword; a form not in the texts is
-        // its own headword, as it would be there.
-        std::optional<QString> headword;
-        if (form >= 0 && !corpus.formPlaces(form).isEmpty()) {
-            const auto [t, i] = corpus.formPlaces(form).constFirst();
-            const int h = corpus.texts().at(t).tokens.at(i).headword;
-            if (h >= 0)
-                headword = corpus.headwords().at(h);
+    // The family of a form is its rows' headword; a form not in the texts is
+    // looked up as a headword itself (as the headword table names it), or is
+    // its own, as it would be there.
+    int headword = -1;
+    if (request.scope == Scope::Family) {
+        for (const Corpus::Text &text : form >= 0 ? corpus.texts() : QVector<Corpus::Text>()) {
+            for (const Corpus::Token &token : text.tokens) {
+                if (token.form == form) {
+                    headword = token.headword;
+                    break;
+                }
+            }
+            if (headword >= 0)
+                break;
         }
-        result.headword = headword.value_or(result.form);
-        const int h = corpus.headwordNumber(*result.headword);
-        if (h >= 0)
-            places = &corpus.headwordPlaces(h);
+        if (headword < 0)
+            headword = corpus.headwordNumber(request.word);
+        if (headword < 0)
+            headword = corpus.headwordNumber(result.form);
+        result.headword = headword >= 0 ? corpus.headwords().at(headword) : result.form;
     }
 
     const QStringList paths = NaturalOrder::sorted(request.texts);
-    QHash<int, int> shownOf; // corpus text to its index in result.texts
     for (const QString &path : paths) {
         const auto id = ids.constFind(path);
         const int t = id == ids.constEnd() ? -1 : corpus.textOf(*id);
@@ -236,23 +268,22 @@ Result find(SqliteConnection &db, const Request &request)
             result.notProfiled << path;
             continue;
         }
-        shownOf.insert(t, result.texts.size());
         result.texts << path;
         result.corpusTexts << t;
     }
-    if (!places)
+    if (request.scope == Scope::Form ? form < 0 : headword < 0)
         return result;
 
     QVector<Line> lines;
-    lines.reserve(places->size());
-    for (const auto &[t, i] : *places) {
-        const auto shown = shownOf.constFind(t);
-        if (shown != shownOf.constEnd())
-            lines.append(Line {*shown, i});
+    for (int shown = 0; shown < result.texts.size(); ++shown) {
+        const QVector<Corpus::Token> &tokens
+            = corpus.texts().at(result.corpusTexts.at(shown)).tokens;
+        for (int i = 0; i < tokens.size(); ++i) {
+            const Corpus::Token &token = tokens.at(i);
+            if (request.scope == Scope::Form ? token.form == form : token.headword == headword)
+                lines.append(Line {shown, i});
+        }
     }
-    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) {
-        return a.text != b.text ? a.text < b.text : a.token < b.token;
-    });
     // A file changed since it was profiled would show another text's words
     // around the keyword: it is named instead.
     QSet<int> changed;

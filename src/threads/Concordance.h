@@ -46,10 +46,10 @@ public:
     {
         int start; // in the text's characters
         int length;
-        qint64 offset; // `file_offset`, the token number
+        int offset; // `file_offset`, the token number
         int form; // `token_lc`, a number of forms()
         int headword; // a number of headwords(), or -1 for none
-        qint64 level;
+        int level;
     };
     struct Text
     {
@@ -63,16 +63,14 @@ public:
     const QVector<Text> &texts() const { return m_texts; }
     // The text whose `file_id` is id, or -1.
     int textOf(const QVariant &id) const;
-    int formNumber(const QString &form) const { return m_forms.value(form, -1); }
-    int headwordNumber(const QString &headword) const { return m_headwords.value(headword, -1); }
-    const QStringList &forms() const { return m_formTexts; }
-    const QStringList &headwords() const { return m_headwordTexts; }
-    // Where each form and headword occurs: (text, token index) pairs, in table order.
-    const QVector<QPair<int, int>> &formPlaces(int form) const { return m_formPlaces.at(form); }
-    const QVector<QPair<int, int>> &headwordPlaces(int headword) const
+    // The number of a form or a headword, or -1 when no token has it.
+    int formNumber(const QString &form) const { return m_forms.numbers.value(form.toUtf8(), -1); }
+    int headwordNumber(const QString &headword) const
     {
-        return m_headwordPlaces.at(headword);
+        return m_headwords.numbers.value(headword.toUtf8(), -1);
     }
+    const QStringList &forms() const { return m_forms.texts; }
+    const QStringList &headwords() const { return m_headwords.texts; }
 
     // Whether the file at path still holds the text profiled as text t. The
     // file is read once for each size and modification time it is seen with.
@@ -81,14 +79,18 @@ public:
 private:
     explicit Corpus(SqliteConnection &db);
 
+    struct Interned
+    {
+        QHash<QByteArray, int> numbers;
+        QStringList texts;
+        int number(const char *data, int bytes);
+    };
+    void read(SqliteConnection &db, const QString &sql, const QVariant &fileId);
+
     QVector<Text> m_texts;
     QHash<QString, int> m_textIds; // the id's text form to a number of m_texts
-    QHash<QString, int> m_forms;
-    QStringList m_formTexts;
-    QHash<QString, int> m_headwords;
-    QStringList m_headwordTexts;
-    QVector<QVector<QPair<int, int>>> m_formPlaces;
-    QVector<QVector<QPair<int, int>>> m_headwordPlaces;
+    Interned m_forms;
+    Interned m_headwords;
 
     struct Seen
     {
