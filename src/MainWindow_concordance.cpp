@@ -99,8 +99,10 @@ void MainWindow::open_occurrence(const QString &path, int start, int length)
         show_warning(QStringLiteral("Wait for the previous action to finish."));
         return;
     }
-    fileProfiler->selectWhenShown(start, length);
     fileProfiler->add_file_to_profile(row, path);
+    // Its rendering arrives later; a file that could not be read has none.
+    if (fileProfiler->shownPath() == path)
+        fileProfiler->selectWhenShown(start, length);
     highlight_shown_target();
     tabWidget->setCurrentIndex(0);
 }
@@ -110,17 +112,30 @@ void MainWindow::save_concordance(const QString &file_type)
     const auto format = statsFormatOf(file_type);
     if (!format)
         return;
-    const bool xlsx = *format == StatsFormat::Xlsx;
-    saveFileIOGUI.validExtensions
-        = QStringList {xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".tsv")};
+    QString extension;
+    switch (*format) {
+    case StatsFormat::Tsv:
+        extension = QStringLiteral(".tsv");
+        break;
+    case StatsFormat::Xlsx:
+        extension = QStringLiteral(".xlsx");
+        break;
+    }
+    saveFileIOGUI.validExtensions = QStringList {extension};
     saveFileIOGUI.set_file_type();
     const QString path = saveFileIOGUI.save_file(this, QStringLiteral("Save concordance"),
-                                                 xlsx ? QStringLiteral("Concordance.xlsx")
-                                                      : QStringLiteral("Concordance.tsv"));
+                                                 QStringLiteral("Concordance") + extension);
     if (path.isEmpty())
         return;
-    const Outcome written
-        = xlsx ? concordanceView->saveWorkbook(path) : concordanceView->saveTsv(path);
+    Outcome written;
+    switch (*format) {
+    case StatsFormat::Tsv:
+        written = concordanceView->saveTsv(path);
+        break;
+    case StatsFormat::Xlsx:
+        written = concordanceView->saveWorkbook(path);
+        break;
+    }
     if (!written) {
         show_warning(QStringLiteral("The concordance could not be saved:\n%1").arg(written.error));
         return;

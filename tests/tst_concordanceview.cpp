@@ -32,6 +32,8 @@ private slots:
     void selectionPanelAndTablesShowAWord_data();
     void selectionPanelAndTablesShowAWord();
     void filterAndSortMakeTheFile();
+    void savedFromThePanel_data();
+    void savedFromThePanel();
 
 private:
     ConcordanceView &view() const { return *child<ConcordanceView>(*win, "concordanceView"); }
@@ -171,6 +173,32 @@ void TestConcordanceView::filterAndSortMakeTheFile()
              "File\tToken\tLeft\tKeyword\tRight\tLevel\n" + a
                  + "\t1\t\tThe\t cat saw a cat. The end\t1\n" + a
                  + "\t6\tThe cat saw a cat. \tThe\t end\t1\n\n");
+}
+
+void TestConcordanceView::savedFromThePanel_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("tsv") << "pushButtonConcordanceTsv"
+                         << "Concordance.tsv" << QByteArray("File\t");
+    QTest::newRow("workbook") << "pushButtonConcordanceWorkbook"
+                              << "Concordance.xlsx" << QByteArray("PK");
+}
+
+void TestConcordanceView::savedFromThePanel()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    win->show_in_context(QStringLiteral("cat"));
+    win->saveFileIOGUI.dialogHook
+        = [&](const FileIOGUI::DialogRequest &) { return QStringList {ws->path(name)}; };
+    child<QPushButton>(view(), qPrintable(button))->click();
+    QFile file(ws->path(name));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(start));
+    QCOMPARE(boxes->texts, QStringList {QStringLiteral("The concordance has been saved.")});
 }
 
 QTEST_MAIN(TestConcordanceView)
