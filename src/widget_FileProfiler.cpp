@@ -142,6 +142,8 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     });
     connect(&m_fetch, &ProfileFetch::signalProgress, this, [this](int value) {
         if (value != -1) {
+            // A fetch that ended without its rendering selects nothing later.
+            m_selectWhenShown.reset();
             m_writing = false;
             drop_first_screen();
             m_textBeingWritten.clear();
