@@ -35,7 +35,9 @@ void usage(const QString &why)
         "  lexoria-bench export --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
         "                       [--case-sensitive] [--runs N]\n"
         "  lexoria-bench corpus --texts FILE... [--lists L1 L2 ...] [--master M] [--ignore I]\n"
-        "                       [--case-sensitive] [--db PATH]\n",
+        "                       [--case-sensitive] [--db PATH]\n"
+        "  lexoria-bench concordance --text FILE | --texts FILE... [--word W] [--lists L1 ...]\n"
+        "                       [--master M] [--ignore I] [--case-sensitive] [--runs N]\n",
         qPrintable(why));
     std::exit(2);
 }

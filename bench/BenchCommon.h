@@ -49,5 +49,6 @@ int windowScenario(const QStringList &args);
 int readScenario(const QStringList &args);
 int exportScenario(const QStringList &args);
 int corpusScenario(const QStringList &args);
+int concordanceScenario(const QStringList &args);
 
 } // namespace Bench

@@ -13,7 +13,8 @@
 # `bench/ab.sh REV headline` runs every headline scenario in turn: profile,
 # editor, window, read and export on the whole book, the workbook of 500
 # texts of about 420 words ("Save All Stats Tables (.xlsx)"), corpus on 500
-# and on 1,500 texts, and lexoria-batch on 10,000 texts (`batch`, timed
+# and on 1,500 texts, concordance (every line of "the" in the book, of
+# "house" in the 1,500 texts), and lexoria-batch on 10,000 texts (`batch`, timed
 # whole); then it prints one table of every time and size with its ratio,
 # marking with "!!" each that is more than 10 % worse. The inputs are made
 # on first use from the King James Bible (the `bible` command of Debian's
@@ -81,28 +82,32 @@ compare() { # scenario, args...
     # Alternating, so that a change in the machine's load falls on both sides.
     for ((i = 1; i <= rounds; i++)); do
         echo "$1: round $i of $rounds" >&2
-        run_once "$before" "$@" >>"$out_before"
+        # A scenario newer than REV has no figures on its side.
+        run_once "$before" "$@" >>"$out_before" || true
         run_once "$after" "$@" >>"$out_after"
     done
     python3 - "$rev" "$out_before" "$out_after" "$1 ${2:-} ${3:-}" "$summary" "$1 $label" <<'EOF'
 import json, statistics, sys
 rev, before_path, after_path, title, summary, scenario = sys.argv[1:7]
 def medians(path):
-    runs = [json.loads(line) for line in open(path) if line.strip()]
+    runs = [json.loads(line) for line in open(path) if line.strip().startswith("{")]
+    if not runs:
+        return {}
     keys = [k for k, v in runs[0].items() if isinstance(v, (int, float))]
     return {k: statistics.median(r[k] for r in runs) for k in keys}
 before, after = medians(before_path), medians(after_path)
 print(f"== {title}")
 print(f"{'figure':<22}{rev:>14}{'work tree':>14}{'ratio':>9}")
-for key in sorted(before):
-    b, a = before[key], after.get(key)
+for key in sorted(before or after):
+    b, a = before.get(key), after.get(key)
     ratio = f"{a / b:.3f}" if a is not None and b else "-"
-    print(f"{key:<22}{b:>14.4g}{a if a is not None else float('nan'):>14.4g}{ratio:>9}")
+    print(f"{key:<22}{b if b is not None else float('nan'):>14.4g}"
+          f"{a if a is not None else float('nan'):>14.4g}{ratio:>9}")
 # Times and sizes go into the closing table; counts such as texts do not.
 with open(summary, "a") as out:
-    for key in sorted(before):
+    for key in sorted(before or after):
         if key.endswith("_s") or key.endswith("_mb"):
-            print(json.dumps([scenario.strip(), key, before[key], after.get(key)]), file=out)
+            print(json.dumps([scenario.strip(), key, before.get(key), after.get(key)]), file=out)
 EOF
 }
 
@@ -128,6 +133,10 @@ compare export --texts "$data"/e500/*.txt
 compare corpus --texts "$data"/c500/*.txt
 label="1,500 texts"
 compare corpus --texts "$data"/c1500/*.txt
+label="book"
+compare concordance --text "$book" --word the
+label="1,500 texts"
+compare concordance --texts "$data"/c1500/*.txt --word house
 label="10,000 texts"
 compare batch "$data/b10k"
 
@@ -143,5 +152,6 @@ for line in open(summary):
     mark = " !!" if ratio is not None and ratio > 1.10 else ""
     shown = f"{ratio:.3f}" if ratio is not None else "-"
     after = a if a is not None else float("nan")
-    print(f"{scenario:<24}{key:<18}{b:>12.4g}{after:>12.4g}{shown:>8}{mark}")
+    before = b if b is not None else float("nan")
+    print(f"{scenario:<24}{key:<18}{before:>12.4g}{after:>12.4g}{shown:>8}{mark}")
 EOF

@@ -91,6 +91,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("read"), Bench::readScenario},
         {QStringLiteral("export"), Bench::exportScenario},
         {QStringLiteral("corpus"), Bench::corpusScenario},
+        {QStringLiteral("concordance"), Bench::concordanceScenario},
     };
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || scenarios.find(args.first()) == scenarios.end())

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <memory>
 
+class ConcordanceView;
 class WorkingDatabase;
 class WidgetViewCopyContents;
 
@@ -86,6 +87,9 @@ public:
     // affect and nothing else.
     void reflect_settings_changes(const Settings::Keys &keys);
     void validate_level_lists();
+    // Every occurrence of the word (or of its family) over the target texts,
+    // in the concordance panel; target texts not profiled yet are profiled first.
+    void show_in_context(const QString &word, bool family = false);
 
     void helpHelp();
     void helpLicense();
@@ -179,6 +183,11 @@ private:
 
     // Declared last: destroyed after the body of the destructor has removed
     // the widgets that read through the connection.
+    void setup_concordance();
+    void open_occurrence(const QString &path, int start, int length);
+    void save_concordance(const QString &file_type);
+    ConcordanceView *concordanceView = nullptr;
+
     std::unique_ptr<WorkingDatabase> m_database;
 };
 

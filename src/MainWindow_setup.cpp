@@ -248,6 +248,7 @@ void MainWindow::set_connections()
         rebuild_for_word_settings();
         refresh_stats_state();
     });
+    setup_concordance();
 }
 
 void MainWindow::center()

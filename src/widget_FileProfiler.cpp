@@ -55,6 +55,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     , labelTextSelectionCount(new QLabel(this))
     , labelTextSelectionLevel(new QLabel(this))
     , pushButtonIgnore(new QPushButton(QStringLiteral("Add to list"), this))
+    , pushButtonShowInContext(new QPushButton(QStringLiteral("Show in context"), this))
     , listWidgetIgnoreWords(new WidgetListWidgetCopyAll(this))
     , pushButtonIgnoreClear(new QPushButton(QStringLiteral("Clear Selected"), this))
     , pushButtonStart(new QPushButton(QStringLiteral("Start"), this))
@@ -67,6 +68,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     labelTextSelectionCount->setObjectName(QStringLiteral("labelTextSelectionCount"));
     labelTextSelectionLevel->setObjectName(QStringLiteral("labelTextSelectionLevel"));
     pushButtonIgnore->setObjectName(QStringLiteral("pushButtonIgnore"));
+    pushButtonShowInContext->setObjectName(QStringLiteral("pushButtonShowInContext"));
     listWidgetIgnoreWords->setObjectName(QStringLiteral("listWidgetIgnoreWords"));
     pushButtonIgnoreClear->setObjectName(QStringLiteral("pushButtonIgnoreClear"));
     pushButtonStart->setObjectName(QStringLiteral("pushButtonStart"));
@@ -90,6 +92,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     labelRow(QStringLiteral("Count: "), labelTextSelectionCount);
     labelRow(QStringLiteral("Level: "), labelTextSelectionLevel);
     rightLayout->addWidget(pushButtonIgnore);
+    rightLayout->addWidget(pushButtonShowInContext);
     rightLayout->addWidget(new QLabel(QStringLiteral("Extra Ignore Words"), this));
     rightLayout->addWidget(listWidgetIgnoreWords);
     rightLayout->addWidget(pushButtonIgnoreClear);
@@ -113,6 +116,7 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
     layout->addWidget(bottom, 0);
 
     pushButtonIgnore->setEnabled(false);
+    pushButtonShowInContext->setEnabled(false);
     textEditor->set_text_edit_font_size(Settings::SYSTEM_FONT_SIZE);
 
     connect(textEditor, &TextEditor::signalUpdateFileStats, this, &FileProfiler::update_file_stats);
@@ -132,8 +136,14 @@ FileProfiler::FileProfiler(SqliteConnection &connection, QWidget *parent)
         if (!m_ignoreCandidate.isEmpty())
             add_to_ignore_list_extras(m_ignoreCandidate);
     });
+    connect(pushButtonShowInContext, &QPushButton::clicked, this, [this] {
+        if (!labelTextSelection->text().isEmpty())
+            emit signalShowInContext(labelTextSelection->text());
+    });
     connect(&m_fetch, &ProfileFetch::signalProgress, this, [this](int value) {
         if (value != -1) {
+            // A fetch that ended without its rendering selects nothing later.
+            m_selectWhenShown.reset();
             m_writing = false;
             drop_first_screen();
             m_textBeingWritten.clear();
@@ -539,6 +549,14 @@ void FileProfiler::show_profile(const Rendering &rendering)
         layout->blockBoundingRect(edit->document()->findBlock(qMin(last, viewEnd)));
         edit->verticalScrollBar()->setValue(*scroll);
     }
+    if (const auto selection = std::exchange(m_selectWhenShown, std::nullopt)) {
+        QTextCursor found = edit->textCursor();
+        found.setPosition(qMin(selection->first, last));
+        found.setPosition(qMin(selection->first + selection->second, last),
+                          QTextCursor::KeepAnchor);
+        edit->setTextCursor(found);
+        edit->ensureCursorVisible();
+    }
     m_heldInput->release();
     // The word in the selection panel may have taken another level.
     if (!labelTextSelection->text().isEmpty())
@@ -601,6 +619,7 @@ void FileProfiler::show_word_stats(QString word)
         ? QStringLiteral("0")
         : QString::number(double(stats.count) / double(stats.total_tokens) * 100.0, 'f', 2);
     labelTextSelection->setText(word);
+    pushButtonShowInContext->setEnabled(true);
     labelTextSelectionCount->setText(QStringLiteral("%1 (%2%)").arg(stats.count).arg(share));
 
     if (!scheme)
@@ -654,6 +673,10 @@ void FileProfiler::create_context_menu()
                                .arg(item)
                                .arg(LevelScheme::shown(*level)));
         }
+        // A concordance is of one word.
+        if (std::none_of(item.cbegin(), item.cend(), [](QChar c) { return c.isSpace(); }))
+            menu.addAction(QStringLiteral("Show \"%1\" in context").arg(item), this,
+                           [this, item] { emit signalShowInContext(item); });
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("Undo"), edit, &QTextEdit::undo);
@@ -777,6 +800,12 @@ void FileProfiler::clearSelectionStats()
     labelTextSelectionLevel->clear();
     m_ignoreCandidate.clear();
     pushButtonIgnore->setEnabled(false);
+    pushButtonShowInContext->setEnabled(false);
+}
+
+void FileProfiler::selectWhenShown(int start, int length)
+{
+    m_selectWhenShown = std::make_pair(start, length);
 }
 
 CoverageStats FileProfiler::coverageOf(const QString &path)

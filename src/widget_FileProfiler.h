@@ -109,6 +109,9 @@ public:
     // whose rendering is arriving, whose coverage was counted while its rows
     // were written.
     CoverageStats coverageOf(const QString &path);
+    // Selects `length` characters at `start` of the text when its rendering
+    // next arrives, and shows them: the place a concordance line came from.
+    void selectWhenShown(int start, int length);
 
 signals:
     void signalOpenFile();
@@ -118,6 +121,8 @@ signals:
     // The start of an opened text is on view, read-only, while the rest is
     // laid out.
     void signalFirstScreen();
+    // Every occurrence of the word over the target texts is asked for.
+    void signalShowInContext(const QString &word);
 
 private:
     void startFetch(std::shared_ptr<DocumentBuild> build);
@@ -143,6 +148,7 @@ private:
     QLabel *labelTextSelectionCount;
     QLabel *labelTextSelectionLevel;
     QPushButton *pushButtonIgnore;
+    QPushButton *pushButtonShowInContext;
     WidgetListWidgetCopyAll *listWidgetIgnoreWords;
     QPushButton *pushButtonIgnoreClear;
     QPushButton *pushButtonStart;
@@ -163,6 +169,7 @@ private:
     // Keys typed while a file's text is written, before any of it shows.
     HeldInput *m_heldInput;
     bool m_writing = false;
+    std::optional<std::pair<int, int>> m_selectWhenShown;
     // Destroyed before the widgets: a fetch still running is waited for first.
     ProfileFetch m_fetch;
 };

@@ -170,6 +170,16 @@ void StatsViewer::create_tab(const QString &db_table, const QString &filter_labe
         view->setColumnWidth(c, std::min(view->columnWidth(c), widest));
     }
     view->hideColumn(0);
+    if (const StatsTables::Table *entry = StatsTables::find(db_table);
+        entry && entry->contextColumn >= 0) {
+        connect(view, &QAbstractItemView::doubleClicked, this,
+                [this, entry](const QModelIndex &index) {
+                    const QString word
+                        = index.sibling(index.row(), entry->contextColumn).data().toString();
+                    if (!word.isEmpty())
+                        emit signalShowInContext(word, entry->contextFamily);
+                });
+    }
 
     auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(label);

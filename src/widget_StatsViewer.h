@@ -62,6 +62,9 @@ public:
 
 signals:
     void signalUpdateStats();
+    // A row's word was double-clicked in a table that names words: every
+    // occurrence of the form, or of the headword's family, is asked for.
+    void signalShowInContext(const QString &word, bool family);
 
 private:
     void openConnection();

@@ -643,7 +643,12 @@ void TestFileProfiler::contextMenuEntries()
     });
     profiler.create_context_menu();
     QStringList expected {"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"};
-    if (first != QLatin1String("Undo"))
+    // A single word can be shown in context; a selection of more cannot.
+    const QString selected = QStringLiteral("Cat um zebra yak").mid(from, length).toLower();
+    if (first != QLatin1String("Undo") && !selected.contains(QLatin1Char(' ')))
+        expected = QStringList {first, QStringLiteral("Show \"%1\" in context").arg(selected), "-"}
+            + expected;
+    else if (first != QLatin1String("Undo"))
         expected = QStringList {first, "-"} + expected;
     QCOMPARE(entries, expected);
     if (first.startsWith(QLatin1String("Add")))

@@ -40,6 +40,10 @@ struct Table
     // One column per text: SQLite's column limit bounds the texts it can hold.
     bool wide;
     std::unique_ptr<StatsBuilder> (*builder)(SqliteConnection &con);
+    // The model column of a row's word that a double-click shows in
+    // context, or -1; the word is a headword whose family is shown, or a form.
+    int contextColumn = -1;
+    bool contextFamily = false;
 };
 
 // In tab order, which is also the order the builders run in: a table is
