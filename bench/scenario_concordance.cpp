@@ -5,6 +5,7 @@
 #include "Concordance.h"
 #include "ConcordanceModel.h"
 #include "DBManager.h"
+#include "ProfileSettings.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
 #include "helper_get_content.h"
@@ -68,7 +69,8 @@ int Bench::concordanceScenario(const QStringList &given)
             const DocumentText text = get_content(path);
             if (!text.error.isEmpty())
                 usage(text.error);
-            manager.add_file_to_db_profile_table(manager.get_user_file_id(path), text.content);
+            manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                                 manager.get_user_file_id(path), text.content);
         }
 
         ConcordanceView view(db);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Concordance.h"
 #include "DBManager.h"
+#include "ProfileSettings.h"
 #include "StatsTables.h"
 #include "TestSupport.h"
 #include "TestTables.h"
@@ -18,7 +19,8 @@ QString profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
     DBManager manager(*ws.db);
     const QString path = ws.writeText(name, text);
-    if (!manager.add_file_to_db_profile_table(manager.get_user_file_id(path), text))
+    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                              manager.get_user_file_id(path), text))
         qFatal("profiling refused");
     return path;
 }
