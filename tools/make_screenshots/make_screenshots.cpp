@@ -3,7 +3,7 @@
 // the given texts as target files, double-clicks the first one, and saves the
 // window in both highlight modes, plus the word table of one coverage row;
 // then updates the statistics and saves the text level table and both
-// coverage charts.
+// coverage charts, and last the concordance of one word.
 // Run under Xvfb; docs/README.md has the command.
 #include "ListWidgetDragDrop.h"
 #include "MainWindow.h"
@@ -147,5 +147,15 @@ int main(int argc, char *argv[])
         if (!save(&win, out, names[i]))
             return 1;
     }
-    return 0;
+
+    // Last, as its panel narrows the window's tabs: every "light" of the
+    // texts in context, sorted by the word that follows it.
+    win.resize(1400, 860);
+    win.tabWidget->setCurrentWidget(win.fileProfiler);
+    selectWord(win, QStringLiteral("light"));
+    win.fileProfiler->findChild<QPushButton *>(QStringLiteral("pushButtonShowInContext"))->click();
+    auto *sort = win.findChild<QComboBox *>(QStringLiteral("comboBoxConcordanceSort"));
+    sort->setCurrentIndex(sort->findText(QStringLiteral("1st word right")));
+    QTest::qWait(300);
+    return save(&win, out, QStringLiteral("concordance.png")) ? 0 : 1;
 }
