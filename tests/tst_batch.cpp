@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
+#include <utility>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -40,8 +41,7 @@ QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
-// Every part of a zip package by name; the entries' dates differ between
-// two writings, the parts must not.
+// Every part of a zip package by name, to name the part that differs.
 QMap<QString, QByteArray> zipParts(const QString &path)
 {
     QMap<QString, QByteArray> parts;
@@ -259,6 +259,11 @@ void TestBatch::sameAsWindow()
     win->save_stats_tables("xlsx", tabTexts, 0, views);
     const QStringList listed = win->listWidgetTarCorpus->get_file_names();
     win.reset();
+    // A zip's clock counts in steps of two seconds: once, the batch's
+    // workbook is written on another step than the window's.
+    static bool waited = false;
+    if (!std::exchange(waited, true))
+        QTest::qWait(2100);
 
     // The batch, in the reverse order of lists: it orders them as the window does.
     const QString batchDir = ws->path("batch");
@@ -295,6 +300,9 @@ void TestBatch::sameAsWindow()
     QCOMPARE(written.keys(), expected.keys());
     for (const QString &part : expected.keys())
         QVERIFY2(written.value(part) == expected.value(part), qPrintable(part));
+    // The whole files too: saved at other times, they hold the same bytes.
+    QVERIFY(readBytes(QDir(batchDir).filePath("results.xlsx"))
+            == readBytes(QDir(windowDir).filePath("results.xlsx")));
 
     // Three shards of the same texts, merged by SQLite and by DuckDB, give
     // the same files but for the two tables with a column per text.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XmlPackage.h"
 
+#include <QDateTime>
 #include <QXmlStreamWriter>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
@@ -50,6 +51,10 @@ Outcome XmlPackage::failed(const Outcome &outcome)
 Outcome XmlPackage::openPart(QuaZipFile &part, const QString &name)
 {
     QuaZipNewInfo info(name);
+    // The zip format's first day, as office suites write it: the same
+    // tables give the same bytes whenever, and by whichever path, they are
+    // saved.
+    info.dateTime = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
     // Without this, unzip tools would extract the parts unreadable.
     info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (part.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, compressionLevel))
