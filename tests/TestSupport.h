@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DBManager.h"
+#include "ProfileSettings.h"
 #include "Settings.h"
 #include "SqliteConnection.h"
 
@@ -70,6 +72,18 @@ public:
     QString writeText(const QString &name, const QString &text) const
     {
         return writeFile(name, text.toUtf8());
+    }
+
+    // Writes the text and profiles it with the store's settings, as a
+    // target file; returns its path.
+    QString profileText(const QString &name, const QString &text) const
+    {
+        DBManager manager(*db);
+        const QString file = writeText(name, text);
+        if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
+                                                  manager.get_user_file_id(file), text))
+            qFatal("profiling %s refused", qPrintable(name));
+        return file;
     }
 
     // Colours for the current lists, the ignore level and the off-list level.

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Concordance.h"
-#include "DBManager.h"
-#include "ProfileSettings.h"
 #include "StatsTables.h"
 #include "TestSupport.h"
 #include "TestTables.h"
@@ -17,12 +15,7 @@ namespace {
 
 QString profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
-    DBManager manager(*ws.db);
-    const QString path = ws.writeText(name, text);
-    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
-                                              manager.get_user_file_id(path), text))
-        qFatal("profiling refused");
-    return path;
+    return ws.profileText(name, text);
 }
 
 // Each line as "file:token keyword", in the order given.

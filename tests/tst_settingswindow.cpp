@@ -75,6 +75,12 @@ private:
     void showFirstTarget();
     // What the shown text's figures and the level tables say.
     QStringList figures() const;
+    // A list and a target whose words differ by case: the fixture of a
+    // change of the case setting or of the token definition.
+    void openListAndTarget();
+    // Whether the level tables hold the list's word as a start with the
+    // settings that `how` ("case" or "tokens") changed builds them.
+    bool tablesFollowTheSettings(const QString &how) const;
 
     std::unique_ptr<TestWorkspace> ws;
     std::unique_ptr<BoxCloser> modals;
@@ -289,6 +295,25 @@ void TestSettingsWindow::showFirstTarget()
         20000));
 }
 
+void TestSettingsWindow::openListAndTarget()
+{
+    win->widgetCoverageViewers->append_files(
+        {ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\n")});
+    win->listWidgetTarCorpus->add_files({ws->writeText("t.txt", "The Haus on Monday, haus.")});
+}
+
+bool TestSettingsWindow::tablesFollowTheSettings(const QString &how) const
+{
+    const QString word
+        = how == QLatin1String("case") ? QStringLiteral("Haus") : QStringLiteral("haus");
+    return ws->db
+               ->scalar(
+                   QStringLiteral("SELECT COUNT(*) FROM level_lists WHERE type = ? COLLATE BINARY"),
+                   {word})
+               .toInt()
+        == 1;
+}
+
 QStringList TestSettingsWindow::figures() const
 {
     QStringList shown;
@@ -405,9 +430,7 @@ void TestSettingsWindow::onlyWhatTheKeysAffectIsRebuilt()
     QFETCH(QString, how);
     QFETCH(bool, rebuilt);
     restart();
-    win->widgetCoverageViewers->append_files(
-        {ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\n")});
-    win->listWidgetTarCorpus->add_files({ws->writeText("t.txt", "The Haus on Monday, haus.")});
+    openListAndTarget();
     showFirstTarget();
     const QStringList before = figures();
     const QString profile = QStringLiteral("SELECT COUNT(*) FROM profile");
@@ -447,14 +470,7 @@ void TestSettingsWindow::onlyWhatTheKeysAffectIsRebuilt()
         QCOMPARE(win->progressBar->value(), 0);
         QVERIFY(figures() != before);
         // The tables are those a start with the new settings builds.
-        const QString word
-            = how == QLatin1String("case") ? QStringLiteral("Haus") : QStringLiteral("haus");
-        QCOMPARE(ws->db
-                     ->scalar(QStringLiteral(
-                                  "SELECT COUNT(*) FROM level_lists WHERE type = ? COLLATE BINARY"),
-                              {word})
-                     .toInt(),
-                 1);
+        QVERIFY(tablesFollowTheSettings(how));
     } else {
         QCOMPARE(ws->db->scalar(profile).toInt(), profileRows);
         QCOMPARE(win->progressBar->value(), 100);
@@ -481,9 +497,7 @@ void TestSettingsWindow::settingsOpenWhileATextIsWritten()
     QFETCH(QString, how);
     QFETCH(bool, rebuilt);
     restart();
-    win->widgetCoverageViewers->append_files(
-        {ws->writeText("1_words.txt", "Haus\tHäuser\nMonday\n")});
-    win->listWidgetTarCorpus->add_files({ws->writeText("t.txt", "The Haus on Monday, haus.")});
+    openListAndTarget();
     int dialogs = 0;
     modals->onDialog = [&](QDialog *dialog) {
         ++dialogs;
@@ -520,14 +534,7 @@ void TestSettingsWindow::settingsOpenWhileATextIsWritten()
     }
     QCOMPARE(profileRows, 0);
     QCOMPARE(win->progressBar->value(), 0);
-    const QString word
-        = how == QLatin1String("case") ? QStringLiteral("Haus") : QStringLiteral("haus");
-    QCOMPARE(ws->db
-                 ->scalar(QStringLiteral(
-                              "SELECT COUNT(*) FROM level_lists WHERE type = ? COLLATE BINARY"),
-                          {word})
-                 .toInt(),
-             1);
+    QVERIFY(tablesFollowTheSettings(how));
     // The next profile is written with the new settings.
     showFirstTarget();
     QVERIFY(ws->db->scalar(QStringLiteral("SELECT COUNT(*) FROM profile")).toInt() > 0);

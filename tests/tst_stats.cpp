@@ -25,11 +25,7 @@ namespace {
 
 void profile(TestWorkspace &ws, const QString &name, const QString &text)
 {
-    DBManager manager(*ws.db);
-    const QString path = ws.writeText(name, text);
-    if (!manager.add_file_to_db_profile_table(ProfileSettings::fromStore(),
-                                              manager.get_user_file_id(path), text))
-        qFatal("profiling refused");
+    ws.profileText(name, text);
 }
 
 // The warnings of a build, which throws its failures.
